@@ -475,6 +475,34 @@ std::optional<GettextFormulaForms> gettextFormulaForms(std::string_view formula,
   }
   GettextFormulaForms out;
   out.categoryOfIndex.resize(count);
+  // The category of an index no category's numbers were given to. A free
+  // category of the language would show the index's text for numbers it was
+  // not written for (Welsh 8 and 11 as `zero`, the form for 0). So an index
+  // no whole number reaches takes only a category no whole number reaches
+  // (one for fractions), and an index that serves numbers only the category
+  // its smallest number names, where that is outside the language and so
+  // shown for none of its numbers (Malay, `other` alone, under "n != 1": the
+  // form for 1 as `one`). Any other keeps no category: its text is kept
+  // apart with the key and written back under the file's formula alone.
+  const auto leftOverCategory = [&](std::size_t i, std::set<PluralForm>& taken) -> std::optional<PluralForm> {
+    std::optional<PluralForm> chosen;
+    if (served[i].empty()) {
+      for (const auto form : forms) {
+        if (!taken.count(form) && !indexesOf.count(form)) {
+          chosen = form;
+          break;
+        }
+      }
+    } else if (smallest[i] && *smallest[i] <= 2) {
+      const auto named = *smallest[i] == 0 ? PluralForm::zero : *smallest[i] == 1 ? PluralForm::one : PluralForm::two;
+      if (std::find(forms.begin(), forms.end(), named) == forms.end() && !taken.count(named)) chosen = named;
+    }
+    if (chosen) {
+      out.categoryOfIndex[i] = chosen;
+      taken.insert(*chosen);
+    }
+    return chosen;
+  };
   out.exact = std::all_of(indexesOf.begin(), indexesOf.end(), [](const auto& entry) { return entry.second.size() == 1; });
   if (out.exact) {
     for (const auto form : forms) {
@@ -486,32 +514,20 @@ std::optional<GettextFormulaForms> gettextFormulaForms(std::string_view formula,
       if (!out.categoryOfIndex[index] || form == PluralForm::other) out.categoryOfIndex[index] = form;
     }
     // An index no whole number reaches (Russian's fourth form, for fractions)
-    // still holds the file's texts: it takes a category of the language that
-    // no index holds, else one outside the language, so they come back.
+    // still holds the file's texts, and the file's formula writes them back.
     std::set<PluralForm> taken;
-    for (const auto& form : out.categoryOfIndex) {
-      if (form) taken.insert(*form);
-    }
+    for (const auto& [form, index] : out.read) taken.insert(form);
     for (std::size_t i = 0; i < count; ++i) {
-      if (out.categoryOfIndex[i] || !served[i].empty()) continue;
-      std::vector<PluralForm> candidates(forms.begin(), forms.end());
-      candidates.insert(candidates.end(), kOrder.begin(), kOrder.end());
-      for (const auto form : candidates) {
-        if (taken.count(form)) continue;
-        out.categoryOfIndex[i] = form;
-        out.read.emplace_back(form, i);
-        out.unreachedIndex = true;
-        taken.insert(form);
-        break;
-      }
+      if (!served[i].empty()) continue;
+      out.unreachedIndex = true;
+      if (const auto form = leftOverCategory(i, taken)) out.read.emplace_back(*form, i);
     }
   } else {
     // A category belongs to the index that serves most of its first numbers,
     // those a reader meets most: counted over all the samples, the index for
     // 100 and more would take Arabic's `many` from the one for 11 to 99. An
     // index given several categories keeps the one it serves most numbers of;
-    // the others go round again among the indexes left. An index left over
-    // takes a category no index holds, so no form of the file is lost.
+    // the others go round again among the indexes left.
     constexpr std::size_t kFirstNumbers = 10;
     std::set<PluralForm> taken;
     for (bool assigned = true; assigned;) {
@@ -549,31 +565,7 @@ std::optional<GettextFormulaForms> gettextFormulaForms(std::string_view formula,
       }
     }
     for (std::size_t i = 0; i < count; ++i) {
-      if (out.categoryOfIndex[i]) continue;
-      for (const auto form : forms) {
-        if (taken.count(form)) continue;
-        out.categoryOfIndex[i] = form;
-        taken.insert(form);
-        break;
-      }
-    }
-    // More indexes than the language has categories (Malay, `other` alone,
-    // under "n != 1"): an index left over takes a category outside the
-    // language, the one its smallest number names where it is free, so its
-    // text is kept and written back there.
-    for (std::size_t i = 0; i < count; ++i) {
-      if (out.categoryOfIndex[i]) continue;
-      std::vector<PluralForm> candidates;
-      if (smallest[i] && *smallest[i] <= 2) {
-        candidates.push_back(*smallest[i] == 0 ? PluralForm::zero : *smallest[i] == 1 ? PluralForm::one : PluralForm::two);
-      }
-      candidates.insert(candidates.end(), kOrder.begin(), kOrder.end());
-      for (const auto form : candidates) {
-        if (taken.count(form)) continue;
-        out.categoryOfIndex[i] = form;
-        taken.insert(form);
-        break;
-      }
+      if (!out.categoryOfIndex[i]) leftOverCategory(i, taken);
     }
     for (std::size_t i = 0; i < count; ++i) {
       if (out.categoryOfIndex[i]) out.read.emplace_back(*out.categoryOfIndex[i], i);

@@ -55,7 +55,8 @@ struct GettextFormulaForms {
   // form in one category, the one it is written from.
   std::vector<std::pair<PluralForm, std::size_t>> read;
   // The category whose text each index is written from; where the formula
-  // is not exact, each index has a category of its own.
+  // is not exact, each index has a category of its own or none: an index
+  // whose numbers' categories other indexes hold keeps its text apart.
   std::vector<std::optional<PluralForm>> categoryOfIndex;
   // The category most of the numbers of each index are of, and whether the
   // index serves numbers of other categories too: a text of that category

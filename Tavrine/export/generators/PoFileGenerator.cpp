@@ -159,11 +159,13 @@ void PoFileGeneratorImpl::generatePoFile(const std::string& tableName, const std
     // and named, the rest of the file is written. An empty one is untranslated.
     const auto edges = [](const std::string& t) { return std::pair(t.starts_with('\n'), t.ends_with('\n')); };
     bool writable = true;
-    auto msgstr = [&](std::optional<PluralForm> form, const std::string& source) {
-      const std::string text = valueText(key, language.localeId, form);
+    auto written = [&](const std::string& text, const std::string& source) {
       auto converted = convertPlaceholders(capitalize(text, key.capitalizationPreference, language.locale), options);
       if (!fuzzy && !converted.empty() && edges(converted) != edges(source)) writable = false;
       return converted;
+    };
+    auto msgstr = [&](std::optional<PluralForm> form, const std::string& source) {
+      return written(valueText(key, language.localeId, form), source);
     };
     bool approximated = false;
     std::string entry;
@@ -202,7 +204,13 @@ void PoFileGeneratorImpl::generatePoFile(const std::string& tableName, const std
           // it takes the category it was read into, for every key.
           const auto& served = keptForms->servedCategory[i];
           const auto form = own || !served ? keptForms->categoryOfIndex[i] : served;
-          const std::string text = form ? msgstr(*form, messageId) : std::string();
+          std::string text;
+          if (form) {
+            text = msgstr(*form, messageId);
+          } else if (own) {
+            // A form no category shows, kept apart on the key.
+            text = written(customAttribute(key, PoFileImporter::pluralIndexAttribute(language.localeId, i)), messageId);
+          }
           approximated = approximated || (!own && keptForms->mixedIndex[i] && !text.empty());
           entry += poLine("msgstr[" + std::to_string(i) + "]", text, nl);
         }

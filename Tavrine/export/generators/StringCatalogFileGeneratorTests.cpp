@@ -9,6 +9,7 @@
 #include "Tavrine/export/generators/StringCatalogFileGenerator.h"
 #include "Tavrine/export/model/ExportError.h"
 #include "Tavrine/import/importers/ImportTestSupport.h"
+#include "Tavrine/import/importers/PoFileImporter.h"
 #include "Tavrine/import/importers/StringCatalogImporter.h"
 #include "platform/json/ParseJson.h"
 
@@ -181,6 +182,24 @@ TEST(StringCatalogFileGenerator, StoredOutputs) {
       EXPECT_EQ(valuesOf(importedCatalog(*out[0].dataContent).convertedKeys), valuesOf(row.keys));
     }
   }
+}
+
+// A Welsh PO file whose msgstr[3] serves 8 and 11 alone: the catalog shows
+// for 0 (`zero`, absent, so `other`) what gettext shows, msgstr[2], and the
+// form for 8 and 11 under no category.
+TEST(StringCatalogFileGenerator, WelshFourFormPoFileKeepsItsGeneralFormForZero) {
+  auto file = importFile(importFixture("po/cy-four-forms.po"), SupportedImportFile::poFile, "cy");
+  file.fileSpecs.placeHolderPattern = SupportedPlaceholderPattern::printfStyle;
+  const auto keys = PoFileImporter().importFiles({file}, importContext("en")).convertedKeys;
+  ASSERT_EQ(keys.size(), 1u);
+  const auto out = generate(keys, {"cy"});
+  ASSERT_EQ(out.size(), 1u);
+  const auto catalog = platform::parseJson(*out[0].dataContent);
+  std::map<std::string, std::string> forms;
+  for (const auto& [form, unit] : catalog["strings"]["%d file"]["localizations"]["cy"]["variations"]["plural"].items()) {
+    forms[form] = unit["stringUnit"]["value"].get<std::string>();
+  }
+  EXPECT_EQ(forms, (std::map<std::string, std::string>{{"one", "un ffeil"}, {"two", "dwy ffeil"}, {"other", "%d ffeil"}}));
 }
 
 // The entry a key keeps from its catalog comes with the key from any member:

@@ -361,6 +361,9 @@ std::optional<std::string> decodePo(std::string_view bytes, SupportedFileEncodin
 struct PluralIndexes {
   std::vector<std::pair<PluralForm, std::size_t>> read;
   std::string keptFormula;
+  // Indexes of the kept formula that no category may show (Welsh msgstr[3],
+  // for 8 and 11 alone): their texts are kept on the key for the PO export.
+  std::vector<std::size_t> keptApart;
 };
 
 PluralIndexes pluralIndexes(const std::string& header, const KnownLanguage& language) {
@@ -373,7 +376,8 @@ PluralIndexes pluralIndexes(const std::string& header, const KnownLanguage& lang
     if (const auto forms = gettextFormulaForms(formula, language); forms && !forms->read.empty()) {
       const auto indexes = static_cast<std::size_t>(
           std::count_if(forms->categoryOfIndex.begin(), forms->categoryOfIndex.end(), [](const auto& form) { return form.has_value(); }));
-      if (forms->exact && (forms->read.size() > indexes || forms->unreachedIndex)) {
+      const bool keptFormula = !forms->exact || forms->read.size() > indexes || forms->unreachedIndex;
+      if (forms->exact && keptFormula) {
         // Fewer forms than the language has categories (French "n > 1"): each
         // form is the one category it is written from, and the file's formula
         // is kept, so no category gets a copy the file did not write. So is a
@@ -381,11 +385,15 @@ PluralIndexes pluralIndexes(const std::string& header, const KnownLanguage& lang
         for (std::size_t i = 0; i < forms->categoryOfIndex.size(); ++i) {
           if (const auto form = forms->categoryOfIndex[i]) out.read.emplace_back(*form, i);
         }
-        out.keptFormula = std::move(formula);
-        return out;
+      } else {
+        out.read = forms->read;
       }
-      out.read = forms->read;
-      if (!forms->exact) out.keptFormula = std::move(formula);
+      if (keptFormula) {
+        for (std::size_t i = 0; i < forms->categoryOfIndex.size(); ++i) {
+          if (!forms->categoryOfIndex[i]) out.keptApart.push_back(i);
+        }
+        out.keptFormula = std::move(formula);
+      }
       return out;
     }
   }
@@ -400,6 +408,10 @@ std::string bracketed(const std::string& text) { return bracketNativePlaceholder
 
 std::string PoFileImporter::pluralFormsAttribute(std::string_view localeId) {
   return "po_plural_forms_" + std::string(localeId);
+}
+
+std::string PoFileImporter::pluralIndexAttribute(std::string_view localeId, std::size_t index) {
+  return "po_msgstr_" + std::to_string(index) + "_" + std::string(localeId);
 }
 
 std::string PoFileImporter::poKeyName(std::string_view messageContext, std::string_view messageId) {
@@ -531,6 +543,13 @@ void PoFileImporter::importFile(ImportFileViewModel file, const KnownLanguage& l
           if (text.empty()) continue;
           auto value = factory.value(imported, form, bracketed(text), base);
           key.translationValues.insert_or_assign(value.id(), std::move(value));
+        }
+        for (const auto index : indexes.keptApart) {
+          const auto it = entry.plurals.find(index);
+          if (it == entry.plurals.end()) continue;
+          if (auto text = decodeLiterals(it->second); !text.empty()) {
+            key.mutableCustomAttributes().emplace(pluralIndexAttribute(language.localeId, index), bracketed(text));
+          }
         }
         factory.setPluralBasePhrase(key, imported);
       } else {

@@ -33,6 +33,9 @@ class PoFileImporter : public FormatImporter {
   // The attribute that keeps a file's Plural-Forms formula on its plural keys
   // of that language, where the formula's forms are not the language's categories.
   static std::string pluralFormsAttribute(std::string_view localeId);
+  // The attribute that keeps the text of a msgstr index of that formula which
+  // no category of the language may show (Welsh msgstr[3], for 8 and 11).
+  static std::string pluralIndexAttribute(std::string_view localeId, std::size_t index);
   static std::string poKeyName(std::string_view messageContext, std::string_view messageId);
   // The msgid of a key named by poKeyName; any other name as it is.
   static std::string messageIdOf(std::string_view keyName, std::string_view messageContext);

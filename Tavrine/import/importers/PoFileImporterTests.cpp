@@ -6,6 +6,7 @@
 
 #include "Tavrine/import/importers/ImportTestSupport.h"
 #include "Tavrine/import/importers/PoFileImporter.h"
+#include "Tavrine/projects/PluralCategories.h"
 
 #include <map>
 #include <set>
@@ -133,6 +134,11 @@ TEST(PoFileImporter, PreviousTextsOfFuzzyEntriesAreKept) {
   EXPECT_EQ(result.importedFiles[0].status, ImportFileStatus::fullyImported(4));
 }
 
+// Each row's forms are "a", "b", ... by msgstr index. Under a header, every
+// number 0..200 shows what gettext shows: the text of its category, or of
+// `other` where the category has none; a category the formula splits over
+// several indexes shows the text of one of them. A form no category may
+// show is kept apart on the key, with the formula.
 TEST(PoFileImporter, PluralIndexesFollowTheFilesFormula) {
   const auto header = [](const std::string& rule) {
     return "msgid \"\"\nmsgstr \"Plural-Forms: " + rule + "\\n\"\n\n";
@@ -145,6 +151,7 @@ TEST(PoFileImporter, PluralIndexesFollowTheFilesFormula) {
   const std::string arWithoutHundreds =
       "nplurals=6; plural=n==0 ? 0 : n==1 ? 1 : n==2 ? 2 : n>=3 && n<=10 ? 3 : n>=11 && n<=99 ? 4 : 5;";
   const std::string cyFour = "nplurals=4; plural=(n==1) ? 0 : (n==2) ? 1 : (n != 8 && n != 11) ? 2 : 3;";
+  const std::string cyFourGeneralFirst = "nplurals=4; plural=(n==1)?1:(n==2)?2:(n==8||n==11)?3:0;";
   const std::string gaThree = "nplurals=3; plural=n==1 ? 0 : n==2 ? 1 : 2;";
   const std::string gaFive = "nplurals=5; plural=n==1 ? 0 : n==2 ? 1 : n<7 ? 2 : n<11 ? 3 : 4;";
   const std::string ruFour =
@@ -152,65 +159,71 @@ TEST(PoFileImporter, PluralIndexesFollowTheFilesFormula) {
       "n%10==0 || (n%10>=5 && n%10<=9) || (n%100>=11 && n%100<=14)? 2 : 3);";
   const std::string ruOneAlone =
       "nplurals=4; plural=(n==1) ? 0 : (n%10==1 && n%100!=11) ? 3 : ((n%10 >= 2 && n%10 <=4 && (n%100 < 12 || n%100 > 14)) ? 1 : 2);";
+  const std::string ruThree =
+      "nplurals=3; plural=(n%10==1 && n%100!=11 ? 0 : n%10>=2 && n%10<=4 && (n%100<10 || n%100>=20) ? 1 : 2);";
+  const std::string ruOneAloneThree =
+      "nplurals=3; plural=(n==1 ? 0 : n%10>=2 && n%10<=4 && (n%100<10 || n%100>=20) ? 1 : 2);";
   const struct {
-    std::string text, locale;
+    std::string formula, forms, locale;
     std::map<std::string, std::string> values;
     std::string kept = {};  // the formula kept for the export, where its forms are not the language's categories
+    std::map<std::size_t, std::string> apart = {};  // forms kept apart, by index
   } rows[] = {
-      {four, "ru", {{"one", "a"}, {"few", "b"}, {"many", "c"}}},
-      {header("nplurals=3; plural=(n%10==1 && n%100!=11 ? 0 : n%10>=2 && n%10<=4 && (n%100<10 || n%100>=20) ? 1 : 2);") + four,
-       "ru", {{"one", "a"}, {"few", "b"}, {"many", "c"}}},
+      {"", four, "ru", {{"one", "a"}, {"few", "b"}, {"many", "c"}}},
+      {ruThree, four, "ru", {{"one", "a"}, {"few", "b"}, {"many", "c"}}},
       // Czech: n=21 is not "one"; "many" is for fractions, which gettext has no index for.
-      {header("nplurals=3; plural=(n==1) ? 0 : (n>=2 && n<=4) ? 1 : 2;") + four, "cs",
-       {{"one", "a"}, {"few", "b"}, {"other", "c"}}},
+      {"nplurals=3; plural=(n==1) ? 0 : (n>=2 && n<=4) ? 1 : 2;", four, "cs", {{"one", "a"}, {"few", "b"}, {"other", "c"}}},
       // Fewer forms than categories, each category's numbers at one index: each
       // form is the category it is written from, and the formula is kept.
-      {header("nplurals=2; plural=(n != 1);") + four, "he", {{"one", "a"}, {"other", "b"}}, "nplurals=2; plural=(n != 1);"},
-      {header("nplurals=3; plural=(n==1 ? 0 : n==2 ? 1 : 2);") + four, "he", {{"one", "a"}, {"two", "b"}, {"other", "c"}}},
-      {header("nplurals=2; plural=(n > 1);") + four, "fr", {{"one", "a"}, {"other", "b"}}, "nplurals=2; plural=(n > 1);"},
+      {"nplurals=2; plural=(n != 1);", four, "he", {{"one", "a"}, {"other", "b"}}, "nplurals=2; plural=(n != 1);"},
+      {"nplurals=3; plural=(n==1 ? 0 : n==2 ? 1 : 2);", four, "he", {{"one", "a"}, {"two", "b"}, {"other", "c"}}},
+      {"nplurals=2; plural=(n > 1);", four, "fr", {{"one", "a"}, {"other", "b"}}, "nplurals=2; plural=(n > 1);"},
       // Portuguese "one" holds 0 and 1; gettext's formula sends 0 with the others, 1 to msgstr[0].
       // Each form is the one category it is written from: no "many" copied from "other".
-      {header("nplurals=2; plural=(n != 1);") + four, "pt", {{"one", "a"}, {"other", "b"}}, "nplurals=2; plural=(n != 1);"},
-      {header("nplurals=2; plural=(n != 1);") + four, "pt_BR", {{"one", "a"}, {"other", "b"}}, "nplurals=2; plural=(n != 1);"},
-      {header("nplurals=2; plural=(n != 1);") + four, "pt_PT", {{"one", "a"}, {"other", "b"}}, "nplurals=2; plural=(n != 1);"},
-      // msgstr[0] for 1 alone while Russian `one` holds 21 too: the form for 21, 31 ... is `one`, the
-      // form left over takes the category gettext has no index for, and the formula is kept.
-      {header(ruOneAlone) + four, "ru", {{"one", "d"}, {"few", "b"}, {"many", "c"}, {"other", "a"}}, ruOneAlone},
-      {header("nplurals=3; plural=(n==1 ? 0 : n%10>=2 && n%10<=4 && (n%100<10 || n%100>=20) ? 1 : 2);") + four, "ru",
-       {{"one", "a"}, {"few", "b"}, {"many", "c"}}, "nplurals=3; plural=(n==1 ? 0 : n%10>=2 && n%10<=4 && (n%100<10 || n%100>=20) ? 1 : 2);"},
+      {"nplurals=2; plural=(n != 1);", four, "pt", {{"one", "a"}, {"other", "b"}}, "nplurals=2; plural=(n != 1);"},
+      {"nplurals=2; plural=(n != 1);", four, "pt_BR", {{"one", "a"}, {"other", "b"}}, "nplurals=2; plural=(n != 1);"},
+      {"nplurals=2; plural=(n != 1);", four, "pt_PT", {{"one", "a"}, {"other", "b"}}, "nplurals=2; plural=(n != 1);"},
+      // msgstr[0] for 1 alone while Russian `one` holds 21 too: the form for 21, 31 ... is `one`;
+      // the form for 1 alone is no category's (`other` is for fractions) and is kept apart.
+      {ruOneAlone, four, "ru", {{"one", "d"}, {"few", "b"}, {"many", "c"}}, ruOneAlone, {{0, "a"}}},
+      {ruOneAloneThree, four, "ru", {{"one", "a"}, {"few", "b"}, {"many", "c"}}, ruOneAloneThree},
       // Indexes in another order than the categories'.
-      {header("nplurals=2; plural=n==1 ? 1 : 0;") + four, "en", {{"one", "b"}, {"other", "a"}}},
-      {four, "zh_Hans", {{"other", "a"}}},
-      {header("nplurals=2; plural=n >>> 1;") + four, "en", {{"one", "a"}, {"other", "b"}}},  // unreadable: the language's
+      {"nplurals=2; plural=n==1 ? 1 : 0;", four, "en", {{"one", "b"}, {"other", "a"}}},
+      {"", four, "zh_Hans", {{"other", "a"}}},
+      {"nplurals=2; plural=n >>> 1;", four, "en", {{"one", "a"}, {"other", "b"}}},  // unreadable: the language's
       // Headers of real projects, each index checked against the language's
       // rules: an index takes the category of most of its first numbers.
-      {header(arWithHundreds) + six, "ar", {{"zero", "a"}, {"one", "b"}, {"two", "c"}, {"few", "d"}, {"many", "e"}, {"other", "f"}}},
+      {arWithHundreds, six, "ar", {{"zero", "a"}, {"one", "b"}, {"two", "c"}, {"few", "d"}, {"many", "e"}, {"other", "f"}}},
       // Without "%100", msgstr[4] holds 11..99 (`many`) and msgstr[5] 100 and more,
       // mostly `many` too by count (111..199, ...): it is the form for 100, 101, 102.
-      {header(arWithoutHundreds) + six, "ar",
-       {{"zero", "a"}, {"one", "b"}, {"two", "c"}, {"few", "d"}, {"many", "e"}, {"other", "f"}}, arWithoutHundreds},
-      // msgstr[2] serves 0, 3, 6 and every general number; 8 and 11 (`other` too) are left a free category.
-      {header(cyFour) + six, "cy", {{"one", "a"}, {"two", "b"}, {"other", "c"}, {"zero", "d"}}, cyFour},
-      {header("nplurals=6; plural=(n==0) ? 0 : (n==1) ? 1 : (n==2) ? 2 : (n==3) ? 3 :(n==6) ? 4 : 5;") + six, "cy",
+      {arWithoutHundreds, six, "ar", {{"zero", "a"}, {"one", "b"}, {"two", "c"}, {"few", "d"}, {"many", "e"}, {"other", "f"}},
+       arWithoutHundreds},
+      // msgstr[2] serves 0, 3, 6 and every general number, so `zero`, `few`
+      // and `many` show `other`'s text; 8 and 11 (`other` too) have a form of their own.
+      {cyFour, four, "cy", {{"one", "a"}, {"two", "b"}, {"other", "c"}}, cyFour, {{3, "d"}}},
+      {cyFourGeneralFirst, four, "cy", {{"one", "b"}, {"two", "c"}, {"other", "a"}}, cyFourGeneralFirst, {{3, "d"}}},
+      {"nplurals=6; plural=(n==0) ? 0 : (n==1) ? 1 : (n==2) ? 2 : (n==3) ? 3 :(n==6) ? 4 : 5;", six, "cy",
        {{"zero", "a"}, {"one", "b"}, {"two", "c"}, {"few", "d"}, {"many", "e"}, {"other", "f"}}},
-      {header(gaThree) + six, "ga", {{"one", "a"}, {"two", "b"}, {"other", "c"}}, gaThree},
+      {gaThree, six, "ga", {{"one", "a"}, {"two", "b"}, {"other", "c"}}, gaThree},
       // msgstr[2] serves 0 (`other`) with 3..6 (`few`), msgstr[4] 11 and more.
-      {header(gaFive) + six, "ga", {{"one", "a"}, {"two", "b"}, {"few", "c"}, {"many", "d"}, {"other", "e"}}, gaFive},
-      {header(ruFour) + six, "ru", {{"one", "a"}, {"few", "b"}, {"many", "c"}, {"other", "d"}}, ruFour},
-      {header("nplurals=4; plural=(n%100==1 ? 0 : n%100==2 ? 1 : n%100==3 || n%100==4 ? 2 : 3);") + six, "sl",
+      {gaFive, six, "ga", {{"one", "a"}, {"two", "b"}, {"few", "c"}, {"many", "d"}, {"other", "e"}}, gaFive},
+      {ruFour, six, "ru", {{"one", "a"}, {"few", "b"}, {"many", "c"}, {"other", "d"}}, ruFour},
+      {"nplurals=4; plural=(n%100==1 ? 0 : n%100==2 ? 1 : n%100==3 || n%100==4 ? 2 : 3);", six, "sl",
        {{"one", "a"}, {"two", "b"}, {"few", "c"}, {"other", "d"}}},
-      {header("nplurals=4; plural=(n%100==1 ? 1 : n%100==2 ? 2 : n%100==3 || n%100==4 ? 3 : 0);") + six, "sl",
+      {"nplurals=4; plural=(n%100==1 ? 1 : n%100==2 ? 2 : n%100==3 || n%100==4 ? 3 : 0);", six, "sl",
        {{"other", "a"}, {"one", "b"}, {"two", "c"}, {"few", "d"}}},
-      {header("nplurals=3; plural=(n%10==1 && n%100!=11 ? 0 : n%10>=2 && (n%100<10 || n%100>=20) ? 1 : 2);") + six, "lt",
+      {"nplurals=3; plural=(n%10==1 && n%100!=11 ? 0 : n%10>=2 && (n%100<10 || n%100>=20) ? 1 : 2);", six, "lt",
        {{"one", "a"}, {"few", "b"}, {"other", "c"}}},
-      {header("nplurals=4; plural=(n==1 || n==11) ? 0 : (n==2 || n==12) ? 1 : (n > 2 && n < 20) ? 2 : 3;") + six, "gd",
+      {"nplurals=4; plural=(n==1 || n==11) ? 0 : (n==2 || n==12) ? 1 : (n > 2 && n < 20) ? 2 : 3;", six, "gd",
        {{"one", "a"}, {"two", "b"}, {"few", "c"}, {"other", "d"}}},
+      // Every index a form of its own: no index left for Chinese's second form.
+      {"nplurals=2; plural=0;", four, "zh_Hans", {{"other", "a"}}, "nplurals=2; plural=0;", {{1, "b"}}},
       // A plural entry without msgstr[0] keeps the forms it has.
-      {"msgid \"f\"\nmsgid_plural \"fs\"\nmsgstr[1] \"bar\"\n", "en", {{"other", "bar"}}},
+      {"", "msgid \"f\"\nmsgid_plural \"fs\"\nmsgstr[1] \"bar\"\n", "en", {{"other", "bar"}}},
   };
   for (const auto& row : rows) {
-    SCOPED_TRACE(row.locale + "\n" + row.text);
-    const auto result = importPo(row.text, row.locale);
+    SCOPED_TRACE(row.locale + "\n" + row.formula + "\n" + row.forms);
+    const auto result = importPo(row.formula.empty() ? row.forms : header(row.formula) + row.forms, row.locale);
     ASSERT_EQ(result.convertedKeys.size(), 1u);
     const auto& key = result.convertedKeys[0];
     EXPECT_TRUE(key.isPlural);
@@ -219,6 +232,32 @@ TEST(PoFileImporter, PluralIndexesFollowTheFilesFormula) {
     EXPECT_EQ(values, row.values);
     const auto kept = key.customAttributes().find(PoFileImporter::pluralFormsAttribute(row.locale));
     EXPECT_EQ(kept == key.customAttributes().end() ? std::string() : kept->second, row.kept);
+    std::map<std::size_t, std::string> apart;
+    for (std::size_t i = 0; i < 6; ++i) {
+      const auto it = key.customAttributes().find(PoFileImporter::pluralIndexAttribute(row.locale, i));
+      if (it != key.customAttributes().end()) apart[i] = it->second;
+    }
+    EXPECT_EQ(apart, row.apart);
+
+    const auto at = row.formula.find("plural=", row.formula.find("nplurals=") + 9);
+    if (row.formula.empty() || !evaluatePluralExpression(row.formula.substr(at + 7, row.formula.rfind(';') - at - 7), 0)) continue;
+    const auto expression = row.formula.substr(at + 7, row.formula.rfind(';') - at - 7);
+    const auto formOfIndex = [](std::uint64_t index) { return std::string(1, static_cast<char>('a' + index)); };
+    std::map<PluralForm, std::set<std::string>> gettextShows;
+    for (std::uint64_t n = 0; n <= 200; ++n)
+      gettextShows[pluralFormOf(row.locale, n)].insert(formOfIndex(*evaluatePluralExpression(expression, n)));
+    for (std::uint64_t n = 0; n <= 200; ++n) {
+      const auto category = pluralFormOf(row.locale, n);
+      auto shown = values.find(std::string(toRaw(category)));
+      if (shown == values.end()) shown = values.find("other");
+      const std::string text = shown == values.end() ? std::string() : shown->second;
+      const auto& ofCategory = gettextShows[category];
+      if (ofCategory.size() == 1) {
+        EXPECT_EQ(text, formOfIndex(*evaluatePluralExpression(expression, n))) << "n = " << n;
+      } else {
+        EXPECT_TRUE(ofCategory.count(text)) << "n = " << n << " shows " << text;
+      }
+    }
   }
   const auto en = importPo(four, "en").convertedKeys.at(0);
   EXPECT_EQ(en.basePhrase.string, "a");
