@@ -452,11 +452,14 @@ struct Batch {
   size_t versionAt = 0;  // its version's place among the results of the last statements
 };
 
-// False for an unreadable record; a write that is not valid refuses the batch.
+// False for an unreadable record; it and a write that is not valid refuse the batch.
 bool parseBatch(std::string_view record, Batch& b) {
   b.record = record;
   std::string_view clientView;
-  if (!parseCommitRecord(record, &clientView, &b.batchId, &b.raw)) return false;
+  if (!parseCommitRecord(record, &clientView, &b.batchId, &b.raw)) {
+    b.refusal = {kInvalid, "unreadable commit", {}};
+    return false;
+  }
   b.clientId = std::string(clientView);
   try {
     for (const auto& w : b.raw) {
@@ -749,111 +752,173 @@ Outcome answerOf(const Batch& b, int64_t version) {
   return {0, {}, std::move(answer)};
 }
 
+// The batches of one call that share a transaction: the first, and the next
+// ones of its client until one that cannot join them.
+struct Group {
+  std::vector<Batch> batches;
+  int64_t lastId = 0;  // the client's last batch: applied before, or the group's last
+  std::set<std::string> documents;  // what the batches taken write, locked for all of them
+  // What the batches staged so far write, and the collections they write in.
+  std::set<std::string> written, collections;
+
+  void take(Batch b) {
+    documents.insert(b.keys.begin(), b.keys.end());
+    lastId = std::max(lastId, b.batchId);
+    batches.push_back(std::move(b));
+  }
+  void staged(const Batch& b) {
+    written.insert(b.keys.begin(), b.keys.end());
+    for (const auto& t : b.touched) collections.insert(t.path.parent().canonical());
+  }
+};
+
+// Why the call's next batch does not join its group: it goes in a
+// transaction of its own, as it would alone, and the batches after it make
+// a group of their own. One function a reason; the group ends before the
+// first batch that one of them holds for. (A group the database refuses as a
+// whole, one of its batches over a byte limit, is undone and goes again one
+// batch at a time: commitBatches.)
+// REQUIRES: the group's first batch is readable, valid, new to its client's
+// row and the caller's to send.
+
+// Asked as the batch is read, before the group's documents are locked:
+
+// Unreadable, or a write that is not valid: refused as it stands, and such
+// a refusal is kept under the batch's own id.
+bool refusedAsRead(const Batch& b) { return !b.refusal.ok(); }
+// Another client's: only its own client's row says whether it is new.
+bool ofAnotherClient(const Group& g, const Batch& b) { return b.clientId != g.batches.front().clientId; }
+// Unnamed (id 0), sent before or out of order: answered again, or applied as alone.
+bool notTheClientsNext(const Group& g, const Batch& b) { return b.batchId <= g.lastId; }
+// It writes a document a batch taken writes: applied over that, it would need that batch's version.
+bool writesWhatTheGroupWrites(const Group& g, const Batch& b) {
+  return std::any_of(b.keys.begin(), b.keys.end(), [&](const std::string& k) { return g.documents.count(k) > 0; });
+}
+
+bool joins(const Group& g, const Batch& b) {
+  return !refusedAsRead(b) && !ofAnotherClient(g, b) && !notTheClientsNext(g, b) && !writesWhatTheGroupWrites(g, b);
+}
+
+// Asked once the batch is staged over the documents as those before it leave
+// them, what its rules asked for in `r`:
+
+// Not simply applied (refused, made over values changed since, over a stored
+// form that does not read, an author stamped): it is staged again alone,
+// which logs, keeps or answers it.
+bool notPlain(const std::optional<Outcome>& staged, const Batch& b) { return staged || !b.refusal.ok(); }
+// Its rules read a document a batch before it writes: they would read it as it was.
+bool rulesReadWhatTheGroupWrites(const Group& g, const Reader& r) {
+  return std::any_of(r.asked.begin(), r.asked.end(), [&](const std::string& k) { return g.written.count(k) > 0; });
+}
+// Its rules looked through a collection a batch before it writes in: they would see it as it was.
+bool rulesLookInWhatTheGroupWrites(const Group& g, const Reader& r) {
+  return std::any_of(r.looked.begin(), r.looked.end(), [&](const std::string& k) { return g.collections.count(k) > 0; });
+}
+
+bool stays(const Group& g, const Batch& b, const std::optional<Outcome>& staged, const Reader& r) {
+  return !notPlain(staged, b) && !rulesReadWhatTheGroupWrites(g, r) && !rulesLookInWhatTheGroupWrites(g, r);
+}
+
+// What the client's row answers at once, before anything is staged: a client
+// id is the account's that first used it, so nobody else's batches are taken
+// (or answered) under it; a batch sent again (its answer lost) is answered,
+// not applied twice. A client id new to the database is taken for the caller.
+std::optional<Outcome> answeredByClientRow(PgConnection& c, const PgResult& applied, const Batch& b,
+                                           const std::string& owner, PgClock& clock) {
+  if (applied.rows() && !applied.isNull(0, 1) && applied.bytes(0, 1) != owner) {
+    logLine("refused a batch of " + (owner.empty() ? std::string("the server") : owner) +
+            ": its client id belongs to another account");
+    return Outcome{kDenied, "this client id belongs to another account", {}};
+  }
+  if (!applied.rows() && b.batchId <= 0)
+    c.exec("INSERT INTO docdb_clients (client_id, batch_id, owner) VALUES ($1, 0, $2) ON CONFLICT DO NOTHING",
+           {PgParam::text(b.clientId), PgParam::text(owner)});
+  if (b.batchId > 0 && applied.rows() && b.batchId <= applied.integer(0, 0)) {
+    int64_t version = c.exec("SELECT version FROM docdb_state WHERE id = 1").integer(0, 0);
+    return answerAgain(c, b.clientId, b.batchId, version, b.raw, timestampOfNs(clock.nowNs(&c)));
+  }
+  return std::nullopt;
+}
+
+// The batch's refusal, kept under its id (the transaction committed for it)
+// so that the batch sent again is answered the same.
+Outcome keptRefusal(PgConnection& c, PgTransaction& tx, const Batch& b, const std::string& owner) {
+  if (b.batchId > 0) {
+    storeRefusal(c, b.clientId, owner, b.batchId, b.refusal);
+    tx.commit();
+  }
+  return b.refusal;
+}
+
 }  // namespace
 
 std::vector<Outcome> DocumentStorage::commitGroup(const Caller& caller, const std::vector<std::string_view>& records,
                                                   size_t from, size_t* taken) {
-  std::vector<Batch> group(1);
-  if (!parseBatch(records.at(from), group[0])) return {{kInvalid, "unreadable commit", {}}};
+  Batch head;
+  if (!parseBatch(records.at(from), head)) return {head.refusal};
   const std::string owner = caller.service ? std::string() : caller.uid;
   try {
     auto c = pool_->acquire();
-    // The client's row is locked until the commit, so a batch sent twice at
+    // Lock. The client's row until the commit, so that a batch sent twice at
     // once is applied once; read as the transaction begins.
     std::optional<PgResult> client;
     PgTransaction tx(*c,
                      {"SELECT batch_id, owner FROM docdb_clients WHERE client_id = $1 FOR UPDATE",
-                      {PgParam::text(group[0].clientId)}},
+                      {PgParam::text(head.clientId)}},
                      &client);
-    const PgResult& applied = *client;
-    {
-      const Batch& b = group[0];
-      // A client id is the account's that first used it: nobody else's
-      // batches are taken (or answered) under it.
-      if (applied.rows() && !applied.isNull(0, 1) && applied.bytes(0, 1) != owner) {
-        logLine("refused a batch of " + (owner.empty() ? std::string("the server") : owner) +
-                ": its client id belongs to another account");
-        return {{kDenied, "this client id belongs to another account", {}}};
-      }
-      if (!applied.rows() && b.batchId <= 0)
-        c->exec("INSERT INTO docdb_clients (client_id, batch_id, owner) VALUES ($1, 0, $2) ON CONFLICT DO NOTHING",
-                {PgParam::text(b.clientId), PgParam::text(owner)});
-      // Sent again (the answer was lost): answered, not applied twice.
-      if (b.batchId > 0 && applied.rows() && b.batchId <= applied.integer(0, 0)) {
-        int64_t version = c->exec("SELECT version FROM docdb_state WHERE id = 1").integer(0, 0);
-        return {answerAgain(*c, b.clientId, b.batchId, version, b.raw, timestampOfNs(clock_->nowNs(&*c)))};
-      }
-    }
-    // The client's next batches may share the transaction: each valid, new,
-    // and writing no document one before it writes. Their documents are
-    // locked with the first's, in one order.
-    int64_t lastId = std::max(applied.rows() ? applied.integer(0, 0) : int64_t(0), group[0].batchId);
-    std::set<std::string> keys(group[0].keys.begin(), group[0].keys.end());
-    for (size_t n = from + 1; n < records.size() && group[0].refusal.ok(); ++n) {
+    if (auto answer = answeredByClientRow(*c, *client, head, owner, *clock_)) return {std::move(*answer)};
+    Group g;
+    g.lastId = client->rows() ? client->integer(0, 0) : 0;
+    g.take(std::move(head));
+    for (size_t n = from + 1; n < records.size() && !refusedAsRead(g.batches.front()); ++n) {
       Batch b;
-      if (!parseBatch(records[n], b) || !b.refusal.ok() || b.clientId != group[0].clientId || b.batchId <= lastId ||
-          std::any_of(b.keys.begin(), b.keys.end(), [&](const std::string& k) { return keys.count(k) > 0; }))
-        break;
-      keys.insert(b.keys.begin(), b.keys.end());
-      lastId = b.batchId;
-      group.push_back(std::move(b));
+      parseBatch(records[n], b);
+      if (!joins(g, b)) break;
+      g.take(std::move(b));
     }
-    *taken = group.size();
-    // The batches' documents are locked (in one order, so two transactions
-    // never wait for each other) while they are read, checked and written;
-    // the commits of other documents go on meanwhile.
-    lockDocuments(*c, std::vector<std::string>(keys.begin(), keys.end()));
-    Batch& first = group[0];
+    *taken = g.batches.size();
+    // Then the batches' documents, while they are read, checked and written:
+    // in one order, so two transactions never wait for each other; the
+    // commits of other documents go on meanwhile.
+    lockDocuments(*c, std::vector<std::string>(g.documents.begin(), g.documents.end()));
+
+    // Stage: the first as it would go alone, the rest while each stays.
+    Batch& first = g.batches.front();
     // The database's time, whichever replica's clock is off.
     first.commitTime = timestampOfNs(clock_->nowNs(&*c));
     // What the rules read stays locked until the commit: read once for all.
     Reader reader{[&]() -> PgConnection& { return *c; }, {}, {}};
     reader.lockWhatRulesRead = true;
     if (auto answer = stageBatch(*rules_, caller, owner, *c, reader, first, false)) return {std::move(*answer)};
-    if (!first.refusal.ok()) {
-      if (first.batchId > 0) {
-        storeRefusal(*c, first.clientId, owner, first.batchId, first.refusal);
-        tx.commit();
-      }
-      return {first.refusal};
-    }
-    // The rest while each is plain and its rules read nothing those before
-    // it write (they would read it as it was): where one is not, the group
-    // ends before it.
-    std::set<std::string> written(first.keys.begin(), first.keys.end()), collections;
-    for (const auto& t : first.touched) collections.insert(t.path.parent().canonical());
+    if (!first.refusal.ok()) return {keptRefusal(*c, tx, first, owner)};
+    g.staged(first);
     size_t size = 1;
-    for (; size < group.size(); ++size) {
-      Batch& b = group[size];
+    for (; size < g.batches.size(); ++size) {
+      Batch& b = g.batches[size];
       b.commitTime = timestampOfNs(clock_->nowNs(&*c));
       reader.asked.clear();
       reader.looked.clear();
-      if (stageBatch(*rules_, caller, owner, *c, reader, b, true) || !b.refusal.ok() ||
-          std::any_of(reader.asked.begin(), reader.asked.end(),
-                      [&](const std::string& k) { return written.count(k) > 0; }) ||
-          std::any_of(reader.looked.begin(), reader.looked.end(),
-                      [&](const std::string& k) { return collections.count(k) > 0; }))
-        break;
-      written.insert(b.keys.begin(), b.keys.end());
-      for (const auto& t : b.touched) collections.insert(t.path.parent().canonical());
+      const std::optional<Outcome> staged = stageBatch(*rules_, caller, owner, *c, reader, b, true);
+      if (!stays(g, b, staged, reader)) break;
+      g.staged(b);
     }
-    group.resize(size);
+    g.batches.resize(size);
     *taken = size;
 
-    // A lone batch that takes its bytes over a limit is undone to here, with
-    // its client's row still locked, and its refusal kept; a group is undone
-    // whole and its batches go again one by one.
+    // Write. A lone batch that takes its bytes over a limit is undone to
+    // here, with its client's row still locked, and its refusal kept; a
+    // group is undone whole and its batches go again one by one.
     const bool grows = size == 1 && std::any_of(first.bytesChanged.begin(), first.bytesChanged.end(),
                                                 [](const auto& h) { return h.second > 0; });
     if (grows) c->exec("SAVEPOINT before_writes");
-    writeIndexRows(*c, group);
+    writeIndexRows(*c, g.batches);
     // The client's last batch first, before the version is waited for.
     std::vector<PgStatement> last;
-    if (group.back().batchId > 0)
+    if (g.batches.back().batchId > 0)
       last.push_back({"INSERT INTO docdb_clients (client_id, batch_id, owner) VALUES ($1, $2, $3) ON CONFLICT (client_id) "
                       "DO UPDATE SET batch_id = excluded.batch_id, owner = excluded.owner",
-                      {PgParam::text(first.clientId), PgParam::integer(group.back().batchId), PgParam::text(owner)}});
-    for (Batch& b : group)
+                      {PgParam::text(first.clientId), PgParam::integer(g.batches.back().batchId), PgParam::text(owner)}});
+    for (Batch& b : g.batches)
       appendWrites(b, b.bytesChanged.empty() ? std::nullopt : std::optional<PgStatement>(chargeBytes(b.bytesChanged)),
                    last);
     std::vector<PgResult> results;
@@ -861,18 +926,15 @@ std::vector<Outcome> DocumentStorage::commitGroup(const Caller& caller, const st
       results = tx.commitAfter(std::move(last));
     } catch (const PgError& e) {
       if (e.sqlState() != kOverLimitState || !grows) throw;
-      // Undone with its client's row still locked, and its refusal kept.
       c->exec("ROLLBACK TO SAVEPOINT before_writes");
       // Logged by the service, as its other refusals.
       first.refusal = namingTheChange({grpc::StatusCode::RESOURCE_EXHAUSTED, overLimit(e), {}}, first.record);
-      if (first.batchId > 0) {
-        storeRefusal(*c, first.clientId, owner, first.batchId, first.refusal);
-        tx.commit();
-      }
-      return {first.refusal};
+      return {keptRefusal(*c, tx, first, owner)};
     }
+
+    // Answer: each batch with its own version.
     std::vector<Outcome> out;
-    for (const Batch& b : group) out.push_back(answerOf(b, results.at(b.versionAt).integer(0, 0)));
+    for (const Batch& b : g.batches) out.push_back(answerOf(b, results.at(b.versionAt).integer(0, 0)));
     return out;
   } catch (const DocdbError& e) {
     if (*taken > 1) throw;

@@ -123,8 +123,10 @@ class DocumentStorage {
   PgPool& pool() { return *pool_; }
 
  private:
-  // The batches of commitBatches in one transaction, or its first alone;
-  // `taken`: how many a PgError (or a DocdbError, when more than one) undid.
+  // The batches of commitBatches in one transaction, or its first alone:
+  // locked, staged, written, answered (the reasons a batch cannot join are
+  // named functions beside it); `taken`: how many a PgError (or a
+  // DocdbError, when more than one) undid.
   std::vector<Outcome> commitGroup(const Caller& caller, const std::vector<std::string_view>& records, size_t from,
                                    size_t* taken);
   // Adds each holder's change ("a:<account>", "o:<organisation>") to what it

@@ -16,6 +16,7 @@
 #include "platform/docdb/internal/Codec.h"
 #include "platform/docdb/internal/WireFormat.h"
 #include "platform/docdb/internal/Write.h"
+#include "platform/docdb/tests/CommitCallCases.h"
 #include "platform/docdb/tests/DocdbTestSupport.h"
 #include "docdb.pb.h"
 #include "platform/identity/RemoteIdentityService.h"
@@ -585,69 +586,34 @@ TEST_F(DocumentServerTest, ACallsBatchesShareATransactionEachWithItsOwnVersionAn
   }
 }
 
-// "denied/..." is refused; "open/..." while "closed/flag" exists, and
-// "item/..." while a document of "members" has the "uid" "banned".
-class GroupRules final : public AccessRules {
+// The rules of the shared call cases.
+class CallCaseRules final : public AccessRules {
  public:
   std::string checkRead(const Caller&, const ResourcePath&, const Map&, const DocumentLookup&) const override {
     return {};
   }
   std::string checkWrite(const Caller&, const ResourcePath& path, const std::optional<Map>&, const std::optional<Map>&,
                          const DocumentLookup& lookup) const override {
-    const std::string p = path.canonical();
-    if (p.rfind("denied/", 0) == 0) return "denied";
-    if (p.rfind("open/", 0) == 0 && lookup.get(ResourcePath::parse("closed/flag"))) return "closed";
-    if (p.rfind("item/", 0) == 0 && !lookup.where("members", "uid", "banned").empty()) return "banned";
-    return {};
+    return platform::docdb::test::callCaseRefusal(path, lookup);
   }
   std::string checkFile(const Caller&, const std::string&, bool, const DocumentLookup&) const override { return {}; }
 };
 
 // A batch that cannot share the transaction of those before it in its call
-// (it writes or its rules read what they write, it is refused, it goes over
-// a byte limit, it was sent before) ends it and goes as it would alone; the
-// call sent again is answered the same and applies nothing twice.
+// (of another client, sent before, not valid, refused, it writes or its
+// rules read what they write, it goes over a byte limit) ends it and goes as
+// it would alone; the call sent again is answered the same and applies
+// nothing twice.
 TEST_F(DocumentServerTest, ABatchThatCannotShareItsCallsTransactionGoesAsItWouldAlone) {
-  using Kind = internal::Write::Kind;
-  const Map big{{"text", std::string(2'000, 'x')}};
-  struct Case {
-    const char* name;
-    std::vector<std::vector<internal::Write>> batches;
-    std::vector<int64_t> ids;  // of the batches
-    std::vector<int> codes;
-    std::map<std::string, int64_t> versions;  // of the documents after (0: none)
-    int64_t transactions;  // that wrote changes
-  };
-  const std::vector<Case> cases{
-      {"a rewrite of a document written before",
-       {{write("a/x", Kind::Set, {{"n", 1}})}, {write("a/x", Kind::Set, {{"n", 2}})}, {write("a/y", Kind::Set)}},
-       {1, 2, 3}, {0, 0, 0}, {{"a/x", 2}, {"a/y", 3}}, 2},
-      {"a refusal between others",
-       {{write("a/p", Kind::Set)}, {write("denied/q", Kind::Set)}, {write("a/r", Kind::Set)}},
-       {1, 2, 3}, {0, 7, 0}, {{"a/p", 1}, {"denied/q", 0}, {"a/r", 2}}, 2},
-      {"a batch over the byte limit",
-       {{write("a/s", Kind::Set)}, {write("big/b", Kind::Set, big)}, {write("a/t", Kind::Set)}},
-       {1, 2, 3}, {0, 8, 0}, {{"a/s", 1}, {"big/b", 0}, {"a/t", 2}}, 2},
-      {"rules reading a document written before",
-       {{write("closed/flag", Kind::Set)}, {write("open/x", Kind::Set)}, {write("a/u", Kind::Set)}},
-       {1, 2, 3}, {0, 7, 0}, {{"closed/flag", 1}, {"open/x", 0}, {"a/u", 2}}, 2},
-      {"rules looking up a collection written before",
-       {{write("members/m", Kind::Set, {{"uid", "banned"}})}, {write("item/i", Kind::Set)}},
-       {1, 2}, {0, 7}, {{"members/m", 1}, {"item/i", 0}}, 1},
-      {"a batch sent twice in one call",
-       {{write("a/v", Kind::Set)}, {write("a/w", Kind::Set)}, {write("a/w", Kind::Set)}},
-       {1, 2, 2}, {0, 0, 0}, {{"a/v", 1}, {"a/w", 2}}, 1},
-  };
-  for (const Case& k : cases) {
+  for (const auto& k : platform::docdb::test::commitCallCases()) {
     const std::string db = PgCluster::shared()->createDatabase();
     auto config = replicaConfig(db);
-    config.maxDocumentBytesPerAccount = 1'000;
-    TeamServer server(config, std::make_shared<GroupRules>());
+    config.maxDocumentBytesPerAccount = platform::docdb::test::kCallCaseAccountBytes;
+    TeamServer server(config, std::make_shared<CallCaseRules>());
     const auto ann = server.identity()->createAccount("ann@example.org", "correct horse 1");
     RawDocuments calls(server.port(), ann.idToken);
     wire::CommitBatches call;
-    for (size_t b = 0; b < k.batches.size(); ++b)
-      call.add_batches(internal::encodeCommitRecord("c1", k.ids[b], k.batches[b]));
+    for (const auto& b : k.batches) call.add_batches(internal::encodeCommitRecord(b.clientId, b.id, b.writes));
     PgConnection c(db);
     for (int round = 0; round < 2; ++round) {
       const std::string when = round ? " (sent again)" : "";
@@ -659,7 +625,7 @@ TEST_F(DocumentServerTest, ABatchThatCannotShareItsCallsTransactionGoesAsItWould
       for (size_t b = 0; b < k.codes.size(); ++b)
         EXPECT_EQ(outcomes.outcomes(int(b)).code(), k.codes[b]) << k.name << when << ": batch " << b << ": "
                                                                  << outcomes.outcomes(int(b)).message();
-      if (k.codes[1] == 8) {
+      if (k.overByteLimit) {
         EXPECT_EQ(outcomes.outcomes(1).message().rfind("the change to big/b cannot be stored: the documents made by the "
                                                        "account " + ann.account.uid + " would hold", 0),
                   0u)
