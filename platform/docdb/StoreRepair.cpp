@@ -95,7 +95,7 @@ std::filesystem::path freeNameBeside(const std::filesystem::path& folder, const 
 
 std::atomic<void (*)(const char*)> gStepHook{nullptr};
 
-void reached(const char* step) {
+void tellStepHook(const char* step) {
   if (auto hook = gStepHook.load()) hook(step);
 }
 
@@ -160,7 +160,7 @@ RepairOutcome repairLocked(const StoreDamage& damage, RepairWay way, RepairOutco
       throw;
     }
   }
-  reached("copied");
+  tellStepHook("copied");
   {
     const auto before = internal::DocumentStore::census(outcome.keptCopy, damage.kind);
     outcome.recordsBefore = before.records;
@@ -196,7 +196,7 @@ RepairOutcome repairLocked(const StoreDamage& damage, RepairWay way, RepairOutco
     }
     const auto incoming = fresh.empty() ? work : fresh;
     syncToDisk(incoming, true);
-    reached("mended");
+    tellStepHook("mended");
     // Noted before the first move: an open after a crash between the two
     // finishes the repair, and never makes a new store in the gap.
     // The outcome too: an open that finishes the repair tells it.
@@ -205,15 +205,15 @@ RepairOutcome repairLocked(const StoreDamage& damage, RepairWay way, RepairOutco
                                              fresh.empty() ? std::string() : work.filename().string(),
                                              outcome.keptCopy.filename().string(), way, outcome};
     mark.outcome.keptCopy.clear();
-    internal::writeRepairMark(folder, mark, reached);
-    reached("marked");
+    internal::writeRepairMark(folder, mark, tellStepHook);
+    tellStepHook("marked");
     std::filesystem::rename(folder, replaced, ec);
     if (ec) {
       std::filesystem::remove(internal::repairMarkPath(folder), ec);
       cannotRepair("move " + folder.string() + " aside", ec);
     }
     syncToDisk(folder.parent_path(), true);
-    reached("moved aside");
+    tellStepHook("moved aside");
     std::filesystem::rename(incoming, folder, ec);
     if (ec) {
       std::error_code back;
@@ -223,12 +223,12 @@ RepairOutcome repairLocked(const StoreDamage& damage, RepairWay way, RepairOutco
       cannotRepair("put the repaired store in place of " + folder.string(), ec);
     }
     syncToDisk(folder.parent_path(), true);
-    reached("moved in");
+    tellStepHook("moved in");
     // The store as it was goes before the mark: the copy kept has it.
     std::filesystem::remove_all(replaced, ec);
     std::filesystem::remove(internal::repairMarkPath(folder), ec);
     syncToDisk(folder.parent_path(), true);
-    reached("unmarked");
+    tellStepHook("unmarked");
   } catch (...) {
     cleanUp();
     throw;

@@ -69,7 +69,7 @@ class CreateCardButton final : public QPushButton {
   }
 };
 
-void setIcon(QLabel* label, std::string_view name, int size) {
+void showKitIcon(QLabel* label, std::string_view name, int size) {
   const std::string asset(name);
   if (hasAssetImage(asset)) {
     // The kit draws the selection marks; every other name goes on to the catalogue.
@@ -155,18 +155,18 @@ void ExportTemplateCell::configure(const ExportTemplateViewModel& t, ViewWorkflo
   const int icon = templatesScaled(20);
   if (t.fileFormat == SupportedExportFile::variousLocalizableDocument) {
     primarySectionLabel->setText(templatesQs(deliveryName(delivery)));
-    setIcon(primarySectionIcon, deliveryIconName(delivery), icon);
+    showKitIcon(primarySectionIcon, deliveryIconName(delivery), icon);
     secondarySectionContainer->hide();
   } else {
     primarySectionLabel->setText(templatesQs(exportFormatName(t.fileFormat)));
-    setIcon(primarySectionIcon, exportFormatIconName(t.fileFormat), icon);
+    showKitIcon(primarySectionIcon, exportFormatIconName(t.fileFormat), icon);
     secondarySectionLabel->setText(templatesQs(deliveryName(delivery)));
     secondarySectionContainer->show();
   }
   if (w == ViewWorkflow::integrationCreation) {
     setSelected(selected);
   } else if (w == ViewWorkflow::createLinkedEntity) {
-    setIcon(multiPurposeButton, "icon_delete_reversed", icon);
+    showKitIcon(multiPurposeButton, "icon_delete_reversed", icon);
   } else if (w == ViewWorkflow::manageEntity) {
     multiPurposeButton->clear();
     const bool git = delivery == ExportFileDelivery::gitRepository;
@@ -179,7 +179,7 @@ void ExportTemplateCell::configure(const ExportTemplateViewModel& t, ViewWorkflo
 }
 
 void ExportTemplateCell::setSelected(bool selected) {
-  setIcon(multiPurposeButton, selected ? "icon_selected_circle" : "icon_not_selected_circle", templatesScaled(20));
+  showKitIcon(multiPurposeButton, selected ? "icon_selected_circle" : "icon_not_selected_circle", templatesScaled(20));
   multiPurposeButton->setProperty("selected", selected);
 }
 
