@@ -243,10 +243,10 @@ TEST_F(TeamRoadHeldChanges, FiveHundredChangesAreAskedInOneWindowKeptUntilAnswer
   for (int row = 10; row < 110; ++row) kept[table()->item(row, 0)->text().toStdString()] = false;
   ASSERT_NO_FATAL_FAILURE(click("takeTheirsButton"));
   ROAD_STEP(table()->rowCount() == kChanges - 130);
-  // The first row left is selected, not the one that took the range's place.
-  EXPECT_EQ(table()->currentRow(), 0);
+  // The row after the range is selected: the next one still to answer.
+  EXPECT_EQ(table()->currentRow(), 10);
   ASSERT_EQ(table()->selectionModel()->selectedRows().size(), 1);
-  EXPECT_EQ(table()->selectionModel()->selectedRows().front().row(), 0);
+  EXPECT_EQ(table()->selectionModel()->selectedRows().front().row(), 10);
   std::vector<std::string> restKept;
   for (int row = 0; row < table()->rowCount(); ++row) restKept.push_back(table()->item(row, 0)->text().toStdString());
   const auto allBefore = docdb::Timestamp::now();

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "Tavrine/projects/LanguageProvider.h"
 #include "platform/docdb/Value.h"
@@ -242,37 +244,54 @@ std::vector<std::string> HeldChangesAdapter::documents() const {
   return {out.begin(), out.end()};
 }
 
+void HeldChangesAdapter::numberRow(HeldChangeRow& row, const HeldChangeRow* was) {
+  const bool same = was && was->key == row.key && was->what == row.what && was->yours == row.yours &&
+                    was->theirsLine() == row.theirsLine() && was->keyDeleted == row.keyDeleted &&
+                    was->writable == row.writable;
+  row.serial = same ? was->serial : nextSerial_++;
+}
+
 bool HeldChangesAdapter::add(const HeldWriteConflict& conflict) {
   auto rows = heldChangeRows(conflict, naming_);
   // Rows already answered keep their choice when the change is asked again,
   // unless what it answered changed meanwhile (a newer theirs, a deletion).
-  struct Chosen {
-    HeldChangeRow::Choice choice;
-    std::string theirs;
-    bool deleted;
-  };
-  std::map<std::pair<std::string, std::string>, Chosen> chosen;
+  std::map<std::pair<std::string, std::string>, const HeldChangeRow*> before;
   for (const auto& row : rows_)
-    if (row.change == conflict.id)
-      chosen[{row.document, rowPlace(row)}] = {row.choice, row.theirsLine(), row.keyDeleted};
+    if (row.change == conflict.id) before[{row.document, rowPlace(row)}] = &row;
+  std::vector<HeldChangeRow> wasAnswered;
+  if (auto it = answered_.find(conflict.id); it != answered_.end()) wasAnswered = std::move(it->second);
+  for (const auto& row : wasAnswered) before[{row.document, rowPlace(row)}] = &row;
+  std::vector<HeldChangeRow> open, answered;
+  for (auto& row : rows) {
+    const auto it = before.find({row.document, rowPlace(row)});
+    const HeldChangeRow* was = it == before.end() ? nullptr : it->second;
+    if (was && was->choice != HeldChangeRow::Choice::none && was->theirsLine() == row.theirsLine() &&
+        was->keyDeleted == row.keyDeleted &&
+        (was->choice != HeldChangeRow::Choice::keepMine || row.writable))
+      row.choice = was->choice;
+    numberRow(row, was && was->choice == HeldChangeRow::Choice::none ? was : nullptr);
+    (row.choice == HeldChangeRow::Choice::none ? open : answered).push_back(std::move(row));
+  }
   // Asked again, its rows stay where they were.
   auto at = std::find_if(rows_.begin(), rows_.end(), [&](const HeldChangeRow& row) { return row.change == conflict.id; });
   const size_t place = size_t(at - rows_.begin());
   std::erase_if(rows_, [&](const HeldChangeRow& row) { return row.change == conflict.id; });
+  answered_.erase(conflict.id);
+  open_.erase(conflict.id);
   conflicts_.erase(conflict.id);
-  if (rows.empty()) {
+  if (open.empty() && answered.empty()) {
     // Nothing but who changed it when: nothing to ask.
     send(conflict.id, HeldWriteAnswer{});
     if (changed) changed();
     return false;
   }
-  for (auto& row : rows)
-    if (auto it = chosen.find({row.document, rowPlace(row)});
-        it != chosen.end() && it->second.theirs == row.theirsLine() && it->second.deleted == row.keyDeleted)
-      row.choice = it->second.choice;
   conflicts_[conflict.id] = conflict;
-  rows_.insert(rows_.begin() + std::ptrdiff_t(std::min(place, rows_.size())), std::make_move_iterator(rows.begin()),
-               std::make_move_iterator(rows.end()));
+  open_[conflict.id] = open.size();
+  answered_[conflict.id] = std::move(answered);
+  rows_.insert(rows_.begin() + std::ptrdiff_t(std::min(place, rows_.size())), std::make_move_iterator(open.begin()),
+               std::make_move_iterator(open.end()));
+  // Every row it still has was answered before: it goes.
+  if (open_[conflict.id] == 0) settle(conflict.id);
   if (changed) changed();
   return true;
 }
@@ -286,6 +305,8 @@ const HeldWriteConflict* HeldChangesAdapter::conflict(int64_t change) const {
 
 void HeldChangesAdapter::clear() {
   rows_.clear();
+  answered_.clear();
+  open_.clear();
   conflicts_.clear();
   sending_->changes.clear();
   if (changed) changed();
@@ -296,18 +317,37 @@ size_t HeldChangesAdapter::choose(size_t row, HeldChangeRow::Choice choice) {
 }
 
 size_t HeldChangesAdapter::choose(const std::vector<size_t>& rows, HeldChangeRow::Choice choice) {
+  if (choice == HeldChangeRow::Choice::none) return 0;
+  std::vector<bool> leaves(rows_.size(), false);
   std::set<int64_t> touched;
+  size_t left = 0;
   for (size_t row : rows) {
-    if (row >= rows_.size()) continue;
+    if (row >= rows_.size() || leaves[row]) continue;
     // What the role no longer writes is not kept: it would be refused.
     if (choice == HeldChangeRow::Choice::keepMine && !rows_[row].writable) continue;
-    rows_[row].choice = choice;
-    touched.insert(rows_[row].change);
+    leaves[row] = true;
+    ++left;
   }
-  const size_t before = rows_.size();
-  for (int64_t change : touched) settle(change);
+  if (left == 0) return 0;
+  // One pass: the rows answered go beside their change, the rest keep their order.
+  size_t kept = 0;
+  for (size_t i = 0; i < rows_.size(); ++i) {
+    if (!leaves[i]) {
+      if (kept != i) rows_[kept] = std::move(rows_[i]);
+      ++kept;
+      continue;
+    }
+    HeldChangeRow& row = rows_[i];
+    row.choice = choice;
+    touched.insert(row.change);
+    --open_[row.change];
+    answered_[row.change].push_back(std::move(row));
+  }
+  rows_.resize(kept);
+  for (int64_t change : touched)
+    if (open_[change] == 0) settle(change);
   if (changed) changed();
-  return before - rows_.size();
+  return left;
 }
 
 void HeldChangesAdapter::refreshWritable() {
@@ -317,8 +357,29 @@ void HeldChangesAdapter::refreshWritable() {
     const bool writable = naming_.mayWrite(row.document, row.valueId);
     if (writable == row.writable) continue;
     row.writable = writable;
-    // A kept text the role can no longer write waits for another answer.
-    if (!writable && row.choice == HeldChangeRow::Choice::keepMine) row.choice = HeldChangeRow::Choice::none;
+    row.serial = nextSerial_++;
+    any = true;
+  }
+  // A kept text the role can no longer write waits for another answer, beside the rest of its change.
+  for (auto& [change, answered] : answered_) {
+    std::vector<HeldChangeRow> back;
+    for (auto it = answered.begin(); it != answered.end();) {
+      const bool writable = naming_.mayWrite(it->document, it->valueId);
+      it->writable = writable;
+      if (writable || it->choice != HeldChangeRow::Choice::keepMine) {
+        ++it;
+        continue;
+      }
+      it->choice = HeldChangeRow::Choice::none;
+      it->serial = nextSerial_++;
+      back.push_back(std::move(*it));
+      it = answered.erase(it);
+    }
+    if (back.empty()) continue;
+    const int64_t id = change;
+    auto at = std::find_if(rows_.begin(), rows_.end(), [id](const HeldChangeRow& row) { return row.change == id; });
+    open_[change] += back.size();
+    rows_.insert(at, std::make_move_iterator(back.begin()), std::make_move_iterator(back.end()));
     any = true;
   }
   if (any && changed) changed();
@@ -333,13 +394,11 @@ size_t HeldChangesAdapter::chooseAll(HeldChangeRow::Choice choice) {
 void HeldChangesAdapter::settle(int64_t change) {
   auto conflict = conflicts_.find(change);
   if (conflict == conflicts_.end()) return;
-  std::vector<HeldChangeRow> mine;
-  for (const auto& row : rows_)
-    if (row.change == change) {
-      if (row.choice == HeldChangeRow::Choice::none) return;  // not every row of it answered yet
-      mine.push_back(row);
-    }
+  std::vector<HeldChangeRow> mine = std::move(answered_[change]);
+  answered_.erase(change);
+  open_.erase(change);
   const auto answer = heldChangeAnswer(conflict->second, mine, now_ ? now_() : Timestamp::now());
+  conflicts_.erase(conflict);
   if (!send(change, answer)) {
     unapplied_ += mine.size();
   } else if (bringBack) {
@@ -348,8 +407,6 @@ void HeldChangesAdapter::settle(int64_t change) {
       if (row.keyDeleted && row.choice == HeldChangeRow::Choice::keepMine && restored.insert(row.document).second)
         bringBack(row.document);
   }
-  std::erase_if(rows_, [&](const HeldChangeRow& row) { return row.change == change; });
-  conflicts_.erase(conflict);
 }
 
 bool HeldChangesAdapter::send(int64_t change, const HeldWriteAnswer& answer) {

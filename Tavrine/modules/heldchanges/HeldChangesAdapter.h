@@ -2,8 +2,8 @@
 // The changes of the signed-in account that met newer ones (a colleague's
 // save while this program was offline or another account was signed in),
 // one row per text, as the account is asked about them in one window: each
-// row answered on its own or all at once, and a change applied once every
-// row of it is answered. Unanswered, a change stays held in the store and is
+// row answered on its own or all at once, leaving the rows still to answer
+// at once, and a change applied once every row of it is answered. Unanswered, a change stays held in the store and is
 // asked about again (the window only puts it off).
 //
 // Threads: the free functions are pure and safe anywhere. An adapter is used
@@ -50,6 +50,9 @@ struct HeldChangeRow {
   std::string yours, theirs;       // quoted texts, or "nothing"
   std::string theirsBy, theirsAt;  // who made theirs and when; "" when not known
   Choice choice = Choice::none;
+  // The same while the row shows the same; a row shown otherwise (asked
+  // again with a newer theirs, its role changed) gets another.
+  uint64_t serial = 0;
   bool keyDeleted = false;  // the key was deleted since: kept, it is brought back
   // The member's present role may write it; else only theirs can be taken.
   bool writable = true;
@@ -95,6 +98,8 @@ class HeldChangesAdapter {
   // Everything forgotten (the account signed out): the store keeps them.
   void clear();
 
+  // The rows still to answer, in order; those answered wait beside them for
+  // the rest of their change.
   const std::vector<HeldChangeRow>& rows() const { return rows_; }
   size_t changes() const { return conflicts_.size(); }
   // Answers given here whose end the store has not told yet.
@@ -103,13 +108,14 @@ class HeldChangesAdapter {
   std::vector<int64_t> listed() const;
   // The records the listed changes write, each once.
   std::vector<std::string> documents() const;
-  // The row's choice; the change is applied once all its rows have one, and
-  // its rows leave the list. Returns how many rows left.
+  // The row's choice: the row leaves rows() at once, and its change is
+  // applied once all its rows have one. Returns how many rows left.
   size_t choose(size_t row, HeldChangeRow::Choice choice);
   // The same for each row of `rows` (indexes into rows()).
   size_t choose(const std::vector<size_t>& rows, HeldChangeRow::Choice choice);
-  // "Keep all mine" / "Take all theirs". Mine is kept only where it can
-  // still be written: a row the role no longer writes keeps no choice.
+  // "Keep all mine" / "Take all theirs": every row still to answer; an
+  // answer given before stands. Mine is kept only where it can still be
+  // written: a row the role no longer writes keeps no choice.
   size_t chooseAll(HeldChangeRow::Choice choice);
   // Each row asked again whether it can still be written (the role changed).
   void refreshWritable();
@@ -126,12 +132,18 @@ class HeldChangesAdapter {
 
  private:
   void settle(int64_t change);
+  // The row's serial: the old row's where it shows the same, else a new one.
+  void numberRow(HeldChangeRow& row, const HeldChangeRow* was);
   // The answer to the store, counted as sending until it ends; false when not held.
   bool send(int64_t change, const platform::docdb::HeldWriteAnswer& answer);
   HeldChangeNaming naming_;
   Answer answer_;
   std::function<platform::docdb::Timestamp()> now_;
   std::vector<HeldChangeRow> rows_;
+  // By change: its rows answered, and how many of its rows are still to answer.
+  std::map<int64_t, std::vector<HeldChangeRow>> answered_;
+  std::map<int64_t, size_t> open_;
+  uint64_t nextSerial_ = 1;
   std::map<int64_t, platform::docdb::HeldWriteConflict> conflicts_;
   size_t unapplied_ = 0;
   // Shared with the answers out, which may end after the adapter.

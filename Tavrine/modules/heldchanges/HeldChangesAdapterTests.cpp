@@ -174,20 +174,30 @@ TEST(HeldChangesAdapter, AppliesEachChangeOnceAllItsRowsAreAnswered) {
   ASSERT_EQ(adapter.rows().size(), 4u);
   EXPECT_EQ(adapter.title(), "4 of your changes meet newer ones");
 
-  EXPECT_EQ(adapter.choose(0, Choice::takeTheirs), 0u) << "change 1 has a row unanswered";
-  EXPECT_FALSE(applied.count(1));
-  adapter.add(change(1, "a", 2));  // asked again: in its place, the choice kept
+  // An answer leaves the rows to answer at once; its change waits for the rest of its rows.
+  const uint64_t french = adapter.rows()[1].serial;
+  EXPECT_EQ(adapter.choose(0, Choice::takeTheirs), 1u);
+  EXPECT_FALSE(applied.count(1)) << "change 1 has a row unanswered";
+  ASSERT_EQ(adapter.rows().size(), 3u);
   EXPECT_EQ(adapter.rows()[0].change, 1);
-  EXPECT_EQ(adapter.rows()[0].choice, Choice::takeTheirs);
-  // Asked again with a newer theirs: the choice made over the older one is gone.
+  EXPECT_EQ(adapter.title(), "3 of your changes meet newer ones");
+  adapter.add(change(1, "a", 2));  // asked again: the answer stands, the row left shows as it did
+  ASSERT_EQ(adapter.rows().size(), 3u);
+  EXPECT_EQ(adapter.rows()[0].serial, french);
+  // Asked again with a newer theirs: the choice made over the older one is gone, the row is back in its place.
   auto newer = change(1, "a", 2);
   newer.fields[0].theirs = Value("newer");
   adapter.add(newer);
+  ASSERT_EQ(adapter.rows().size(), 4u);
   EXPECT_EQ(adapter.rows()[0].choice, Choice::none);
   EXPECT_EQ(adapter.rows()[0].theirs, "\u201cnewer\u201d");
+  EXPECT_EQ(adapter.rows()[1].serial, french);
+  const uint64_t germanNewer = adapter.rows()[0].serial;
   adapter.add(change(1, "a", 2));
-  adapter.choose(0, Choice::takeTheirs);
-  EXPECT_EQ(adapter.choose(std::vector<size_t>{1, 2}, Choice::keepMine), 3u) << "changes 1 and 2 applied";
+  EXPECT_NE(adapter.rows()[0].serial, germanNewer) << "shown otherwise: another serial";
+  EXPECT_EQ(adapter.rows()[1].serial, french) << "shown as before: the same";
+  EXPECT_EQ(adapter.choose(0, Choice::takeTheirs), 1u);
+  EXPECT_EQ(adapter.choose(std::vector<size_t>{0, 1}, Choice::keepMine), 2u) << "changes 1 and 2 applied";
   ASSERT_TRUE(applied.count(1) && applied.count(2));
   EXPECT_EQ(applied[1].taken.size(), 1u) << "German taken, French kept";
   EXPECT_TRUE(applied[2].taken.empty());
@@ -200,6 +210,36 @@ TEST(HeldChangesAdapter, AppliesEachChangeOnceAllItsRowsAreAnswered) {
   EXPECT_EQ(adapter.takeUnapplied(), 1u) << "the store no longer held it";
   EXPECT_EQ(adapter.takeUnapplied(), 0u);
   EXPECT_TRUE(adapter.rows().empty());
+}
+
+// Keep all mine and Take all theirs answer the rows still to answer: a
+// range taken theirs first keeps that answer, whichever comes after.
+TEST(HeldChangesAdapter, AnAnswerForAllLeavesTheRowsAnsweredBeforeAsTheyWere) {
+  for (const Choice all : {Choice::keepMine, Choice::takeTheirs}) {
+    std::map<int64_t, HeldWriteAnswer> applied;
+    HeldChangesAdapter adapter(naming(), [&](int64_t id, const HeldWriteAnswer& a, HeldChangesAdapter::Sent) {
+      applied[id] = a;
+      return true;
+    });
+    // One change of ten keys, as an import's batch.
+    HeldWriteConflict c{1, {}};
+    for (int i = 0; i < 10; ++i)
+      c.fields.push_back({"projects/p/translationKeys/k" + std::to_string(i), "translations.de|~|other.phrase",
+                          Value("mine"), Value("theirs")});
+    ASSERT_TRUE(adapter.add(c));
+    EXPECT_EQ(adapter.choose(std::vector<size_t>{2, 3, 4}, Choice::keepMine), 3u);
+    EXPECT_EQ(adapter.choose(std::vector<size_t>{0, 1}, Choice::takeTheirs), 2u);
+    EXPECT_TRUE(applied.empty());
+    EXPECT_EQ(adapter.chooseAll(all), 5u) << "only the five still to answer";
+    ASSERT_TRUE(applied.count(1));
+    std::set<std::string> taken;
+    for (const auto& place : applied[1].taken) taken.insert(place.document.substr(place.document.rfind('/') + 1));
+    std::set<std::string> expected{"k0", "k1"};
+    if (all == Choice::takeTheirs)
+      for (const char* k : {"k5", "k6", "k7", "k8", "k9"}) expected.insert(k);
+    EXPECT_EQ(taken, expected);
+    EXPECT_TRUE(adapter.rows().empty());
+  }
 }
 
 // A member whose role was narrowed since: what they may no longer write is
@@ -222,15 +262,19 @@ TEST(HeldChangesAdapter, KeepsMineOnlyWhereThePresentRoleMayStillWriteIt) {
   ASSERT_EQ(adapter.rows().size(), 2u);
   EXPECT_TRUE(adapter.rows()[0].writable);
   EXPECT_FALSE(adapter.rows()[1].writable) << "French is no longer the member's";
-  EXPECT_EQ(adapter.chooseAll(Choice::keepMine), 0u) << "the French row keeps no choice";
-  EXPECT_EQ(adapter.rows()[0].choice, Choice::keepMine);
-  EXPECT_EQ(adapter.rows()[1].choice, Choice::none);
-  // The role narrowed further: German is not kept either, and waits for an answer.
+  EXPECT_EQ(adapter.chooseAll(Choice::keepMine), 1u) << "German kept; the French row keeps no choice";
+  ASSERT_EQ(adapter.rows().size(), 1u);
+  EXPECT_EQ(adapter.rows()[0].what, "French");
+  EXPECT_EQ(adapter.rows()[0].choice, Choice::none);
+  EXPECT_TRUE(applied.empty());
+  // The role narrowed further: German is not kept either, and is back to answer in its place.
   writable.clear();
   int told = 0;
   adapter.changed = [&] { ++told; };
   adapter.refreshWritable();
   EXPECT_GT(told, 0);
+  ASSERT_EQ(adapter.rows().size(), 2u);
+  EXPECT_EQ(adapter.rows()[0].what, "German");
   EXPECT_FALSE(adapter.rows()[0].writable);
   EXPECT_EQ(adapter.rows()[0].choice, Choice::none);
   EXPECT_EQ(adapter.choose(0, Choice::keepMine), 0u);

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "Tavrine/modules/heldchanges/HeldChangesAdapter.h"
@@ -145,7 +146,6 @@ void HeldChangesWindow::refreshSoon() {
 
 void HeldChangesWindow::refresh() {
   const auto& rows = adapter_->rows();
-  const int current = table_->currentRow();
   // Every row answered: it goes once the store has taken the answers (one that met a newer text is back as a row).
   if (rows.empty() && adapter_->sending() == 0 && isVisible()) {
     accept();
@@ -159,28 +159,9 @@ void HeldChangesWindow::refresh() {
     note_->setText(text("held_changes_unapplied", unapplied));
     note_->show();
   }
-  table_->setUpdatesEnabled(false);
-  table_->clearContents();
-  table_->setRowCount(int(rows.size()));
-  for (int i = 0; i < int(rows.size()); ++i) {
-    const auto& row = rows[size_t(i)];
-    std::string yours = row.yours;
-    if (row.choice == HeldChangeRow::Choice::keepMine)
-      yours = platform::strings::localizedFormat("held_changes_kept_pending", {yours});
-    if (row.choice == HeldChangeRow::Choice::takeTheirs)
-      yours = platform::strings::localizedFormat("held_changes_dropped_pending", {yours});
-    if (!row.writable) yours = platform::strings::localizedFormat("held_changes_no_longer_yours", {yours});
-    const std::string theirs = row.keyDeleted ? platform::strings::localizedFormat("held_changes_key_deleted", {row.theirsLine()})
-                                              : row.theirsLine();
-    const std::string cells[] = {row.key, row.what, yours, theirs};
-    for (int c = 0; c < 4; ++c) {
-      auto* item = new QTableWidgetItem(QString::fromStdString(cells[c]));
-      item->setToolTip(item->text());
-      table_->setItem(i, c, item);
-    }
-  }
-  table_->setUpdatesEnabled(true);
-  if (!rows.empty()) {
+  const int current = table_->currentRow();
+  showRows();
+  if (!rows.empty() && table_->selectionModel()->selectedRows().isEmpty()) {
     table_->setCurrentCell(std::clamp(current, 0, int(rows.size()) - 1), 0);
     table_->selectRow(table_->currentRow());
   }
@@ -191,6 +172,67 @@ void HeldChangesWindow::refresh() {
   const bool selected = any && !table_->selectionModel()->selectedRows().isEmpty();
   keepMine_->setEnabled(selected && selectedWritable());
   takeTheirs_->setEnabled(selected);
+}
+
+void HeldChangesWindow::setRow(int at, const HeldChangeRow& row) {
+  std::string yours = row.yours;
+  if (!row.writable) yours = platform::strings::localizedFormat("held_changes_no_longer_yours", {yours});
+  const std::string theirs = row.keyDeleted ? platform::strings::localizedFormat("held_changes_key_deleted", {row.theirsLine()})
+                                            : row.theirsLine();
+  const std::string cells[] = {row.key, row.what, yours, theirs};
+  for (int c = 0; c < 4; ++c) {
+    auto* item = new QTableWidgetItem(QString::fromStdString(cells[c]));
+    item->setToolTip(item->text());
+    table_->setItem(at, c, item);
+  }
+}
+
+void HeldChangesWindow::showRows() {
+  // Only the rows that changed are touched: an answer in a list of thousands
+  // removes its rows, it does not make the others again.
+  const auto& rows = adapter_->rows();
+  std::unordered_set<uint64_t> now;
+  now.reserve(rows.size());
+  for (const auto& row : rows) now.insert(row.serial);
+  table_->setUpdatesEnabled(false);
+  for (int end = int(shown_.size()); end > 0;) {
+    if (now.count(shown_[size_t(end - 1)])) {
+      --end;
+      continue;
+    }
+    int from = end - 1;
+    while (from > 0 && !now.count(shown_[size_t(from - 1)])) --from;
+    table_->model()->removeRows(from, end - from);
+    shown_.erase(shown_.begin() + from, shown_.begin() + end);
+    end = from;
+  }
+  size_t k = 0;
+  for (size_t j = 0; j < rows.size();) {
+    if (k < shown_.size() && shown_[k] == rows[j].serial) {
+      ++k;
+      ++j;
+      continue;
+    }
+    const size_t from = j;
+    while (j < rows.size() && !(k < shown_.size() && shown_[k] == rows[j].serial)) ++j;
+    table_->model()->insertRows(int(k), int(j - from));
+    for (size_t n = from; n < j; ++n) {
+      setRow(int(k + n - from), rows[n]);
+      shown_.insert(shown_.begin() + std::ptrdiff_t(k + n - from), rows[n].serial);
+    }
+    k += j - from;
+  }
+  // Rows that moved among each other: shown again whole.
+  if (k != shown_.size()) {
+    table_->setRowCount(0);
+    table_->setRowCount(int(rows.size()));
+    shown_.clear();
+    for (size_t n = 0; n < rows.size(); ++n) {
+      setRow(int(n), rows[n]);
+      shown_.push_back(rows[n].serial);
+    }
+  }
+  table_->setUpdatesEnabled(true);
 }
 
 bool HeldChangesWindow::selectedWritable() const {
@@ -207,9 +249,11 @@ void HeldChangesWindow::chooseSelected(bool keepMine) {
 }
 
 void HeldChangesWindow::chooseAll(bool keepMine) {
-  std::vector<size_t> all(adapter_->rows().size());
-  for (size_t i = 0; i < all.size(); ++i) all[i] = i;
-  choose(std::move(all), keepMine);
+  // The rows still to answer; mine only where it can still be written.
+  std::vector<size_t> all;
+  for (size_t i = 0; i < adapter_->rows().size(); ++i)
+    if (!keepMine || adapter_->rows()[i].writable) all.push_back(i);
+  if (!all.empty()) choose(std::move(all), keepMine);
 }
 
 void HeldChangesWindow::choose(std::vector<size_t> chosen, bool keepMine) {
@@ -217,7 +261,7 @@ void HeldChangesWindow::choose(std::vector<size_t> chosen, bool keepMine) {
   std::vector<size_t> deleted;
   std::set<std::string> deletedKeys;
   for (size_t row : chosen)
-    if (keepMine && row < adapter_->rows().size() && adapter_->rows()[row].keyDeleted) {
+    if (keepMine && row < adapter_->rows().size() && adapter_->rows()[row].keyDeleted && adapter_->rows()[row].writable) {
       deleted.push_back(row);
       deletedKeys.insert(adapter_->rows()[row].key);
     }
@@ -277,12 +321,16 @@ void HeldChangesWindow::choose(std::vector<size_t> chosen, bool keepMine) {
 }
 
 void HeldChangesWindow::apply(const std::vector<size_t>& rows, HeldChangeRow::Choice choice) {
+  if (rows.empty()) return;
+  const size_t first = *std::min_element(rows.begin(), rows.end());
   adapter_->choose(rows, choice);
+  table_->clearSelection();
   refresh();
   if (adapter_->rows().empty()) return;
-  // The first row left is selected, never one that took the place of those answered.
-  table_->setCurrentCell(0, 0);
-  table_->selectRow(0);
+  // The row after those answered, which is the next one still to answer.
+  const int next = std::min(int(first), int(adapter_->rows().size()) - 1);
+  table_->setCurrentCell(next, 0);
+  table_->selectRow(next);
   table_->setFocus();
 }
 

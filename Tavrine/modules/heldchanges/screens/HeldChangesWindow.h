@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -40,6 +41,9 @@ class HeldChangesWindow : public QDialog {
   // Rows of rows() chosen; a kept text of a deleted key asks first.
   void choose(std::vector<size_t> rows, bool keepMine);
   void apply(const std::vector<size_t>& rows, HeldChangeRow::Choice choice);
+  // The table made to show the adapter's rows, touching only those that changed.
+  void showRows();
+  void setRow(int at, const HeldChangeRow& row);
   std::shared_ptr<HeldChangesAdapter> adapter_;
   QLabel* title_ = nullptr;
   QLabel* explanation_ = nullptr;
@@ -47,6 +51,8 @@ class HeldChangesWindow : public QDialog {
   QTableWidget* table_ = nullptr;
   QPushButton *keepMine_ = nullptr, *takeTheirs_ = nullptr, *keepAll_ = nullptr, *takeAll_ = nullptr, *later_ = nullptr;
   bool refreshQueued_ = false;
+  // The serial of each row the table shows, in its order.
+  std::vector<uint64_t> shown_;
 };
 
 }  // namespace tavrine

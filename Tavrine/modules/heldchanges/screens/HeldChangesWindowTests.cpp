@@ -111,10 +111,11 @@ TEST(HeldChangesWindow, EachRowIsAnsweredByMouseOrKeysAndClosingAnswersNothing) 
   ASSERT_TRUE(stage.applied.count(2));
   EXPECT_TRUE(stage.applied[2].taken.empty());
   ASSERT_EQ(table->rowCount(), 3);
-  // The first row left is selected, not the one that took the answered row's place.
-  EXPECT_EQ(table->currentRow(), 0);
+  // The answered row left the list; the next one still to answer is selected.
+  EXPECT_EQ(table->item(1, 0)->text(), "quit.button");
+  EXPECT_EQ(table->currentRow(), 1);
   ASSERT_EQ(table->selectionModel()->selectedRows().size(), 1);
-  EXPECT_EQ(table->selectionModel()->selectedRows().front().row(), 0);
+  EXPECT_EQ(table->selectionModel()->selectedRows().front().row(), 1);
 
   // The keys: into the list, Down moves only, Tab to Take theirs, Space chooses.
   table->setFocus();
@@ -188,6 +189,48 @@ TEST(HeldChangesWindow, ATextTheRoleNoLongerWritesCanOnlyBeGivenUp) {
   stage.click(stage.button("takeTheirsButton"));
   ASSERT_TRUE(stage.applied.count(2));
   EXPECT_FALSE(stage.applied[2].taken.empty()) << "theirs taken";
+}
+
+// A range answered first keeps its answer through Keep all mine, which
+// answers only the rows still listed; the rows answered leave the list at
+// once, and the window shows the others as they were.
+TEST(HeldChangesWindow, KeepAllMineAnswersOnlyTheRowsStillListed) {
+  Stage stage;
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(stage.window));
+  auto* table = stage.window->table();
+  QTableWidgetItem* untouched = table->item(3, 0);
+  stage.clickRow(0);
+  const QRect second = table->visualRect(table->model()->index(1, 2));
+  QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::ShiftModifier, second.center());
+  ASSERT_EQ(table->selectionModel()->selectedRows().size(), 2);
+  stage.click(stage.button("takeTheirsButton"));
+  ASSERT_EQ(table->rowCount(), 2);
+  EXPECT_EQ(table->item(0, 0)->text(), "quit.button");
+  EXPECT_EQ(table->item(1, 0), untouched) << "a row not answered is not made again";
+  EXPECT_EQ(stage.window->findChild<QLabel*>("heldChangesTitle")->text(), "2 of your changes meet newer ones");
+  stage.click(stage.button("keepAllMineButton"));
+  ASSERT_EQ(stage.applied.size(), 4u);
+  EXPECT_FALSE(stage.applied[1].taken.empty()) << "taken before: still theirs";
+  EXPECT_FALSE(stage.applied[2].taken.empty()) << "taken before: still theirs";
+  EXPECT_TRUE(stage.applied[3].taken.empty());
+  EXPECT_TRUE(stage.applied[4].taken.empty());
+}
+
+// Keep all mine over a deleted key's text the role no longer writes: that
+// row is skipped without a question, and stays to be given up.
+TEST(HeldChangesWindow, KeepAllMineSkipsADeletedKeysTextTheRoleNoLongerWrites) {
+  Stage stage("start.button", "start.button");
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(stage.window));
+  stage.click(stage.button("keepAllMineButton"));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(stage.window->findChild<QMessageBox*>("heldChangeKeyDeleted")) << "nothing to ask";
+  EXPECT_EQ(stage.applied.size(), 3u);
+  EXPECT_FALSE(stage.applied.count(2));
+  EXPECT_TRUE(stage.broughtBack.empty());
+  ASSERT_EQ(stage.window->table()->rowCount(), 1);
+  EXPECT_EQ(stage.window->table()->item(0, 0)->text(), "start.button");
+  EXPECT_FALSE(stage.button("keepAllMineButton")->isEnabled());
+  tavrine::test::saveScreenshot(*stage.window, "held-changes-one-left.png");
 }
 
 TEST(HeldChangesWindow, KeepingATextOfAKeyDeletedSinceAsksWhetherToBringItBack) {
