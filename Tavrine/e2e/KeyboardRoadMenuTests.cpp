@@ -1,0 +1,303 @@
+// The keyboard road through the menus, the side menu and the new-member pane: each command
+// gives the keyboard to the screen it opens or the control it came from, and tells only that.
+
+#include "Tavrine/e2e/KeyboardRoadTestSupport.h"
+
+namespace tavrine {
+namespace keyboard_road {
+
+// Suites of their own: a ctest entry each, run beside the other roads.
+class KeyboardRoadMembers : public KeyboardRoad {};
+class KeyboardRoadMenu : public KeyboardRoad {};
+
+// The new-member pane beside the project's members, by keys in the program's window: a role chosen
+// by Space (the next one, or Translator, whose languages then show), Escape asks and offers no Save
+// (no member is chosen, nothing could be saved), and "Do not save" gives the keyboard back to the
+// card that opened the pane, heard there alone, with the side menu shown beside.
+TEST_F(KeyboardRoadMembers, LeavingTheNewMemberPaneUnsavedGivesTheKeyboardBackToItsCard) {
+  for (const char* role : {"", "Translator"}) {
+    SCOPED_TRACE(*role ? role : "the next role");
+    ASSERT_NO_FATAL_FAILURE(leaveTheNewMemberPaneUnsaved(role));
+  }
+}
+
+// The same pane by mouse, the side menu hidden: the card clicked is the one the keyboard comes back to.
+TEST_F(KeyboardRoadMembers, LeavingTheNewMemberPaneOpenedByMouseGivesTheKeyboardBackToItsCard) {
+  ASSERT_NO_FATAL_FAILURE(leaveTheNewMemberPaneUnsavedByMouse("Translator"));
+}
+
+// The side menu's "Organization" by keys: the organisation's screen opens and takes the keyboard
+// at its first control, heard once, where it stayed on the menu's entry.
+TEST_F(KeyboardRoadMembers, TheSideMenusOrganizationEntryGivesTheKeyboardToTheScreenItOpens) {
+  ASSERT_NO_FATAL_FAILURE(toTheNewOrganisationsHome());
+  QPushButton* organization = nullptr;
+  ROAD_STEP(eventually([&] {
+    organization = window->findChild<QPushButton*>(QString::fromUtf8(sideMenuActionId(SideMenuAction::orgDetails).data()));
+    return organization && organization->isVisible();
+  })) << "the side menu's organisation";
+  QStringList passed;
+  ROAD_STEP(tabUntil([&](QWidget* w) { return w == organization; }, &passed, 60)) << passed.join(", ").toStdString();
+  told = std::make_unique<test::AccessibleEventLog>();
+  changingScreen();
+  press(Qt::Key_Return);
+  OrgActionsViewController* org = nullptr;
+  ROAD_STEP(eventually([&] {
+    org = dynamic_cast<OrgActionsViewController*>(center());
+    return org && org->view()->isVisible() && focused() && org->view()->isAncestorOf(focused());
+  }, 10)) << "the organisation's screen has the keyboard: " << describeFocus().toStdString();
+  landedOn("organisation", org->view());
+  EXPECT_EQ(toldWrong.join("\n").toStdString(), "") << "the screen opened telling more or less than its first control";
+  focusIsNamed("organisation");
+  shot("organisation-from-the-side-menu");
+}
+
+// The File menu's commands chosen by keys over the key list, whose search field has the keyboard:
+// each screen a command opens takes the keyboard at its first control, heard once.
+TEST_F(KeyboardRoadMenu, EachFileMenuCommandOverTheKeyListGivesTheKeyboardToTheScreenItOpens) {
+  ProjectActionViewController* actions = nullptr;
+  ManageKeysViewController* keyList = nullptr;
+  ASSERT_NO_FATAL_FAILURE(toAKeyListWithAKey(actions, keyList));
+  auto* bar = window->findChild<QMenuBar*>();
+  auto* menu = window->findChild<QMenu*>("fileMenu");
+  ROAD_STEP(bar && menu);
+  for (const char* command : {"exportAction", "importAction", "newProjectAction"}) {
+    SCOPED_TRACE(command);
+    QLineEdit* search = keyList->searchBar ? keyList->searchBar->field() : nullptr;
+    ROAD_STEP(search);
+    QStringList passed;
+    ROAD_STEP(tabUntil([&](QWidget* w) { return w == search; }, &passed)) << passed.join(", ").toStdString();
+    told = std::make_unique<test::AccessibleEventLog>();
+    // Alt+F opens the menu on its first entry; Down to the command, Return.
+    auto* action = window->findChild<QAction*>(command);
+    ROAD_STEP(action);
+    press(Qt::Key_F, Qt::AltModifier);
+    ROAD_STEP(eventually([&] { return menu->isVisible() && menu->activeAction(); }, 5)) << "Alt+F opens the File menu";
+    for (int i = 0; i < 8 && menu->activeAction() != action; ++i) {
+      QTest::keyClick(menu, Qt::Key_Down);
+      QTest::qWait(20);
+    }
+    ROAD_STEP(menu->activeAction() == action && action->isEnabled());
+    platform::ui::ViewController* before = center();
+    QTest::keyClick(menu, Qt::Key_Return);
+    ROAD_STEP(eventually([&] { return !menu->isVisible() && center() != before && center()->view()->isVisible(); }))
+        << "the command opened its screen";
+    platform::ui::ViewController* opened = center();
+    ROAD_STEP(eventually([&] { return focused() && opened->view()->isAncestorOf(focused()); }, 10))
+        << "the new screen has the keyboard: " << describeFocus().toStdString();
+    QTest::qWait(300);
+    // Heard after the menu went: the new screen's control, once.
+    QStringList heard;
+    for (const auto& e : told->focusEvents()) {
+      const bool before = e.role == QAccessible::MenuItem || e.role == QAccessible::PopupMenu ||
+                          qobject_cast<QMenu*>(e.alive.data()) || qobject_cast<QMenuBar*>(e.alive.data());
+      if (before) heard.clear();
+      else heard << QStringLiteral("%1 %2").arg(int(e.role)).arg(e.name);
+    }
+    // (New Project goes Home first: nothing of home is heard on the way to the form.)
+    EXPECT_EQ(heard.join(", ").toStdString(), test::spokenFocus().toStdString()) << "heard once, as it stands";
+    focusIsNamed(command);
+    if (std::string_view(command) == "newProjectAction") {
+      // The toolbar is the form's: its Go back, not home's items.
+      const QString goBack = QString::fromStdString(localized("go_back"));
+      bool backShown = false;
+      for (auto* b : window->findChildren<QToolButton*>())
+        backShown = backShown || (b->isVisible() && windowToolbarButton(goBack)(b));
+      EXPECT_TRUE(backShown) << "the form's Go back in the window's toolbar";
+    }
+    shot(std::string("file-menu-") + command);
+    told.reset();
+    if (std::string_view(command) == "newProjectAction") break;
+    // Back to the key list beside: the screen's Escape.
+    changingScreen();
+    press(Qt::Key_Escape);
+    ROAD_STEP(eventually([&] { return center() != opened && keyList->isVisible(); })) << describeScreen();
+  }
+}
+
+// The key list opened from the project's actions, the side menu hidden (its panel slides in) and
+// shown (the list takes the menu's place): the list's first painted frame is already its final
+// layout, never a column a few pixels wide before the rows.
+TEST_F(KeyboardRoadMenu, TheKeyListsFirstPaintedFrameIsItsFinalLayout) {
+  ASSERT_NO_FATAL_FAILURE(toTheFirstProjectsActions());
+  auto* actions = centerIs<ProjectActionViewController>();
+  ROAD_STEP(actions);
+  // Every frame a key list paints, by the size it is painted at.
+  struct Frames : QObject {
+    std::vector<QSize> painted;
+    std::function<void()> first;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (event->type() != QEvent::Paint || !watched->isWidgetType()) return false;
+      auto* w = static_cast<QWidget*>(watched);
+      for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+        if (auto* list = qobject_cast<platform::ui::CollectionView*>(p); list && w == list->viewport())
+          for (QWidget* q = list->parentWidget(); q; q = q->parentWidget())
+            if (qobject_cast<ManageKeysViewController*>(q)) {
+              if (painted.empty() && first) QTimer::singleShot(0, this, first);
+              painted.push_back(w->size());
+              return false;
+            }
+      return false;
+    }
+  };
+  auto& layout = window->mainViewController()->layout()->model();
+  for (const bool sideMenu : {false, true}) {
+    SCOPED_TRACE(sideMenu ? "the side menu shown" : "the side menu hidden");
+    ROAD_STEP(eventually([&] { return dynamic_cast<ProjectActionViewController*>(center()) == actions; }));
+    if (layout.isPanelVisible(panels::Panel::navigation()) != sideMenu)
+      window->mainViewController()->didClickOnSidebarMenu(nullptr);
+    ROAD_STEP(eventually([&] { return layout.isPanelVisible(panels::Panel::navigation()) == sideMenu; }));
+    // The side menu's own slide is over: the layout moves nothing any more.
+    ROAD_STEP(eventually([&] {
+      for (auto* a : window->mainViewController()->layout()->findChildren<QVariantAnimation*>())
+        if (a->state() == QAbstractAnimation::Running) return false;
+      return true;
+    }));
+    Frames frames;
+    const std::string picture = std::string("key-list-first-frame-") + (sideMenu ? "beside-the-menu" : "sliding-in");
+    // As it stands the moment after: mid-way through the slide.
+    frames.first = [&] { test::saveScreenshot(*window, (picture + ".png").c_str()); };
+    qApp->installEventFilter(&frames);
+    ASSERT_NO_FATAL_FAILURE(openAction(actions, "Manage translations"));
+    ManageKeysViewController* keyList = shownKeyList();
+    ROAD_STEP(keyList);
+    ROAD_STEP(eventually([&] { return window->mainViewController()->layout()->dividerWidget(panels::Panel::navigation()); }))
+        << "the panel has come to rest";
+    QTest::qWait(300);
+    qApp->removeEventFilter(&frames);
+    const QSize final = keyList->mainView->viewport()->size();
+    ROAD_STEP(!frames.painted.empty()) << "the list painted";
+    EXPECT_EQ(frames.painted.front(), final) << "first painted at " << frames.painted.front().width() << "x"
+                                             << frames.painted.front().height() << ", then " << final.width() << "x"
+                                             << final.height();
+    shot(std::string("key-list-at-rest-") + (sideMenu ? "beside-the-menu" : "slid-in"));
+    // Back to the actions: Escape leaves the list.
+    changingScreen();
+    press(Qt::Key_Escape);
+    ROAD_STEP(eventually([&] { return dynamic_cast<ProjectActionViewController*>(center()) == actions && !keyList->isVisible(); }))
+        << describeScreen();
+  }
+}
+
+// The File menu over home, whose "Create a new project" has the keyboard: closed by Escape, the
+// button is heard again, once; New Project chosen, the form's first field is heard alone, not the
+// button the menu gave the keyboard back to on its way.
+TEST_F(KeyboardRoadMenu, TheFileMenuGoneTellsTheNewScreensControlAloneOrTheOneItLeft) {
+  ASSERT_NO_FATAL_FAILURE(toTheNewOrganisationsHome());
+  auto* menu = window->findChild<QMenu*>("fileMenu");
+  auto* newProject = window->findChild<QAction*>("newProjectAction");
+  ROAD_STEP(menu && newProject);
+  QPointer<QPushButton> create;
+  ROAD_STEP(eventually([&] {
+    create = window->findChild<QPushButton*>("addNewProjectButton");
+    return create && create->isVisible() && create->isEnabled();
+  })) << describeScreen();
+  QStringList passed;
+  ROAD_STEP(tabUntil([&](QWidget* w) { return w == create.data(); }, &passed)) << passed.join(", ").toStdString();
+  const auto heardAfterTheMenu = [](const test::AccessibleEventLog& log) {
+    QStringList heard;
+    for (const auto& e : log.focusEvents()) {
+      if (e.role == QAccessible::MenuItem || e.role == QAccessible::PopupMenu || qobject_cast<QMenu*>(e.alive.data()) ||
+          qobject_cast<QMenuBar*>(e.alive.data()))
+        heard.clear();
+      else
+        heard << QStringLiteral("%1 %2").arg(int(e.role)).arg(e.name);
+    }
+    return heard.join(", ").toStdString();
+  };
+  for (const bool choose : {false, true}) {
+    SCOPED_TRACE(choose ? "New Project" : "Escape");
+    test::AccessibleEventLog log;
+    press(Qt::Key_F, Qt::AltModifier);
+    ROAD_STEP(eventually([&] { return menu->isVisible() && menu->activeAction(); }, 5)) << "Alt+F opens the File menu";
+    if (!choose) {
+      QTest::keyClick(menu, Qt::Key_Escape);
+      // Escape on the menu goes back to the bar; a second one leaves it.
+      if (window->menuBar()->hasFocus() || menu->isVisible()) QTest::keyClick(focused() ? focused() : window, Qt::Key_Escape);
+      ROAD_STEP(eventually([&] { return !menu->isVisible() && focused() == create.data(); }, 5)) << describeFocus().toStdString();
+      QTest::qWait(300);
+      EXPECT_EQ(heardAfterTheMenu(log), test::spokenFocus().toStdString()) << "the button, once";
+      continue;
+    }
+    for (int i = 0; i < 8 && menu->activeAction() != newProject; ++i) {
+      QTest::keyClick(menu, Qt::Key_Down);
+      QTest::qWait(20);
+    }
+    ROAD_STEP(menu->activeAction() == newProject && newProject->isEnabled());
+    QTest::keyClick(menu, Qt::Key_Return);
+    ROAD_STEP(eventually([&] {
+      return !menu->isVisible() && dynamic_cast<CreateProjectViewController*>(center()) && focused() &&
+             center()->view()->isAncestorOf(focused());
+    }, 10)) << "the form has the keyboard: " << describeFocus().toStdString();
+    QTest::qWait(300);
+    EXPECT_EQ(heardAfterTheMenu(log), test::spokenFocus().toStdString()) << "the form's first field alone";
+    focusIsNamed("New Project");
+    shot("new-project-from-the-file-menu-over-home");
+  }
+}
+
+// Import Files from the File menu over the key list, by keys: a file browsed, Import, the results
+// closed, then Escape: the key list's screen shows again with the keyboard on its control (the
+// search field the command was chosen from), heard once, and Tab goes on from there.
+TEST_F(KeyboardRoadMenu, EscapeAfterAnImportFromTheFileMenuGivesTheKeyboardBackToTheKeyList) {
+  ProjectActionViewController* actions = nullptr;
+  ManageKeysViewController* keyList = nullptr;
+  ASSERT_NO_FATAL_FAILURE(toAKeyListWithAKey(actions, keyList));
+  auto* menu = window->findChild<QMenu*>("fileMenu");
+  auto* command = window->findChild<QAction*>("importAction");
+  QLineEdit* search = keyList->searchBar ? keyList->searchBar->field() : nullptr;
+  ROAD_STEP(menu && command && search);
+  QStringList passed;
+  ROAD_STEP(tabUntil([&](QWidget* w) { return w == search; }, &passed)) << passed.join(", ").toStdString();
+  press(Qt::Key_F, Qt::AltModifier);
+  ROAD_STEP(eventually([&] { return menu->isVisible() && menu->activeAction(); }, 5)) << "Alt+F opens the File menu";
+  for (int i = 0; i < 8 && menu->activeAction() != command; ++i) {
+    QTest::keyClick(menu, Qt::Key_Down);
+    QTest::qWait(20);
+  }
+  ROAD_STEP(menu->activeAction() == command && command->isEnabled());
+  QTest::keyClick(menu, Qt::Key_Return);
+  ImportViewController* import = nullptr;
+  ROAD_STEP(eventually([&] {
+    import = dynamic_cast<ImportViewController*>(center());
+    return import && import->view()->isVisible() && import->dropCell && focused() && import->view()->isAncestorOf(focused());
+  })) << describeFocus().toStdString();
+  const fs::path po = dir / "messages.po";
+  std::ofstream(po) << "msgid \"\"\nmsgstr \"\"\n\"Language: de\\n\"\n\nmsgid \"tape_rewound\"\nmsgstr \"Das Band\"\n";
+  import->documentPicker = [po](QWidget*) { return std::vector<std::string>{po.string()}; };
+  ROAD_STEP(tabUntil([&](QWidget* w) { return w == import->dropCell->browseFilesButton.data(); }, &passed))
+      << passed.join(", ").toStdString();
+  press(Qt::Key_Return);
+  ROAD_STEP(eventually([&] { return focused() == import->macStyleBottomBar->primaryButton.data(); }))
+      << "Import takes the focus once the file is read: " << describeFocus().toStdString();
+  press(Qt::Key_Return);
+  ImportResultsViewController* results = nullptr;
+  ROAD_STEP(eventually([&] {
+    auto* nav = dynamic_cast<platform::ui::NavigationController*>(import->presentedViewController());
+    results = nav ? dynamic_cast<ImportResultsViewController*>(nav->topViewController()) : nullptr;
+    return results && results->view()->isVisible();
+  }, 30)) << describeScreen();
+  ROAD_STEP(tabUntil(buttonShowing(QString::fromStdString(localized("title_close"))), &passed, 20))
+      << passed.join(", ").toStdString();
+  press(Qt::Key_Return);
+  ROAD_STEP(eventually([&] { return import->presentedViewController() == nullptr && focused() && focused()->isVisible(); }))
+      << "the results closed, the import screen has the keyboard: " << describeFocus().toStdString();
+  test::AccessibleEventLog log;
+  press(Qt::Key_Escape);
+  ROAD_STEP(eventually([&] { return center() != import && keyList->isVisible(); })) << describeScreen();
+  ROAD_STEP(eventually([&] { return focused() && focused()->isVisible() && focused()->window() == window; }, 5))
+      << "the keyboard is on a shown control: " << describeFocus().toStdString();
+  QTest::qWait(300);
+  focusIsNamed("after the import");
+  EXPECT_EQ(focused(), search) << "back on the search field the command was chosen from: " << describeFocus().toStdString();
+  QStringList heard;
+  for (const auto& e : log.focusEvents())
+    if (e.window == window) heard << QStringLiteral("%1 %2").arg(int(e.role)).arg(e.name);
+  EXPECT_EQ(heard.join(", ").toStdString(), test::spokenFocus().toStdString()) << "heard once, as it stands";
+  shot("key-list-after-an-import");
+  QWidget* before = focused();
+  press(Qt::Key_Tab);
+  EXPECT_TRUE(focused() && focused() != before && focused()->isVisible()) << describeFocus().toStdString();
+}
+
+}  // namespace keyboard_road
+}  // namespace tavrine
