@@ -1,10 +1,13 @@
-// The sections builder, the snapshots with their index-path map, and the cell
-// binding of the update-key form.
+// The sections builder, the snapshots with their index-path map and drop
+// targets, and what the update-key form's rows are drawn with.
 #include <cstdlib>
 #include <iostream>
 
-#include "Tavrine/modules/keyeditor/UpdateKeyCellSink.h"
+#include "Tavrine/key/metadata/TagViewModel.h"
+#include "Tavrine/milestones/MilestoneViewModel.h"
 #include "Tavrine/modules/keyeditor/UpdateTranslationKeyAdapter.h"
+#include "Tavrine/projects/Feature.h"
+#include "Tavrine/projects/Platform.h"
 #include "Tavrine/translations/keytext/TextCapitalizer.h"
 #include "Tavrine/ui_kit/RowViewModels.h"
 #include "platform/rx/MainScheduler.h"
@@ -239,7 +242,15 @@ void UpdateTranslationKeyAdapter::setDataSource(std::shared_ptr<platform::ui::Di
 
 void UpdateTranslationKeyAdapter::recordItems(S section, const std::vector<AnyHashable>& list) {
   const int k = sectionNumber(section);
-  for (std::size_t i = 0; i < list.size(); ++i) state_.indexPathToDataMapper[IndexPath{k, static_cast<int>(i)}] = list[i];
+  for (std::size_t i = 0; i < list.size(); ++i) recordItem(IndexPath{k, static_cast<int>(i)}, list[i]);
+}
+
+void UpdateTranslationKeyAdapter::recordItem(IndexPath path, const AnyHashable& item) {
+  state_.indexPathToDataMapper[path] = item;
+  const auto section = updateTranslationSectionFromRaw(path.section);
+  if (section != S::baseDocument && section != S::addtnlDocuments) return;
+  // One drop target per locale and plural form, reused across reloads.
+  if (const auto* value = item.as<TranslationAndItsState>()) state_.dropTargets.insert(value->translation.id());
 }
 
 void UpdateTranslationKeyAdapter::applySnapshot(bool animated) {
@@ -312,7 +323,7 @@ void UpdateTranslationKeyAdapter::reloadItem(IndexPath path, bool animated) {
   if (path.item < 0 || static_cast<std::size_t>(path.item) >= list.size()) return;
   const AnyHashable& fresh = list[static_cast<std::size_t>(path.item)];
   if (fresh == *old) return;
-  state_.indexPathToDataMapper[path] = fresh;
+  recordItem(path, fresh);
   snapshot.insertItemsAfter({fresh}, *old);
   snapshot.deleteItems({*old});
   state_.dataSource->apply(std::move(snapshot), animated, {});
@@ -417,100 +428,17 @@ AnyHashable UpdateTranslationKeyAdapter::cellItem(IndexPath path, const AnyHasha
   return dataSourceItem;
 }
 
-void UpdateTranslationKeyAdapter::configureCell(const std::string& id, const AnyHashable& item, UpdateKeyCellSink& sink) {
-  const std::weak_ptr<UpdateTranslationKeyAdapter> self = weak_from_this();
-  auto rowState = [&](UserInteractionStatus status, bool tagColor) {
-    return UiState{false, ViewWorkflow::createLinkedEntity, status, std::nullopt, tagColor};
-  };
-  UserInteractionStatus keyStatus, tagStatus;
-  std::string keyId;
-  bool isPlural = false, tagsHaveColors = false;
-  {
-    Lock l(mutex_);
-    keyStatus = state_.keyInteractionStatus;
-    tagStatus = state_.tagInteractionStatus;
-    keyId = state_.form.formTranslationKeyId;
-    isPlural = state_.form.formIsPlural;
-    tagsHaveColors = state_.currentOrg.tagsHaveColors;
-  }
-  if (id == "SeparatorCCell") return sink.configureSeparator();
-  if (id == "TranslationKeyNameCell") {
-    if (auto m = item.as<TranslationKeyIdViewModel>()) sink.configureKeyName(*m, self);
-    return;
-  }
-  if (id == "TranslationValueCell") {
-    if (auto m = item.as<TranslationAndItsState>()) sink.configureValue(keyId, *m, isPlural, self);
-    return;
-  }
-  if (id == "LocalizableAssetCell") {
-    if (auto m = item.as<TranslationAndItsState>()) {
-      const std::string dropId = m->translation.id();
-      {
-        Lock l(mutex_);
-        state_.dropTargets.insert(dropId);  // reused across reloads, one per locale and plural form
-      }
-      sink.configureAsset(keyId, *m, true, dropId, keyStatus, self);
-    }
-    return;
-  }
-  if (id == "TranslationDescriptionCell") {
-    if (auto m = item.as<TranslationDescriptionViewModel>()) sink.configureDescription(*m, self);
-    return;
-  }
-  if (id == "PluralSettingCell") {
-    if (auto m = item.as<PluralSettingsViewModel>()) sink.configurePluralSetting(*m, self);
-    return;
-  }
-  if (id == "PlatformCell") {
-    if (auto m = item.as<PlatformViewModel>()) sink.configurePlatform(*m, rowState(keyStatus, true), self);
-    return;
-  }
-  if (id == "TagCell") {
-    if (auto m = item.as<TagViewModel>()) sink.configureTag(*m, rowState(tagStatus, tagsHaveColors), self);
-    return;
-  }
-  if (id == "CharacterLimitCell") {
-    if (auto m = item.as<CharacterLimitViewModel>()) sink.configureCharacterLimit(*m, self);
-    return;
-  }
-  if (id == "FeatureCell") {
-    if (auto m = item.as<FeatureViewModel>()) sink.configureFeature(*m, rowState(keyStatus, true), self);
-    return;
-  }
-  if (id == "MilestoneCell") {
-    if (auto m = item.as<MilestoneViewModel>()) sink.configureMilestone(*m, rowState(keyStatus, true), self);
-    return;
-  }
-  if (id == "HeaderCCell" || id == "PaddedHeaderCCell") {
-    if (auto m = item.as<HeaderWithTitleViewModel>()) sink.configureHeader(*m, id == "PaddedHeaderCCell", self);
-    return;
-  }
-  if (id == "AutoTranslateCell") {
-    if (auto m = item.as<MachineTranslationProvider>()) sink.configureAutoTranslate(*m, self);
-    return;
-  }
-  if (id == "RadioButtonCCell") {
-    if (auto m = item.as<StatefulCapitalizationOption>()) sink.configureCapitalizationOption(*m, self);
-    return;
-  }
-  if (id == "EntityDeleteCCell") {
-    if (auto m = item.as<EntityDeleteViewModel>()) sink.configureDelete(*m, self);
-    return;
-  }
-  if (id == "MiniAddAnotherCell") {
-    if (auto m = item.as<AddAnotherViewModel>()) sink.configureAddRow(*m, self);
-    else if (auto c = item.as<CreateNewViewModel>()) sink.configureAddRow(*c, self);
-    else if (auto r = item.as<ReplaceEntityViewModel>()) sink.configureAddRow(*r, self);
-    return;
-  }
-  if (id == "FooterCCell") {
-    if (auto m = item.as<FooterViewModel>()) sink.configureFooter(*m, self);
-    return;
-  }
-  if (id == "KeySegmentCell") return sink.configureKeySegment(self);
-  if (id == "CustomAttributesCell") {
-    if (auto m = item.as<CustomAttributesViewModel>()) sink.configureCustomAttribute(*m, self);
-  }
+UpdateKeyRowState UpdateTranslationKeyAdapter::rowState(const AnyHashable& item) const {
+  Lock l(mutex_);
+  const bool tag = item.is<TagViewModel>();
+  UpdateKeyRowState row;
+  row.keyId = state_.form.formTranslationKeyId;
+  row.isPlural = state_.form.formIsPlural;
+  row.keyStatus = state_.keyInteractionStatus;
+  row.cardState = UiState{false, ViewWorkflow::createLinkedEntity,
+                          tag ? state_.tagInteractionStatus : state_.keyInteractionStatus, std::nullopt,
+                          tag ? state_.currentOrg.tagsHaveColors : true};
+  return row;
 }
 
 }  // namespace tavrine

@@ -78,7 +78,18 @@ class TextHighlighter;
 class Translatability;
 class TranslationStateGenerator;
 class TranslationValueHighlighter;
-class UpdateKeyCellSink;
+
+// What a row of the form is drawn with besides its item: the adapter's decisions
+// for it, read in one go, so that the screen only draws what it is given.
+struct UpdateKeyRowState {
+  std::string keyId;  // the key a value row reports for
+  bool isPlural = false;
+  // The key's interaction status (the asset rows).
+  UserInteractionStatus keyStatus = UserInteractionStatus::insufficientPermissions;
+  // The row state of a record card: a tag's follows the right to tags and the
+  // organisation's tag colours, every other card the key's.
+  UiState cardState;
+};
 
 class UpdateTranslationKeyAdapter : public BaseNonSpecializedAdapter,
                                     public EntityTransactionDelegate,
@@ -263,10 +274,10 @@ class UpdateTranslationKeyAdapter : public BaseNonSpecializedAdapter,
   // The item the cell at `path` shows: the map's where it is a newer version of the
   // drawn row, else the data source's.
   AnyHashable cellItem(IndexPath path, const AnyHashable& dataSourceItem) const;
-  // Hands the cell of `reuseIdentifier` its model and this adapter as delegate;
-  // an item of another model leaves the cell as dequeued.
-  void configureCell(const std::string& reuseIdentifier, const AnyHashable& item, UpdateKeyCellSink& sink);
-  // The value id of every asset row that has a drop target of its own.
+  // What the row showing `item` is drawn with. Reading it changes nothing.
+  UpdateKeyRowState rowState(const AnyHashable& item) const;
+  // The value id of every asset row that has a drop target of its own: each asset
+  // row a snapshot holds gets one as the snapshot is built, and keeps it across reloads.
   std::set<std::string> dropTargetIds() const;
 
   // ---- edits that other Parts of the editor use
@@ -438,6 +449,7 @@ class UpdateTranslationKeyAdapter : public BaseNonSpecializedAdapter,
   UserInteractionStatus effectiveSettingsStatus() const;
   HeaderWithTitleViewModel header(const char* title, const char* info, bool separator) const;
   void recordItems(Section section, const std::vector<AnyHashable>& list);
+  void recordItem(IndexPath path, const AnyHashable& item);
   void resolveInteractionStatuses();
   void prepareDropTargets();
   void logOutOfSync(const char* context) const;

@@ -1,10 +1,11 @@
 // The update-key adapter headless: loading a key, every kind of edit reported
 // once, key switches, sections per page, snapshots and the index-path map,
-// value states, typing hooks, machine translation and the cell binding.
+// value states, typing hooks, machine translation and what rows are drawn with.
 #include <gtest/gtest.h>
 
 #include "Tavrine/modules/keyeditor/KeyEditorTestSupport.h"
-#include "Tavrine/modules/keyeditor/UpdateKeyCellSink.h"
+#include "Tavrine/key/metadata/TagViewModel.h"
+#include "Tavrine/milestones/MilestoneViewModel.h"
 #include "Tavrine/shared/TavrineError.h"
 #include "Tavrine/ui_kit/RowViewModels.h"
 #include "platform/strings/Strings.h"
@@ -598,41 +599,50 @@ TEST_F(UpdateKeyTest, FailedMachineTranslationLeavesTheFormAlone) {
   EXPECT_TRUE(saved.empty());
 }
 
-struct RecordingSink : UpdateKeyCellSink {
-  std::vector<std::string> calls;
-  void configureValue(const std::string& keyId, const TranslationAndItsState& item, bool, Adapter) override {
-    calls.push_back("value " + keyId + " " + item.translation.id());
-  }
-  void configurePlatform(const PlatformViewModel& p, const UiState& state, Adapter) override {
-    calls.push_back("platform " + p.id + (state.displayTagColor ? " coloured" : ""));
-  }
-  void configureAddRow(const AddEntityViewModel& row, Adapter) override { calls.push_back("add " + row.addNewEntityIconName); }
-};
-
-TEST_F(UpdateKeyTest, CellBinding) {
+TEST_F(UpdateKeyTest, RowsAreDrawnWithTheAdaptersDecisions) {
   auto key = greetingKey();
   for (const char* id : {"a", "b", "c"}) {
     PlatformViewModel p;
     p.id = id;
     key.mutablePlatforms().push_back(p);
   }
+  OrganizationViewModel plainTags;
+  plainTags.tagsHaveColors = false;
+  settings->org.accept(plainTags);
   open(key);
   adapter->didSelectPage(UpdateKeyPage::tags);
   run();
   const int platforms = static_cast<int>(S::platforms);
   for (int row = 0; row < 3; ++row) EXPECT_EQ(adapter->reuseIdentifier({platforms, row}), "PlatformCell");
   EXPECT_EQ(adapter->reuseIdentifier({platforms, 3}), "MiniAddAnotherCell");
+  EXPECT_EQ(adapter->cellItem({platforms, 1}, {}).as<PlatformViewModel>()->id, "b");
 
-  RecordingSink sink;
-  for (int row = 0; row < 4; ++row) {
-    const IndexPath path{platforms, row};
-    adapter->configureCell(adapter->reuseIdentifier(path), adapter->cellItem(path, {}), sink);
+  // Tags follow their own right and the organisation's colours; every other card the key's.
+  adapter->setInteractionStatuses(UserInteractionStatus::interactionEnabled, UserInteractionStatus::insufficientPermissions,
+                                  UserInteractionStatus::interactionEnabled);
+  const struct {
+    AnyHashable item;
+    UserInteractionStatus status;
+    bool coloured;
+  } cards[] = {
+      {AnyHashable(PlatformViewModel{}), UserInteractionStatus::interactionEnabled, true},
+      {AnyHashable(TagViewModel{}), UserInteractionStatus::insufficientPermissions, false},
+      {AnyHashable(FeatureViewModel{}), UserInteractionStatus::interactionEnabled, true},
+      {AnyHashable(MilestoneViewModel{}), UserInteractionStatus::interactionEnabled, true},
+  };
+  for (const auto& card : cards) {
+    EXPECT_EQ(adapter->rowState(card.item).cardState,
+              (UiState{false, ViewWorkflow::createLinkedEntity, card.status, std::nullopt, card.coloured}))
+        << card.item.type().name();
   }
-  EXPECT_EQ(sink.calls, (std::vector<std::string>{"platform a coloured", "platform b coloured", "platform c coloured",
-                                                  "add icon_add_another"}));
-  sink.calls.clear();
-  adapter->configureCell("TranslationValueCell", AnyHashable(std::string("not a value")), sink);
-  EXPECT_TRUE(sink.calls.empty());
+
+  const auto value = adapter->rowState(adapter->cellItem({static_cast<int>(S::baseTranslations), 0}, {}));
+  EXPECT_EQ(value.keyId, "greeting");
+  EXPECT_FALSE(value.isPlural);
+  EXPECT_EQ(value.keyStatus, UserInteractionStatus::interactionEnabled);
+  adapter->switchPlural(true);
+  run();
+  EXPECT_TRUE(adapter->rowState(AnyHashable()).isPlural);
 }
 
 }  // namespace

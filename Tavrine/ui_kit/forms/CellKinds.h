@@ -9,7 +9,8 @@
 //
 // The first binding whose cell type the cell has decides: of the bindings of
 // that same cell type, the first whose item the cell is given configures it; a
-// cell of a bound type given any other item is left as it is. GUI thread.
+// cell of a bound type given any other item is left as it is. A cell no binding
+// fits is a gap in the screen's table: debug builds say so on the log. GUI thread.
 
 #include <memory>
 #include <type_traits>
@@ -107,6 +108,11 @@ inline auto separatorBinding() {
       [](SeparatorCCell& cell, SeparatorAlignment alignment) { cell.setSeparatorAlignment(alignment); });
 }
 
+namespace detail {
+// Says that no binding of its screen's table fits `cell`, which stays as dequeued.
+void reportUnboundCell(const platform::ui::CollectionViewCell& cell);
+}  // namespace detail
+
 // Configures `cell` by the first of `bindings` that fits it; false when none binds its type.
 template <class... Bindings>
 bool configureBoundCell(platform::ui::CollectionViewCell& cell, const platform::ui::AnyHashable& item,
@@ -130,6 +136,9 @@ bool configureBoundCell(platform::ui::CollectionViewCell& cell, const platform::
     }
   };
   (attempt(bindings), ...);
+#ifndef NDEBUG
+  if (!decided) detail::reportUnboundCell(cell);
+#endif
   return decided != nullptr;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QtGlobal>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -87,6 +88,31 @@ TEST(CellKinds, ACellOfNoBoundTypeIsLeftForTheCaller) {
   KindOtherCell cell;
   EXPECT_FALSE(configureBoundCell(cell, ui::AnyHashable(KindItem{"a"}), cellBinding<KindTextCell, KindItem>(loggingBinding(log, "t"))));
   EXPECT_TRUE(log.calls.empty());
+}
+
+std::vector<std::string>* heardWarnings = nullptr;
+
+TEST(CellKinds, DebugBuildsReportACellNoBindingFitsAndNothingElse) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "reported in debug builds only";
+#endif
+  std::vector<std::string> warnings;
+  heardWarnings = &warnings;
+  const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type == QtWarningMsg && heardWarnings) heardWarnings->push_back(text.toStdString());
+  });
+  CellKindsLog log;
+  KindOtherCell other;
+  KindTextCell text;
+  const auto bindings = cellBinding<KindTextCell, KindItem>(loggingBinding(log, "t"));
+  configureBoundCell(text, ui::AnyHashable(KindItem{"a"}), bindings);
+  configureBoundCell(text, ui::AnyHashable(7), bindings);  // its kind is bound: an item it does not show is no gap
+  EXPECT_TRUE(warnings.empty());
+  configureBoundCell(other, ui::AnyHashable(KindItem{"a"}), bindings);
+  qInstallMessageHandler(previous);
+  heardWarnings = nullptr;
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("KindOtherCell"), std::string::npos) << warnings[0];
 }
 
 TEST(CellKinds, ABindingWithoutItemTypeTakesAnyItem) {

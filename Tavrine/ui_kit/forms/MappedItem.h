@@ -3,6 +3,7 @@
 // there, if any. Qt-free, so that adapters' tests read it as the providers do.
 
 #include <optional>
+#include <string>
 
 #include "platform/ui/AnyHashable.h"
 #include "platform/ui/IndexPath.h"
@@ -18,6 +19,29 @@ std::optional<platform::ui::AnyHashable> mappedItem(const Adapter& adapter, plat
     auto it = adapter.indexPathToDataMapper.find(path);
     if (it == adapter.indexPathToDataMapper.end()) return std::nullopt;
     return it->second;
+  }
+}
+
+// The reuse identifier there: an adapter that tells it by the drawn item as well
+// (a row of an older snapshot than its map) is asked so.
+template <typename Adapter>
+std::string reuseIdentifier(const Adapter& adapter, platform::ui::IndexPath path, const platform::ui::AnyHashable& drawn) {
+  if constexpr (requires { adapter.reuseIdentifier(path, drawn); }) {
+    return adapter.reuseIdentifier(path, drawn);
+  } else {
+    return adapter.reuseIdentifier(path);
+  }
+}
+
+// The item the cell there shows: an adapter that chooses it between its map and
+// the drawn item (`cellItem`) chooses; else its map's, else the drawn one.
+template <typename Adapter>
+platform::ui::AnyHashable shownItem(const Adapter& adapter, platform::ui::IndexPath path,
+                                    const platform::ui::AnyHashable& drawn) {
+  if constexpr (requires { adapter.cellItem(path, drawn); }) {
+    return adapter.cellItem(path, drawn);
+  } else {
+    return mappedItem(adapter, path).value_or(drawn);
   }
 }
 }  // namespace detail

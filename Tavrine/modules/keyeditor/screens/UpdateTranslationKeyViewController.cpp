@@ -14,7 +14,6 @@
 #include <optional>
 
 #include "Tavrine/ui_kit/forms/FocusRow.h"
-#include "Tavrine/modules/keyeditor/UpdateKeyCellSink.h"
 #include "Tavrine/modules/keyeditor/screens/KeyEditorCells.h"
 #include "Tavrine/modules/keyeditor/screens/LocalizableAssetCell.h"
 #include "Tavrine/modules/keyeditor/screens/StatusListAdapter.h"
@@ -22,6 +21,11 @@
 #include "Tavrine/modules/keylist/screens/KeyFormCells.h"
 #include "Tavrine/modules/keyeditor/screens/TranslationValueCell.h"
 #include "Tavrine/modules/keyeditor/screens/UpdateKeyLayout.h"
+#include "Tavrine/key/metadata/TagViewModel.h"
+#include "Tavrine/milestones/MilestoneViewModel.h"
+#include "Tavrine/projects/Feature.h"
+#include "Tavrine/projects/Platform.h"
+#include "Tavrine/translations/keys/TranslationKeyIdViewModel.h"
 #include "Tavrine/translations/settings/views/StatusTagCells.h"
 #include "Tavrine/settings/views/FeatureCell.h"
 #include "Tavrine/milestones/screens/MilestoneCell.h"
@@ -30,6 +34,8 @@
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "Tavrine/ui_kit/ToolbarController.h"
+#include "Tavrine/ui_kit/forms/CellKinds.h"
+#include "Tavrine/ui_kit/forms/CellProviders.h"
 #include "Tavrine/ui_kit/rows/EntityRows.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"
 #include "Tavrine/ui_kit/rows/SelectionRows.h"
@@ -74,95 +80,66 @@ class AddRowRelay : public AddAnotherDelegate {
   std::weak_ptr<UpdateTranslationKeyAdapter> adapter_;
 };
 
-// Hands each configuration of the adapter to the cell the screen dequeued.
-class ScreenCellSink : public UpdateKeyCellSink {
- public:
-  ScreenCellSink(ui::CollectionViewCell* cell, std::shared_ptr<AddRowRelay> addRows,
-                 std::shared_ptr<ReportAnchor> anchor)
-      : cell_(cell), addRows_(std::move(addRows)), anchor_(std::move(anchor)) {}
-  // The item drawn above the cell's, if any.
-  std::optional<ui::AnyHashable> rowAbove;
+// A record card of the key, in its row's state.
+template <class Cell, class Model>
+auto cardBinding(const std::shared_ptr<UpdateTranslationKeyAdapter>& me, const UpdateKeyRowState& row) {
+  return cellBinding<Cell, Model>([&me, &row](Cell& c, const Model& m) {
+    c.configure(m, row.cardState, delegateOf<EntityInteractionDelegate2>(me));
+  });
+}
 
-  void configureSeparator() override {
-    if (auto* c = dynamic_cast<SeparatorCCell*>(cell_)) c->setSeparatorAlignment(SeparatorAlignment::verticalCenter);
-  }
-  void configureKeyName(const TranslationKeyIdViewModel& model, Adapter a) override {
-    if (auto* c = dynamic_cast<TranslationKeyNameCell*>(cell_))
-      c->configure(model, std::weak_ptr<EntityNameDelegate>(a.lock()), std::weak_ptr<CopyToClipboardDelegate>(a.lock()));
-  }
-  void configureDescription(const TranslationDescriptionViewModel& model, Adapter a) override {
-    if (auto* c = dynamic_cast<TranslationDescriptionCell*>(cell_))
-      c->configure(model, std::weak_ptr<TranslationDescriptionChangedDelegate>(a.lock()));
-  }
-  void configurePluralSetting(const PluralSettingsViewModel& model, Adapter a) override {
-    if (auto* c = dynamic_cast<PluralSettingCell*>(cell_)) c->configure(model, std::weak_ptr<PluralSettingDelegate>(a.lock()));
-  }
-  void configureCharacterLimit(const CharacterLimitViewModel& model, Adapter a) override {
-    if (auto* c = dynamic_cast<CharacterLimitCell*>(cell_)) c->configure(model, std::weak_ptr<CharacterLimitDelegate>(a.lock()));
-  }
-  void configureAutoTranslate(MachineTranslationProvider provider, Adapter a) override {
-    if (auto* c = dynamic_cast<AutoTranslateCell*>(cell_)) c->configure(provider, std::weak_ptr<AutoTranslateDelegate>(a.lock()));
-  }
-  void configureCustomAttribute(const CustomAttributesViewModel& model, Adapter a) override {
-    if (auto* c = dynamic_cast<CustomAttributesCell*>(cell_)) {
-      c->configure(model, std::weak_ptr<CustomAttributesDelegate>(a.lock()));
-      c->reportAnchor = anchor_;
-    }
-  }
-  void configureKeySegment(Adapter a) override {
-    if (auto* c = dynamic_cast<KeySegmentCell*>(cell_)) c->delegate = std::weak_ptr<UpdateKeyPageDelegate>(a.lock());
-  }
-  void configureAsset(const std::string& keyId, const TranslationAndItsState& item, bool showsStatus, const std::string&,
-                      UserInteractionStatus status, Adapter a) override {
-    if (auto* c = dynamic_cast<LocalizableAssetCell*>(cell_)) {
-      c->configure(keyId, item.translation, showsStatus, status, std::weak_ptr<LocalizableContentReceivingDelegate>(a.lock()),
-                   std::weak_ptr<TranslationStatusChangedDelegate>(a.lock()));
-      c->reportAnchor = anchor_;
-    }
-  }
-  void configureValue(const std::string& keyId, const TranslationAndItsState& item, bool isPlural, Adapter a) override {
-    if (auto* c = dynamic_cast<TranslationValueCell*>(cell_)) {
-      c->configure(keyId, item.translation, isPlural, item.state, std::weak_ptr<TranslationValueChangedDelegate>(a.lock()),
-                   std::weak_ptr<TranslationStatusChangedDelegate>(a.lock()),
-                   UpdateTranslationKeyAdapter::valueRowLeadsItsVariant(item.translation, rowAbove));
-      c->reportAnchor = anchor_;
-    }
-  }
-  void configureHeader(const HeaderWithTitleViewModel& model, bool, Adapter a) override {
-    if (auto* c = dynamic_cast<HeaderCCell*>(cell_)) c->configure(model, std::weak_ptr<HeaderInfoDelegate>(a.lock()));
-  }
-  void configureFooter(const FooterViewModel& model, Adapter a) override {
-    if (auto* c = dynamic_cast<FooterCCell*>(cell_)) c->configure(model, {}, std::weak_ptr<CopyToClipboardDelegate>(a.lock()));
-  }
-  void configureDelete(const EntityDeleteViewModel& model, Adapter a) override {
-    if (auto* c = dynamic_cast<EntityDeleteCCell*>(cell_)) c->configure(model, std::weak_ptr<EntityTransactionDelegate>(a.lock()));
-  }
-  void configureAddRow(const AddEntityViewModel& model, Adapter) override {
-    if (auto* c = dynamic_cast<MiniAddAnotherCell*>(cell_)) c->configure(model, addRows_);
-  }
-  void configurePlatform(const PlatformViewModel& model, const UiState& state, Adapter a) override {
-    if (auto* c = dynamic_cast<PlatformCell*>(cell_)) c->configure(model, state, std::weak_ptr<EntityInteractionDelegate2>(a.lock()));
-  }
-  void configureTag(const TagViewModel& model, const UiState& state, Adapter a) override {
-    if (auto* c = dynamic_cast<TagCell*>(cell_)) c->configure(model, state, std::weak_ptr<EntityInteractionDelegate2>(a.lock()));
-  }
-  void configureFeature(const FeatureViewModel& model, const UiState& state, Adapter a) override {
-    if (auto* c = dynamic_cast<FeatureCell*>(cell_)) c->configure(model, state, std::weak_ptr<EntityInteractionDelegate2>(a.lock()));
-  }
-  void configureMilestone(const MilestoneViewModel& model, const UiState& state, Adapter a) override {
-    if (auto* c = dynamic_cast<MilestoneCell*>(cell_))
-      c->configure(model, state, std::weak_ptr<EntityInteractionDelegate2>(a.lock()));
-  }
-  void configureCapitalizationOption(const StatefulCapitalizationOption& option, Adapter a) override {
-    if (auto* c = dynamic_cast<RadioButtonCCell*>(cell_))
-      c->configure(option, std::weak_ptr<IdentifiableOptionWithNameDelegate>(a.lock()));
-  }
+template <class Model>
+auto addRowBinding(const std::shared_ptr<AddRowRelay>& relay) {
+  return cellBinding<MiniAddAnotherCell, Model>([&relay](MiniAddAnotherCell& c, const Model& m) { c.configure(m, relay); });
+}
 
- private:
-  ui::CollectionViewCell* cell_;
-  std::shared_ptr<AddRowRelay> addRows_;
-  std::shared_ptr<ReportAnchor> anchor_;
-};
+// The form's cells by kind, each shown with its row's item and what the adapter
+// decided for the row; the add rows report through the screen's relay.
+void bindUpdateKeyCell(const std::shared_ptr<UpdateTranslationKeyAdapter>& me, ui::CollectionViewCell& cell,
+                       const ui::AnyHashable& item, const CellPlace& place, const std::shared_ptr<AddRowRelay>& addRows,
+                       const std::shared_ptr<ReportAnchor>& anchor) {
+  using A = UpdateTranslationKeyAdapter;
+  const UpdateKeyRowState row = me->rowState(item);
+  configureBoundCell(
+      cell, item,
+      cellBinding<SeparatorCCell>([](SeparatorCCell& c) { c.setSeparatorAlignment(SeparatorAlignment::verticalCenter); }),
+      cellBinding<TranslationKeyNameCell, TranslationKeyIdViewModel>([&](TranslationKeyNameCell& c, const auto& m) {
+        c.configure(m, delegateOf<EntityNameDelegate>(me), delegateOf<CopyToClipboardDelegate>(me));
+      }),
+      cellBinding<TranslationValueCell, TranslationAndItsState>([&](TranslationValueCell& c, const auto& m) {
+        std::optional<ui::AnyHashable> above;
+        if (place.path.item > 0) above = place.view.itemIdentifier({place.path.section, place.path.item - 1});
+        c.configure(row.keyId, m.translation, row.isPlural, m.state, delegateOf<TranslationValueChangedDelegate>(me),
+                    delegateOf<TranslationStatusChangedDelegate>(me), A::valueRowLeadsItsVariant(m.translation, above));
+        c.reportAnchor = anchor;
+      }),
+      cellBinding<LocalizableAssetCell, TranslationAndItsState>([&](LocalizableAssetCell& c, const auto& m) {
+        c.configure(row.keyId, m.translation, true, row.keyStatus, delegateOf<LocalizableContentReceivingDelegate>(me),
+                    delegateOf<TranslationStatusChangedDelegate>(me));
+        c.reportAnchor = anchor;
+      }),
+      boundTo<TranslationDescriptionCell, TranslationDescriptionViewModel, TranslationDescriptionChangedDelegate>(me),
+      boundTo<PluralSettingCell, PluralSettingsViewModel, PluralSettingDelegate>(me),
+      cardBinding<PlatformCell, PlatformViewModel>(me, row), cardBinding<TagCell, TagViewModel>(me, row),
+      boundTo<CharacterLimitCell, CharacterLimitViewModel, CharacterLimitDelegate>(me),
+      cardBinding<FeatureCell, FeatureViewModel>(me, row), cardBinding<MilestoneCell, MilestoneViewModel>(me, row),
+      boundTo<HeaderCCell>(me),  // and the padded one
+      boundTo<AutoTranslateCell, MachineTranslationProvider, AutoTranslateDelegate>(me),
+      boundTo<RadioButtonCCell, StatefulCapitalizationOption, IdentifiableOptionWithNameDelegate>(me),
+      boundTo<EntityDeleteCCell>(me),
+      addRowBinding<AddAnotherViewModel>(addRows), addRowBinding<CreateNewViewModel>(addRows),
+      addRowBinding<ReplaceEntityViewModel>(addRows),
+      cellBinding<FooterCCell, FooterViewModel>([&](FooterCCell& c, const FooterViewModel& m) {
+        c.configure(m, {}, delegateOf<CopyToClipboardDelegate>(me));
+      }),
+      cellBinding<KeySegmentCell>([&](KeySegmentCell& c) { c.delegate = delegateOf<UpdateKeyPageDelegate>(me); }),
+      cellBinding<CustomAttributesCell, CustomAttributesViewModel>([&](CustomAttributesCell& c, const auto& m) {
+        c.configure(m, delegateOf<CustomAttributesDelegate>(me));
+        c.reportAnchor = anchor;
+      }),
+      cellBinding<CustomAttributesHeaderCell>([](CustomAttributesHeaderCell&) {}),  // the column titles, as built
+      cellBinding<EmptyRow>([](EmptyRow&) {}));
+}
 
 // The name a record card or an add row shows.
 std::string cardText(const ui::AnyHashable& item) {
@@ -179,18 +156,6 @@ std::string cardText(const ui::AnyHashable& item) {
 template <typename Cell>
 void registerUpdateKeyCell(ui::CollectionView& view, const char* id) {
   view.registerCell(id, [] { return loadCellFromNib<Cell>(); });
-}
-
-// The reuse identifiers the screen draws; every other row is updateKeyDrawn empty.
-bool updateKeyDrawn(const std::string& id) {
-  static const std::set<std::string> ids{"TranslationKeyNameCell", "TranslationValueCell", "HeaderCCell",
-                                         "PaddedHeaderCCell",      "SeparatorCCell",       "FooterCCell",
-                                         "EntityDeleteCCell",      "MiniAddAnotherCell",
-                                         "TranslationDescriptionCell", "PluralSettingCell", "CharacterLimitCell",
-                                         "AutoTranslateCell", "CustomAttributesCell", "CustomAttributesHeaderCell",
-                                         "KeySegmentCell", "LocalizableAssetCell", "PlatformCell", "TagCell",
-                                         "FeatureCell", "MilestoneCell", "RadioButtonCCell"};
-  return ids.count(id) != 0;
 }
 
 }  // namespace
@@ -258,22 +223,17 @@ void UpdateTranslationKeyViewController::configureCollectionView() {
   registerUpdateKeyCell<FeatureCell>(list, "FeatureCell");
   registerUpdateKeyCell<MilestoneCell>(list, "MilestoneCell");
   registerUpdateKeyCell<RadioButtonCCell>(list, "RadioButtonCCell");
-  registerUpdateKeyCell<EmptyRow>(list, "EmptyRow");
+  // A row of no section the form knows (no reuse identifier) draws nothing.
+  registerUpdateKeyCell<EmptyRow>(list, "");
   std::weak_ptr<UpdateTranslationKeyAdapter> weak = updateKeyAdapter;
   auto addRows = std::make_shared<AddRowRelay>(weak);
   auto anchor = reportAnchor;
-  list.setCellProvider([weak, addRows, anchor](ui::CollectionView& view, ui::IndexPath path, const ui::AnyHashable& item) -> ui::CollectionViewCell* {
-    auto adapter = weak.lock();
-    if (!adapter) return nullptr;
-    // The cell is kept for its item while it stays: it is made for that item, whatever the form holds by now.
-    std::string id = adapter->reuseIdentifier(path, item);
-    if (!updateKeyDrawn(id)) return view.dequeueReusableCell("EmptyRow", path);
-    auto* cell = view.dequeueReusableCell(id, path);
-    ScreenCellSink sink(cell, addRows, anchor);
-    if (path.item > 0) sink.rowAbove = view.itemIdentifier({path.section, path.item - 1});
-    adapter->configureCell(id, adapter->cellItem(path, item), sink);
-    return cell;
-  });
+  // The cell is kept for its item while it stays: the adapter names the cell and its
+  // item by the drawn row, whatever the form holds by now.
+  list.setCellProvider(makeCellProvider(weak, [addRows, anchor](const auto& me, ui::CollectionViewCell& cell,
+                                                                const ui::AnyHashable& item, const CellPlace& place) {
+    bindUpdateKeyCell(me, cell, item, place, addRows, anchor);
+  }));
   QPointer<ui::CollectionView> shown = mainView;
   list.setLayoutProvider([weak, shown](int section, const ui::AnyHashable&) {
     const auto s = updateTranslationSectionFromRaw(section).value_or(S::deleteTranslationKey);
