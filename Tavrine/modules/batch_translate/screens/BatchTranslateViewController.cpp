@@ -12,6 +12,8 @@
 #include "Tavrine/ui_kit/BaseCells.h"
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"
 #include "Tavrine/ui_kit/ToolbarController.h"
+#include "Tavrine/ui_kit/forms/CellKinds.h"
+#include "Tavrine/ui_kit/forms/CellProviders.h"
 #include "Tavrine/ui_kit/rows/DisplayRows.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"
 #include "Tavrine/ui_kit/rows/SelectionRows.h"
@@ -35,6 +37,16 @@ namespace {
 template <typename Cell>
 void registerCell(ui::CollectionView& view, const char* id) {
   view.registerCell(id, [] { return loadCellFromNib<Cell>(); });
+}
+
+void bindBatchTranslateCell(const std::shared_ptr<BatchTranslateAdapter>& me, ui::CollectionViewCell& cell,
+                            const ui::AnyHashable& item) {
+  configureBoundCell(cell, item, boundTo<HeaderCCell>(me), boundTo<OptionWCheckmarkCell>(me),
+                     boundTo<RadioButtonCCell, SelectableOptionViewModel, IdentifiableOptionWithNameDelegate>(me),
+                     cellBinding<DisplayOnlyCCell, DisplayOnlyViewModel>(
+                         [](DisplayOnlyCCell& c, const DisplayOnlyViewModel& m) { c.configure(m, {}); }),
+                     shown<FooterCCell>(), boundTo<EntitySaveCCell>(me), boundTo<EntityDeleteCCell>(me),
+                     separatorBinding());
 }
 
 }  // namespace
@@ -85,16 +97,7 @@ void BatchTranslateViewController::configureCollectionView() {
   registerCell<EntitySaveCCell>(*list, "EntitySaveCCell");
   registerCell<EntityDeleteCCell>(*list, "EntityDeleteCCell");
   registerCell<SeparatorCCell>(*list, "SeparatorCCell");
-  std::weak_ptr<BatchTranslateAdapter> weakAdapter = batchTranslateAdapter;
-  QPointer<BatchTranslateViewController> self(this);
-  list->setCellProvider([weakAdapter, self](ui::CollectionView& view, ui::IndexPath path,
-                                            const ui::AnyHashable& item) -> ui::CollectionViewCell* {
-    auto a = weakAdapter.lock();
-    if (!a || !self) return nullptr;
-    auto* cell = view.dequeueReusableCell(a->reuseIdentifier(path), path);
-    self->configureCell(*cell, item);
-    return cell;
-  });
+  list->setCellProvider(makeCellProvider(std::weak_ptr<BatchTranslateAdapter>(batchTranslateAdapter), bindBatchTranslateCell));
   QPointer<ui::CollectionView> guard(list);
   list->setLayoutProvider([guard](int section, const ui::AnyHashable&) {
     auto layout = ViewSectionTraits<Section>::layout(static_cast<Section>(section));
@@ -128,27 +131,6 @@ void BatchTranslateViewController::configureNavigationItems() {
     QObject::connect(erase, &QPushButton::clicked, this, [self] {
       if (self) self->didSelectErase();
     });
-  }
-}
-
-void BatchTranslateViewController::configureCell(ui::CollectionViewCell& cell, const ui::AnyHashable& item) {
-  auto& adapter = batchTranslateAdapter;
-  if (auto* header = dynamic_cast<HeaderCCell*>(&cell)) {
-    if (const auto* m = item.as<HeaderWithTitleViewModel>()) header->configure(*m, adapter);
-  } else if (auto* option = dynamic_cast<OptionWCheckmarkCell*>(&cell)) {
-    if (const auto* m = item.as<SelectableOptionViewModel>()) option->configure(*m, adapter);
-  } else if (auto* radio = dynamic_cast<RadioButtonCCell*>(&cell)) {
-    if (const auto* m = item.as<SelectableOptionViewModel>()) radio->configure(*m, adapter);
-  } else if (auto* display = dynamic_cast<DisplayOnlyCCell*>(&cell)) {
-    if (const auto* m = item.as<DisplayOnlyViewModel>()) display->configure(*m, {});
-  } else if (auto* footer = dynamic_cast<FooterCCell*>(&cell)) {
-    if (const auto* m = item.as<FooterViewModel>()) footer->configure(*m);
-  } else if (auto* save = dynamic_cast<EntitySaveCCell*>(&cell)) {
-    if (const auto* m = item.as<EntitySaveViewModel>()) save->configure(*m, adapter);
-  } else if (auto* del = dynamic_cast<EntityDeleteCCell*>(&cell)) {
-    if (const auto* m = item.as<EntityDeleteViewModel>()) del->configure(*m, adapter);
-  } else if (auto* separator = dynamic_cast<SeparatorCCell*>(&cell)) {
-    if (const auto* m = item.as<SeparatorAlignment>()) separator->setSeparatorAlignment(*m);
   }
 }
 

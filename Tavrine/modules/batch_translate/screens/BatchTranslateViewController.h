@@ -54,8 +54,6 @@ class BatchTranslateViewController : public GenericCollectionVC {
 
   void configureCollectionView();
   void configureNavigationItems();
-  // Fills a dequeued cell from its row model; a cell of another model stays as it is.
-  void configureCell(platform::ui::CollectionViewCell& cell, const platform::ui::AnyHashable& item);
 
  protected:
   void loadView() override;

@@ -20,6 +20,8 @@
 #include "Tavrine/shared/TavrineError.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"
+#include "Tavrine/ui_kit/forms/CellKinds.h"
+#include "Tavrine/ui_kit/forms/CellProviders.h"
 #include "Tavrine/ui_kit/rows/EntityRows.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"
 #include "Tavrine/ui_kit/MainThreadBindings.h"
@@ -53,12 +55,6 @@ void registerCell(ui::CollectionView& view, const char* id) {
   view.registerCell(id, [] { return loadCellFromNib<Cell>(); });
 }
 
-bool drawn(const std::string& id) {
-  return id == "TranslationKeyNameCell" || id == "BaseTranslationValueCell" || id == "EntitySaveCCell" ||
-         id == "FooterCCell" || id == "ErrorCell" || id == "CustomAttributesCell" || id == "CustomAttributesHeaderCell" ||
-         id == "PaddedHeaderCCell" || id == "LocalizableAssetCell";
-}
-
 ui::SectionLayout createKeyLayout(CS section) {
   auto row = [](int points, bool estimated) { return ui::SectionLayout::list(scaledPoints(points), estimated); };
   ui::SectionLayout layout;
@@ -78,34 +74,35 @@ ui::SectionLayout createKeyLayout(CS section) {
   return layout;
 }
 
-// Fills a dequeued cell with its row; each cell reports to the adapter.
-void fillCell(ui::CollectionViewCell* cell, const ui::AnyHashable& item, const std::shared_ptr<CreateTranslationKeyAdapter>& a,
-              const std::shared_ptr<ReportAnchor>& anchor) {
-  if (auto* c = dynamic_cast<TranslationKeyNameCell*>(cell)) {
-    if (const auto* m = item.as<TranslationKeyIdViewModel>())
-      c->configure(*m, std::weak_ptr<EntityNameDelegate>(a), std::weak_ptr<CopyToClipboardDelegate>(a));
-  } else if (auto* c = dynamic_cast<BaseTranslationValueCell*>(cell)) {
-    if (const auto* m = item.as<TranslationAndItsState>())
-      c->configure(a->fields().formTranslationKeyName.keyId, m->translation, m->state,
-                   std::weak_ptr<TranslationValueChangedDelegate>(a));
-  } else if (auto* c = dynamic_cast<LocalizableAssetCell*>(cell)) {
-    if (const auto* m = item.as<TranslationAndItsState>())
-      c->configure(a->fields().formTranslationKeyName.keyId, m->translation, false, m->state.userInteractionStatus,
-                   std::weak_ptr<LocalizableContentReceivingDelegate>(a), {});
-  } else if (auto* c = dynamic_cast<ErrorCell*>(cell)) {
-    if (const auto* m = item.as<FooterViewModel>()) c->calloutLabel->setText(qs(m->callout));
-  } else if (auto* c = dynamic_cast<FooterCCell*>(cell)) {
-    if (const auto* m = item.as<FooterViewModel>()) c->configure(*m, {}, std::weak_ptr<CopyToClipboardDelegate>(a));
-  } else if (auto* c = dynamic_cast<HeaderCCell*>(cell)) {
-    if (const auto* m = item.as<HeaderWithTitleViewModel>()) c->configure(*m, std::weak_ptr<HeaderInfoDelegate>(a));
-  } else if (auto* c = dynamic_cast<CustomAttributesCell*>(cell)) {
-    if (const auto* m = item.as<CustomAttributesViewModel>()) {
-      c->configure(*m, std::weak_ptr<CustomAttributesDelegate>(a));
-      c->reportAnchor = anchor;
-    }
-  } else if (auto* c = dynamic_cast<EntitySaveCCell*>(cell)) {
-    if (const auto* m = item.as<EntitySaveViewModel>()) c->configure(*m, std::weak_ptr<EntityTransactionDelegate>(a));
-  }
+// The form's cells by kind, each reporting to the adapter.
+void bindCreateKeyCell(const std::shared_ptr<CreateTranslationKeyAdapter>& a, ui::CollectionViewCell& cell,
+                       const ui::AnyHashable& item, const std::shared_ptr<ReportAnchor>& anchor) {
+  configureBoundCell(
+      cell, item,
+      cellBinding<TranslationKeyNameCell, TranslationKeyIdViewModel>([&](TranslationKeyNameCell& c, const auto& m) {
+        c.configure(m, delegateOf<EntityNameDelegate>(a), delegateOf<CopyToClipboardDelegate>(a));
+      }),
+      cellBinding<BaseTranslationValueCell, TranslationAndItsState>([&](BaseTranslationValueCell& c, const auto& m) {
+        c.configure(a->fields().formTranslationKeyName.keyId, m.translation, m.state,
+                    delegateOf<TranslationValueChangedDelegate>(a));
+      }),
+      cellBinding<LocalizableAssetCell, TranslationAndItsState>([&](LocalizableAssetCell& c, const auto& m) {
+        c.configure(a->fields().formTranslationKeyName.keyId, m.translation, false, m.state.userInteractionStatus,
+                    delegateOf<LocalizableContentReceivingDelegate>(a), {});
+      }),
+      cellBinding<ErrorCell, FooterViewModel>(
+          [](ErrorCell& c, const FooterViewModel& m) { c.calloutLabel->setText(qs(m.callout)); }),
+      cellBinding<FooterCCell, FooterViewModel>([&](FooterCCell& c, const FooterViewModel& m) {
+        c.configure(m, {}, delegateOf<CopyToClipboardDelegate>(a));
+      }),
+      boundTo<HeaderCCell>(a),  // the padded title
+      cellBinding<CustomAttributesCell, CustomAttributesViewModel>([&](CustomAttributesCell& c, const auto& m) {
+        c.configure(m, delegateOf<CustomAttributesDelegate>(a));
+        c.reportAnchor = anchor;
+      }),
+      boundTo<EntitySaveCCell>(a),
+      cellBinding<CustomAttributesHeaderCell>([](CustomAttributesHeaderCell&) {}),  // the column titles, as built
+      cellBinding<EmptyFormRow>([](EmptyFormRow&) {}));
 }
 
 }  // namespace
@@ -140,18 +137,13 @@ void CreateTranslationKeyViewController::configureCollectionView() {
   registerCell<CustomAttributesHeaderCell>(list, "CustomAttributesHeaderCell");
   registerCell<PaddedHeaderCCell>(list, "PaddedHeaderCCell");
   registerCell<LocalizableAssetCell>(list, "LocalizableAssetCell");
-  registerCell<EmptyFormRow>(list, "EmptyFormRow");
-  std::weak_ptr<CreateTranslationKeyAdapter> weak = createTranslationKeyAdapter;
+  // A row of no section the form knows (no reuse identifier) draws nothing.
+  registerCell<EmptyFormRow>(list, "");
   auto anchor = reportAnchor;
-  list.setCellProvider([weak, anchor](ui::CollectionView& view, ui::IndexPath path, const ui::AnyHashable& item) -> ui::CollectionViewCell* {
-    auto adapter = weak.lock();
-    if (!adapter) return nullptr;
-    const std::string id = adapter->reuseIdentifier(path);
-    if (!drawn(id)) return view.dequeueReusableCell("EmptyFormRow", path);
-    auto* cell = view.dequeueReusableCell(id, path);
-    fillCell(cell, adapter->mappedItem(path).value_or(item), adapter, anchor);
-    return cell;
-  });
+  list.setCellProvider(makeCellProvider(std::weak_ptr<CreateTranslationKeyAdapter>(createTranslationKeyAdapter),
+                                        [anchor](const auto& me, ui::CollectionViewCell& cell, const ui::AnyHashable& item) {
+                                          bindCreateKeyCell(me, cell, item, anchor);
+                                        }));
   list.setLayoutProvider([](int section, const ui::AnyHashable&) {
     return createKeyLayout(createKeySectionFromRaw(section).value_or(CS::saveTranslationKey));
   });
