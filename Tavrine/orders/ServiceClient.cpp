@@ -82,6 +82,7 @@ struct Relayed {
   std::string failure;  // the backend's or the client's words
   int refusedStatus = 0;  // the backend's own refusal
   bool timedOut = false;  // no answer came within the client's wait
+  std::string refusedCode = {};  // the backend's "errorCode" of its refusal
 };
 
 Relayed relayedAnswer(const BackendExchange& exchange) {
@@ -97,7 +98,7 @@ Relayed relayedAnswer(const BackendExchange& exchange) {
               "The team's backend has no keys for the human-translation service, so nothing can be quoted or "
               "ordered; whoever runs the backend adds them to its settings.",
               r.status};
-    return {std::nullopt, body.value("errorMessage", failureText(exchange.error)), r.status};
+    return {std::nullopt, body.value("errorMessage", failureText(exchange.error)), r.status, false, code};
   }
   return {std::nullopt, failureText(exchange.error), 0, failed && failed->kind() == http::HttpErrorKind::timeout};
 }
@@ -324,6 +325,17 @@ std::string jobSlug(const std::string& keyName, const std::string& suffix) {
   return slug + " " + suffix;
 }
 
+bool submissionNeedsNewQuote(const std::exception_ptr& error) {
+  if (!error) return false;
+  try {
+    std::rethrow_exception(error);
+  } catch (const OrderPriceMoved&) {
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
 bool submissionReleasedPayment(const std::exception_ptr& error) {
   const auto e = castToTavrineError(error);
   if (!e) return false;
@@ -447,7 +459,10 @@ rx::Single<GengoSubmission> GengoTranslationServiceImpl::submitJobs(const OrderV
         .subscribe([observer, order, leftOut](const Relayed& relayed) {
         if (!relayed.response) {
           // The backend refused the payment (released, or never confirmed): pay again.
-          if (relayed.refusedStatus == 402)
+          if (relayed.refusedStatus == 402 && relayed.refusedCode == "paymentDoesNotMatchPrice")
+            observer.onError(std::make_exception_ptr(
+                OrderPriceMoved(TavrineError::unableToSubmitTranslationOrder(relayed.failure))));
+          else if (relayed.refusedStatus == 402)
             observer.onError(failure(TavrineError::unableToSubmitTranslationOrder(relayed.failure)));
           else if (relayed.timedOut)
             // The backend may have placed it meanwhile; its Retry looks before it sends anything again.

@@ -17,6 +17,7 @@
 #include "Tavrine/orders/OrderViewModel.h"
 #include "Tavrine/orders/QuotePlanning.h"
 #include "Tavrine/shared/BuildConfig.h"
+#include "Tavrine/shared/TavrineError.h"
 #include "platform/rx/Fwd.h"
 
 namespace platform::http {
@@ -149,5 +150,15 @@ std::string jobSlug(const std::string& keyName, const std::string& suffix);
 // Whether a failed submission released the order's payment (the service
 // refused the order): paying again comes before another submission.
 bool submissionReleasedPayment(const std::exception_ptr& error);
+
+// The backend refused the order because the service now prices its jobs
+// otherwise than the quote did, and released the payment: only a new quote,
+// whose price the user sees and accepts, goes on; paying the old amount again
+// would be refused the same way.
+class OrderPriceMoved : public TavrineError {
+ public:
+  explicit OrderPriceMoved(TavrineError error) : TavrineError(std::move(error)) {}
+};
+bool submissionNeedsNewQuote(const std::exception_ptr& error);
 
 }  // namespace tavrine

@@ -254,6 +254,18 @@ void CreateOrderAdapter::goBack(WizardStep from) {
   displayWizardStepScreenRelay.accept(previous);
 }
 
+void CreateOrderAdapter::goBackTo(WizardStep from, WizardStep target) {
+  {
+    platform::MutexLock lock(mutex_);
+    const auto first = std::find(steps_.begin(), steps_.end(), target);
+    const auto last = std::find(steps_.begin(), steps_.end(), from);
+    if (first == steps_.end() || last == steps_.end() || last < first) return;
+    for (auto it = first; it <= last; ++it) completion_[*it] = false;
+    highlighted_ = target;
+  }
+  displayWizardStepScreenRelay.accept(target);
+}
+
 void CreateOrderAdapter::handleStepEvent(const EntityPayload& p) {
   const WizardStep step = p.wizardStep;
   auto complete = [this, step](bool done) {
@@ -303,6 +315,12 @@ void CreateOrderAdapter::handleStepEvent(const EntityPayload& p) {
       navigate();
       break;
     case WizardStep::getQuote: {
+      // A quote came in: the scope's notice says how many of the chosen keys it priced.
+      if (const auto* quoted = p.first<OrderViewModel>(); quoted && p.navigationIntent == NavigationIntent::notApplicable) {
+        numberOfKeysInScopeTitle.accept(localizedFormat(
+            "selected_and_quoted_keys", {std::to_string(inScopeKeys().size()), std::to_string(quoted->keyCount)}));
+        return;
+      }
       bool hasId;
       {
         platform::MutexLock lock(mutex_);
@@ -334,7 +352,9 @@ void CreateOrderAdapter::handleStepEvent(const EntityPayload& p) {
       break;
     case WizardStep::reviewOrder:
       complete(true);
-      if (p.navigationIntent == NavigationIntent::goBack) {
+      if (const auto* target = p.first<WizardStep>(); target && p.navigationIntent == NavigationIntent::goBack) {
+        goBackTo(step, *target);
+      } else if (p.navigationIntent == NavigationIntent::goBack) {
         goBack(step);
       } else if (p.navigationIntent == NavigationIntent::goForward) {
         const auto* paid = p.first<OrderViewModel>();

@@ -90,6 +90,10 @@ class CreateOrderAdapter : public PaymentSheetReports, public std::enable_shared
   WizardStep nextStep(WizardStep after) LOCKS_EXCLUDED(mutex_);
   // Makes the step before `from` current and shows it (none before the first).
   void goBack(WizardStep from) LOCKS_EXCLUDED(mutex_);
+  // Makes `target`, a step before `from`, current and shows it; the steps
+  // from it to `from` are to be done again (a review whose price moved goes
+  // back to the quote).
+  void goBackTo(WizardStep from, WizardStep target) LOCKS_EXCLUDED(mutex_);
   // The payment step was left (cancelled, or its error acknowledged).
   void cancelPaymentFlow();
 

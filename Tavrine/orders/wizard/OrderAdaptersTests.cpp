@@ -530,6 +530,12 @@ class OrderCurrencies : public OrderReview {
         std::lock_guard lock(mutex);
         return intentAnswer(*intent(id));
       });
+      paymentService.onRequest("POST", path + "/cancel", [this, id](const platform::http::test::RecordedRequest&) {
+        std::lock_guard lock(mutex);
+        auto* i = intent(id);
+        if (i->status != "succeeded") i->status = "canceled";
+        return intentAnswer(*i);
+      });
       paymentService.onRequest("POST", path + "/capture", [this, id](const platform::http::test::RecordedRequest&) {
         std::lock_guard lock(mutex);
         auto* i = intent(id);
@@ -598,6 +604,48 @@ class OrderCurrencies : public OrderReview {
       return rx::Single<std::optional<std::string>>::just(std::string("token-owner"));
     }
   };
+  // A key whose base text is `text`; with `heldBy`, its French and German values are in that order.
+  static TranslationKeyViewModel baseKey(const std::string& id, const std::string& text, const char* heldBy = nullptr) {
+    auto k = key(id);
+    TranslationValueViewModel base;
+    base.localeId = "en";
+    base.language = language("en");
+    base.pluralForm = PluralForm::one;
+    base.phrase.string = text;
+    base.isBaseValue = true;
+    k.translationValues[base.id()] = base;
+    if (heldBy)
+      for (const char* locale : {"fr", "de_DE"}) {
+        TranslationValueViewModel v;
+        v.localeId = locale;
+        v.language = language(locale);
+        v.pluralForm = PluralForm::one;
+        v.phrase.string = "x";
+        v.isBaseValue = false;
+        v.associatedConfirmationCode = std::string(heldBy);
+        k.translationValues[v.id()] = v;
+      }
+    return k;
+  }
+  // The jobs the service was last asked to price.
+  std::size_t lastQuotedJobs() const {
+    const auto asked = translationService.requests();
+    for (auto r = asked.rbegin(); r != asked.rend(); ++r)
+      if (r->path == "/v2/translate/service/quote")
+        return platform::parseJson(platform::backend::formValues(r->body)["data"])["jobs"].size();
+    return 0;
+  }
+  // The quote page's order, quoted through the backend; none when it failed.
+  std::optional<OrderViewModel> quoteThroughBackend(OrderViewModel toQuote, std::shared_ptr<OrderReviewAdapter>* kept = nullptr) {
+    auto quote = makeThroughBackend(OrderSummaryPurpose::getQuote);
+    quote->setFormOrder(std::move(toQuote));
+    test::Events<bool> valid(quote->isValidFormRelay.asObservable());
+    test::Events<std::pair<std::exception_ptr, RetriableAction>> retries(quote->retryAlerts.asObservable());
+    quote->load();
+    if (!valid.waitForValues(2) || !retries.values().empty()) return std::nullopt;
+    if (kept) *kept = quote;
+    return quote->formOrder();
+  }
   static OrderViewModel toQuote(const std::string& id) {
     auto o = OrderViewModel::makeEmpty(id);
     o.orgId = "o1";
@@ -727,6 +775,131 @@ TEST_F(OrderCurrencies, EachQuoteIsShownHeldAndCapturedInItsCurrencyOrRefusedBef
     EXPECT_EQ(toRaw(placed->serviceCurrency), std::string(c.currency));
     EXPECT_EQ(placed->serviceCost, Decimal::parseOrZero(c.placed));
   }
+}
+
+// The service quoted in CAD and prices the same jobs in USD at Submit: the
+// backend releases the hold and places nothing. Retry and Submit then hold
+// nothing again; the way on is the wizard's quote, and the card is held once
+// more only for the new price, on the review after it.
+TEST_F(OrderCurrencies, APriceThatMovedIsHeldAgainOnlyAfterANewQuote) {
+  {
+    std::lock_guard lock(mutex);
+    price = "1.234";
+    currency = "CAD";
+    placedCost = "2.47";
+  }
+  const auto quoted = quoteThroughBackend(toQuote("ord-moved"));
+  ASSERT_TRUE(quoted);
+  EXPECT_EQ(toRaw(quoted->currency), std::string("CAD"));
+  auto review = makeThroughBackend(OrderSummaryPurpose::prePaymentReview);
+  review->wizardStep = WizardStep::reviewOrder;
+  review->setFormOrder(*quoted);
+  test::Events<bool> reloaded(review->reloadMainView.asObservable());
+  review->load();
+  ASSERT_TRUE(reloaded.waitForValues(1));
+  auto context = paymentContext(review);
+  test::Events<std::pair<std::exception_ptr, RetriableAction>> retries(review->retryAlerts.asObservable());
+  test::Events<bool> payRequests(review->didRequestToPay.asObservable());
+  {
+    std::lock_guard lock(mutex);
+    currency = "USD";
+  }
+  review->requestToPay();
+  ASSERT_TRUE(retries.waitForValues(1));
+  EXPECT_EQ(retries.values()[0].second, retriable(OrderRetriableAction::retryGettingQuote))
+      << tavrine::errorMessage(retries.values()[0].first);
+  EXPECT_NE(tavrine::errorMessage(retries.values()[0].first).find("get a new quote"), std::string::npos);
+  auto held = [this] {
+    std::lock_guard lock(mutex);
+    return intents;
+  };
+  ASSERT_EQ(held().size(), 1u);
+  EXPECT_EQ(held()[0].amount, 247);
+  EXPECT_EQ(held()[0].status, "canceled") << "released";
+  EXPECT_TRUE(review->needsNewQuote.value());
+  EXPECT_TRUE(review->formOrder().authorizedPaymentId.empty());
+
+  // Retry, Submit and its Return: nothing asked of the card.
+  for (int press = 0; press < 3; ++press) review->requestToPay();
+  const auto next = review->nextStepOnDone(ViewWorkflow::orderCreation);
+  EXPECT_FALSE(next.pay);
+  ASSERT_TRUE(next.forward);
+  EXPECT_EQ(next.forward->navigationIntent, NavigationIntent::goBack);
+  ASSERT_NE(next.forward->first<WizardStep>(), nullptr);
+  EXPECT_EQ(*next.forward->first<WizardStep>(), WizardStep::getQuote);
+  EXPECT_EQ(payRequests.settle().size(), 1u);
+  EXPECT_EQ(held().size(), 1u) << "no hold before the new price was seen";
+
+  // The new quote, in USD, is shown; its review holds it once and the service takes the order.
+  auto again = toQuote("ord-moved");
+  const auto requoted = quoteThroughBackend(again);
+  ASSERT_TRUE(requoted);
+  EXPECT_EQ(toRaw(requoted->currency), std::string("USD"));
+  EXPECT_TRUE(requoted->authorizedPaymentId.empty());
+  auto second = makeThroughBackend(OrderSummaryPurpose::prePaymentReview);
+  second->setFormOrder(*requoted);
+  test::Events<bool> secondLoaded(second->reloadMainView.asObservable());
+  second->load();
+  ASSERT_TRUE(secondLoaded.waitForValues(1));
+  auto secondContext = paymentContext(second);
+  test::Events<EntityPayload> submitted(second->entityModificationRelay.asObservable());
+  test::Events<std::pair<std::exception_ptr, RetriableAction>> secondRetries(second->retryAlerts.asObservable());
+  second->requestToPay();
+  ASSERT_TRUE(test::eventually([&] { return !submitted.values().empty() || !secondRetries.values().empty(); }));
+  ASSERT_TRUE(secondRetries.values().empty()) << tavrine::errorMessage(secondRetries.values()[0].first);
+  ASSERT_EQ(held().size(), 2u);
+  EXPECT_EQ(held()[1].currency, "usd");
+  EXPECT_EQ(held()[1].amount, 247);
+  EXPECT_EQ(held()[1].status, "succeeded");
+}
+
+// Of the chosen keys some are in a placed order already: the quote prices the
+// others, and the review and the order count those, naming the rest with why.
+TEST_F(OrderCurrencies, TheOrderCountsTheKeysTheQuotePricedAndSaysWhyTheOthersAreLeftOut) {
+  {
+    std::lock_guard lock(mutex);
+    price = "1.50";
+    currency = "USD";
+    placedCost = "9.00";
+  }
+  auto chosen = toQuote("ord-counted");
+  chosen.translationKeys = {baseKey("a1", "One"), baseKey("a2", "Two", "AB12CD34"), baseKey("a3", "Three"),
+                            baseKey("a4", "Four", "AB12CD34"), baseKey("a5", "Five"), baseKey("a6", "Six", "AB12CD34"),
+                            baseKey("a7", "  ")};
+  std::shared_ptr<OrderReviewAdapter> page;
+  const auto quoted = quoteThroughBackend(chosen, &page);
+  ASSERT_TRUE(quoted);
+  EXPECT_EQ(lastQuotedJobs(), 6u) << "3 keys in 2 languages";
+  EXPECT_EQ(quoted->keyCount, 3);
+  EXPECT_EQ(quoted->translationKeys.size(), 3u);
+  EXPECT_EQ(quoted->keySnapshots.size(), 3u);
+  EXPECT_EQ(keysInScope(*page), "3");
+  const auto excludedItems = page->itemsForSection(OrderReviewSection::numberOfExcludedKeysInOrder);
+  const auto excluded = itemsOf<ReadOnlyViewModel>(excludedItems);
+  ASSERT_EQ(excluded.size(), 1u);
+  EXPECT_EQ(excluded[0]->formValue, "3 keys are already in an order; 1 key has no base text");
+  std::set<std::string> leftOut;
+  for (const auto& k : page->untranslatableKeys()) leftOut.insert(k.id + ":" + std::to_string(toRaw(k.reason)));
+  EXPECT_EQ(leftOut, (std::set<std::string>{"a2:1", "a4:1", "a6:1", "a7:0"}));
+
+  auto review = makeThroughBackend(OrderSummaryPurpose::prePaymentReview);
+  review->setFormOrder(*quoted);
+  test::Events<bool> reloaded(review->reloadMainView.asObservable());
+  review->load();
+  ASSERT_TRUE(reloaded.waitForValues(1));
+  EXPECT_EQ(keysInScope(*review), "3");
+  auto context = paymentContext(review);
+  test::Events<EntityPayload> submitted(review->entityModificationRelay.asObservable());
+  test::Events<std::pair<std::exception_ptr, RetriableAction>> retries(review->retryAlerts.asObservable());
+  review->requestToPay();
+  ASSERT_TRUE(test::eventually([&] { return !submitted.values().empty() || !retries.values().empty(); }));
+  ASSERT_TRUE(retries.values().empty()) << tavrine::errorMessage(retries.values()[0].first);
+  const auto* placed = submitted.values()[0].first<OrderViewModel>();
+  ASSERT_TRUE(placed);
+  EXPECT_EQ(placed->keyCount, 3) << "the order card's count";
+  EXPECT_EQ(placed->translationKeys.size(), 3u) << "the keys stamped with the order";
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(intents.back().amount, 900);
 }
 
 // The primary button by purpose: the quote goes on with its order, the review
@@ -945,6 +1118,10 @@ TEST_F(OrderWizard, StepsScopeAndTheBuiltOrder) {
     const auto* row = items.empty() ? nullptr : items[0].as<ReadOnlyViewModel>();
     return row ? row->formValue : std::string("no row");
   };
+  // A quote told on its page, before Next, says in the scope's notice how many keys it priced.
+  send(step(WizardStep::getQuote, NavigationIntent::notApplicable, {AnyHashable(quoted)}));
+  ASSERT_TRUE(test::eventually([&] { return !notices.values().empty() && notices.values().back() == "Keys selected: 2 (1 in the order)"; }))
+      << (notices.values().empty() ? "" : notices.values().back());
   const auto reviewed = adapter->buildOrder(false);
   EXPECT_EQ(keysInScope(reviewed), "1");
   EXPECT_EQ(reviewed.keySnapshots.size(), 1u);
@@ -981,6 +1158,11 @@ TEST_F(OrderWizard, ThePaidOrderGoesToTheOpenerOnlyAfterTheReviewAndCancellingPa
 
   send(step(WizardStep::getQuote, NavigationIntent::goForward, {AnyHashable(OrderViewModel::makeEmpty("Q1"))}));
   send(step(WizardStep::reviewOrder, NavigationIntent::goBack));
+  // A review whose price moved goes back to the quote, to be asked and accepted again.
+  send(step(WizardStep::reviewOrder, NavigationIntent::goBack, {AnyHashable(WizardStep::getQuote)}));
+  ASSERT_TRUE(test::eventually([&] { return shown.values().back() == WizardStep::getQuote; }));
+  EXPECT_EQ(adapter->highlightedStep(), WizardStep::getQuote);
+  for (WizardStep undone : {WizardStep::getQuote, WizardStep::reviewOrder}) EXPECT_FALSE(adapter->isComplete(undone));
   EXPECT_TRUE(saved.settle().empty());  // nothing is written before the order is paid
   auto paid = OrderViewModel::makeEmpty("Q1");
   paid.authorizedPaymentId = "pi_1";

@@ -64,6 +64,42 @@ std::optional<std::pair<std::string, std::int64_t>> mappingParts(const std::stri
   }
 }
 
+// A chosen key the quote priced no job of, and why: the quote's own reason,
+// else that of its values left out (already in another order or task).
+UntranslatableKey leftOutKey(const TranslationKeyViewModel& key, const GengoQuoteResult& quote) {
+  for (const auto& excluded : quote.excludedKeys)
+    if (excluded.id == key.id) return {key.id, key, excluded.reason};
+  CannotTranslateReason reason = CannotTranslateReason::unknownReason;
+  for (const auto& translation : quote.excludedTranslations) {
+    if (translation.keyId != key.id) continue;
+    reason = translation.reason;
+    if (reason == CannotTranslateReason::includedInAnotherOrder) break;
+  }
+  return {key.id, key, reason};
+}
+
+// "3 keys are already in an order; 1 key has no base text": the keys left
+// out by reason, most first.
+std::string leftOutKeysText(const std::vector<UntranslatableKey>& keys) {
+  std::map<CannotTranslateReason, int> counts;
+  for (const auto& k : keys) ++counts[k.reason];
+  std::vector<std::pair<CannotTranslateReason, int>> byCount(counts.begin(), counts.end());
+  std::stable_sort(byCount.begin(), byCount.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+  std::string text;
+  for (const auto& [reason, count] : byCount) {
+    std::string key;
+    switch (reason) {
+      case CannotTranslateReason::emptyBasePhrase: key = "keys_left_out_empty_base"; break;
+      case CannotTranslateReason::includedInAnotherOrder: key = "keys_left_out_in_order"; break;
+      case CannotTranslateReason::includedInAnotherTask: key = "keys_left_out_in_task"; break;
+      case CannotTranslateReason::notTranslatableBasedOnFeatures: key = "keys_left_out_features"; break;
+      case CannotTranslateReason::unknownReason: key = "keys_left_out_unknown"; break;
+    }
+    text += (text.empty() ? "" : "; ") + localizedFormat(key, {count});
+  }
+  return text;
+}
+
 std::exception_ptr failure(const std::optional<std::string>& message) {
   if (!message) return std::make_exception_ptr(TavrineError::unknownPaymentError());
   return std::make_exception_ptr(std::runtime_error(*message));
@@ -313,7 +349,7 @@ std::vector<AnyHashable> OrderReviewAdapter::itemsForSection(ReviewSec section) 
       break;
     case ReviewSec::numberOfExcludedKeysInOrder:
       if (const auto excluded = untranslatableKeys(); !excluded.empty())
-        items.emplace_back(readOnly(numberOfExcludedKeysInOrderId, "excluded_keys", std::to_string(excluded.size()), true));
+        items.emplace_back(readOnly(numberOfExcludedKeysInOrderId, "excluded_keys", leftOutKeysText(excluded), true));
       break;
     case ReviewSec::orderAddons:
       for (std::size_t i = 0; i < order.addons.size(); ++i)
@@ -452,6 +488,13 @@ void OrderReviewAdapter::getQuoteFromTranslationServiceProvider() {
             self->showLoadingMessage.accept(LoadingMessage::hide);
             self->reloadMainView.accept(true);
             self->isValidFormRelay.accept(self->formOrder().keyCount != 0 && !self->cannotBeOrdered());
+            // The wizard tells how many of the chosen keys the quote priced.
+            EntityPayload quoted;
+            quoted.data = {AnyHashable(self->formOrder())};
+            quoted.entityType = EntityType::translationOrder;
+            quoted.wizardStep = self->wizardStep;
+            quoted.navigationIntent = NavigationIntent::notApplicable;
+            self->entityModificationRelay.accept(quoted);
           },
           [weak](std::exception_ptr error) {
             auto self = weak.lock();
@@ -496,13 +539,23 @@ std::optional<LangOrderViewModel> OrderReviewAdapter::makeClonedLanguageOrder(co
 void OrderReviewAdapter::applyQuoteResult(const GengoQuoteResult& quote) {
   const auto old = formOrder();
   const auto project = currentProject();
-  // The keys the quote kept, each with a secondary id, by name.
+  // The order is the keys the quote priced: a key with a job in some language.
+  // One without any (no base text, or every value already in another order or
+  // task) is left out with its reason, so that nothing counts, locks or holds
+  // a key the price does not cover.
+  std::set<std::string> priced;
+  for (const auto& accepted : quote.acceptedOrders)
+    for (const auto& [id, job] : accepted.jobInfos) priced.insert(job.keyId);
   std::vector<TranslationKeyViewModel> kept;
+  std::vector<UntranslatableKey> leftOut;
   for (const auto& key : old.translationKeys) {
-    const bool excluded = std::any_of(quote.excludedKeys.begin(), quote.excludedKeys.end(),
-                                      [&](const UntranslatableKey& u) { return u.key == key; });
-    if (excluded || std::find(kept.begin(), kept.end(), key) != kept.end()) continue;
-    kept.push_back(key);
+    if (std::find(kept.begin(), kept.end(), key) != kept.end()) continue;
+    if (priced.count(key.id)) {
+      kept.push_back(key);
+      continue;
+    }
+    if (std::any_of(leftOut.begin(), leftOut.end(), [&](const UntranslatableKey& u) { return u.id == key.id; })) continue;
+    leftOut.push_back(leftOutKey(key, quote));
   }
   for (auto& key : kept)
     if (isBlank(key.secondaryId)) key.secondaryId = randomDocumentId();
@@ -539,7 +592,7 @@ void OrderReviewAdapter::applyQuoteResult(const GengoQuoteResult& quote) {
   order.clonedLanguages = quote.clonedLanguages;
   order.languageMappings = quote.languageMappings;
   platform::MutexLock lock(mutex_);
-  untranslatableKeys_ = quote.excludedKeys;
+  untranslatableKeys_ = std::move(leftOut);
   formOrder_ = std::move(order);
 }
 
@@ -622,14 +675,18 @@ void OrderReviewAdapter::submitOrderToTranslationServiceProvider() {
               self->services.tavrineLogger->logEvent(LogEvent::errorWhileSubmittingOrderToServiceProvider, error,
                                                      "translationJobService returned an error", kSourceFile,
                                                      "submitOrderToTranslationServiceProvider()", __LINE__);
-            // Refused by the service: the backend released the payment, so a retry pays again.
-            const bool released = submissionReleasedPayment(error);
+            // Refused by the service: the backend released the payment, so a retry pays again;
+            // refused for a price that moved, only a new quote goes on.
+            const bool requote = submissionNeedsNewQuote(error);
+            const bool released = requote || submissionReleasedPayment(error);
             if (released) {
               platform::MutexLock lock(self->mutex_);
               self->formOrder_.authorizedPaymentId.clear();
             }
-            self->retryAlerts.accept({error, retriable(released ? OrderRetriableAction::retryPayment
-                                                                : OrderRetriableAction::retrySubmitOrder)});
+            if (requote) self->needsNewQuote.accept(true);
+            self->retryAlerts.accept({error, retriable(requote    ? OrderRetriableAction::retryGettingQuote
+                                                       : released ? OrderRetriableAction::retryPayment
+                                                                  : OrderRetriableAction::retrySubmitOrder)});
             self->showLoadingMessage.accept(LoadingMessage::hide);
             self->paymentInProgress.accept(false);
           })
@@ -651,7 +708,10 @@ OrderReviewAdapter::NextStep OrderReviewAdapter::nextStepOnDone(ViewWorkflow scr
       break;
     }
     case OrderSummaryPurpose::prePaymentReview:
-      next.pay = true;
+      if (needsNewQuote.value())
+        next.forward = newQuotePayload();
+      else
+        next.pay = true;
       break;
     case OrderSummaryPurpose::postPaymentReview:
       if (screenWorkflow == ViewWorkflow::orderCreation) {
@@ -663,6 +723,15 @@ OrderReviewAdapter::NextStep OrderReviewAdapter::nextStepOnDone(ViewWorkflow scr
       break;
   }
   return next;
+}
+
+EntityPayload OrderReviewAdapter::newQuotePayload() const {
+  EntityPayload p;
+  p.data = {platform::ui::AnyHashable(WizardStep::getQuote)};
+  p.entityType = EntityType::translationOrder;
+  p.wizardStep = wizardStep;
+  p.navigationIntent = NavigationIntent::goBack;
+  return p;
 }
 
 namespace {
@@ -703,7 +772,8 @@ std::optional<std::string> OrderReviewAdapter::belowLeastCharge() const {
 }
 
 void OrderReviewAdapter::requestToPay() {
-  if (paymentInProgress.value()) return;
+  // Nothing is held again for a price the user has not seen.
+  if (paymentInProgress.value() || needsNewQuote.value()) return;
   // The backend or the payment service would refuse it: said here, before any card is asked.
   if (const auto refused = cannotBeOrdered()) {
     errorAlerts.accept(std::make_exception_ptr(std::runtime_error(*refused)));

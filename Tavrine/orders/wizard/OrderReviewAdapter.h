@@ -110,6 +110,9 @@ class OrderReviewAdapter : public BaseNonSpecializedAdapter,
   const platform::rx::PublishRelay<bool> requestNewLayout;
   // True from the press on pay until the payment is over (the pay button follows it).
   const platform::rx::BehaviorRelay<bool> paymentInProgress{false};
+  // The service now prices the order otherwise than its quote and its payment
+  // was released: nothing is paid here any more, the way on is a new quote.
+  const platform::rx::BehaviorRelay<bool> needsNewQuote{false};
   // The receipt: the folder picker asked for, and the file type and page size chosen.
   const platform::rx::PublishRelay<bool> requestToBrowseFiles;
   const platform::rx::BehaviorRelay<InvoiceFileType> invoiceFileTypePreferenceRelay{InvoiceFileType::pdf};
@@ -156,7 +159,8 @@ class OrderReviewAdapter : public BaseNonSpecializedAdapter,
   void didChooseInvoiceFileType(InvoiceFileType type) override { invoiceFileTypePreferenceRelay.accept(type); }
   void didChooseInvoicePageSize(InvoicePageSize size) override { invoicePageSizePreferenceRelay.accept(size); }
 
-  // Pay (the screen's primary button and its retry): ignored while a payment runs.
+  // Pay (the screen's primary button and its retry): ignored while a payment
+  // runs, and once the order needs a new quote.
   void requestToPay();
   // What the user is told when the order comes to less than the card-payment
   // service charges (it cannot be paid then); none otherwise.
@@ -177,6 +181,8 @@ class OrderReviewAdapter : public BaseNonSpecializedAdapter,
     bool pay = false;
   };
   NextStep nextStepOnDone(ViewWorkflow screenWorkflow) const;
+  // What the review reports to go back to the wizard's quote, for a new one.
+  EntityPayload newQuotePayload() const;
 
   // Cells.
   void didTapReadOnlyRow(const std::string& id) override;

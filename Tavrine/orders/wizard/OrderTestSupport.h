@@ -36,7 +36,9 @@ inline TranslationKeyViewModel key(const std::string& id, std::string secondaryI
   return k;
 }
 
-inline LangOrderViewModel priced(const char* locale, const char* amount, std::int64_t words) {
+// A language priced with one job for each of `keys`.
+inline LangOrderViewModel priced(const char* locale, const char* amount, std::int64_t words,
+                                 std::vector<std::string> keys = {"k1", "k2"}) {
   LangOrderViewModel o;
   o.language = language(locale);
   o.amount = Decimal::parseOrZero(amount);
@@ -45,8 +47,9 @@ inline LangOrderViewModel priced(const char* locale, const char* amount, std::in
   o.usdUnitCost = o.unitCost;
   o.wordCount = words;
   o.formattedAmount = std::string("$") + amount;
-  o.jobInfos["1"] = TranslationJobInfoViewModel{"k1", locale, PluralForm::other, words, o.amount,
-                                                TranslationJobStatus::submitted, std::nullopt};
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    o.jobInfos[std::to_string(i + 1)] = TranslationJobInfoViewModel{keys[i], locale, PluralForm::other, words, o.amount,
+                                                                   TranslationJobStatus::submitted, std::nullopt};
   return o;
 }
 

@@ -477,6 +477,18 @@ void OrderReviewViewController::configureBindings() {
   onMain(me, a.retryAlerts, disposeBag, [](Self& s, const std::pair<std::exception_ptr, RetriableAction>& r) {
     std::weak_ptr<OrderReviewAdapter> adapter = s.orderReviewAdapter;
     const int kind = r.second.kind;
+    // The review's price moved: its one way on is the wizard's quote, and the button says so.
+    if (static_cast<OrderRetriableAction>(kind) == OrderRetriableAction::retryGettingQuote &&
+        s.purpose == OrderSummaryPurpose::prePaymentReview) {
+      std::weak_ptr<Self> weak = self(&s);
+      showTwoActionAlert(s, localized("common_error"), errorMessage(r.first), localized("common_ok"), {},
+                         localized("get_new_quote"), [weak](const ui::AlertAction&) {
+                           auto screen = weak.lock();
+                           if (screen && screen->orderSummaryObserver)
+                             screen->orderSummaryObserver(screen->orderReviewAdapter->newQuotePayload());
+                         });
+      return;
+    }
     showErrorAlertWithRetry(s, r.first, [adapter, kind](const ui::AlertAction&) {
       auto a = adapter.lock();
       if (!a) return;
@@ -532,6 +544,13 @@ void OrderReviewViewController::configureBindings() {
   // Paying twice is impossible: the button waits for the payment's end.
   onMain(me, a.paymentInProgress, disposeBag, [](Self& s, bool paying) {
     if (s.purpose == OrderSummaryPurpose::prePaymentReview) s.setPrimaryEnabled(!paying);
+  });
+  // A price that moved is paid only after a new quote: Submit becomes the way to it.
+  onMain(me, a.needsNewQuote, disposeBag, [](Self& s, bool requote) {
+    if (!requote || s.purpose != OrderSummaryPurpose::prePaymentReview) return;
+    if (s.macStyleBottomBar && s.macStyleBottomBar->primaryButton)
+      s.macStyleBottomBar->primaryButton->setText(screenQs(localized("get_new_quote")));
+    s.setPrimaryEnabled(true);
   });
   a.formPurpose = purpose;
   a.load();

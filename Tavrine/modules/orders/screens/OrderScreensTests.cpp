@@ -151,11 +151,14 @@ TEST_F(OrderScreens, TheQuoteShowsItsLinesAndNextHandsTheQuotedOrderOn) {
   test::saveScreenshot(*scopeSheet->view()->window(), "order-breakdown.png");
   scopeSheet->dismiss(false);
 
-  QTest::mouseClick(next, Qt::LeftButton);
+  // The quote itself was told to the wizard, for its count of keys; Next hands the order on.
   ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(sent[0].navigationIntent, NavigationIntent::goForward);
-  EXPECT_EQ(sent[0].wizardStep, WizardStep::getQuote);
-  EXPECT_EQ(sent[0].first<OrderViewModel>()->amount.toString(), "3.75");
+  EXPECT_EQ(sent[0].navigationIntent, NavigationIntent::notApplicable);
+  QTest::mouseClick(next, Qt::LeftButton);
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[1].navigationIntent, NavigationIntent::goForward);
+  EXPECT_EQ(sent[1].wizardStep, WizardStep::getQuote);
+  EXPECT_EQ(sent[1].first<OrderViewModel>()->amount.toString(), "3.75");
 }
 
 // A quote that cannot be ordered says why, and what to do, before any
@@ -202,7 +205,8 @@ TEST_F(OrderScreens, AQuoteThatCannotBeOrderedSaysWhyAndNextStaysOff) {
     QTest::mouseClick(next, Qt::LeftButton);
     list->setFocus();
     QTest::keyClick(list, Qt::Key_Return);
-    EXPECT_TRUE(sent.empty());
+    EXPECT_TRUE(std::none_of(sent.begin(), sent.end(),
+                             [](const EntityPayload& p) { return p.navigationIntent == NavigationIntent::goForward; }));
     EXPECT_EQ(backend.requestCount(), 0u) << "no hold asked for";
     window.reset();
     nav.reset();
@@ -290,6 +294,58 @@ TEST_F(OrderScreens, SubmitStaysDisabledUntilThePaymentIsOverAndThePaidOrderGoes
   EXPECT_EQ(backend.requestCount(), 1u);
   EXPECT_EQ(sent[0].first<OrderViewModel>()->serviceProviderOrderId, "G-77");
   EXPECT_EQ(sent[0].wizardStep, WizardStep::reviewOrder);
+}
+
+// The service priced the order otherwise at Submit: the alert and Submit both
+// lead back to the quote, and neither holds anything on the card again.
+TEST_F(OrderScreens, AfterThePriceMovedTheReviewLeadsToANewQuoteAndHoldsNothing) {
+  backend.on("POST", "/api/v1/authorize_payment", {200, R"({"paymentId":"pi_1","clientSecret":"pi_1_secret"})"});
+  payments->outcomes = {{platform::payment::ConfirmationStatus::succeeded, "pi_1", std::nullopt, false}};
+  jobs->refusal = std::make_exception_ptr(OrderPriceMoved(TavrineError::unableToSubmitTranslationOrder(
+      "the order's payment holds 7.41 CAD but the service prices its jobs at 7.40 USD; the payment was released and "
+      "nothing was ordered; get a new quote and pay again")));
+  auto screen = makeReview(OrderSummaryPurpose::prePaymentReview);
+  screen->setWizardStep(WizardStep::reviewOrder);
+  auto o = order();
+  o.amount = Decimal::parseOrZero("7.41");
+  o.currency = SupportedCurrency::CAD;
+  o.translationsByLanguage["de"] = priced("de", "7.41", 6);
+  o.translationsByLanguage["de"].currency = "CAD";
+  o.paymentMethod = PaymentMethodViewModel{"Visa 4242", true, std::nullopt};
+  screen->orderReviewAdapter->setFormOrder(o);
+  auto context = std::make_shared<PaymentContext>();
+  context->setDelegate(std::static_pointer_cast<PaymentContextDelegate>(screen));
+  context->setSelectedPaymentOption(platform::payment::PaymentMethodOption{"pm_1", "Visa 4242", true});
+  std::vector<EntityPayload> sent;
+  screen->orderSummaryObserver = [&](const EntityPayload& p) { sent.push_back(p); };
+  screen->paymentProcessingObserver = [context](bool) { context->requestPayment(); };
+  show(screen);
+  QPushButton* submit = screen->macStyleBottomBar->primaryButton;
+  ASSERT_TRUE(test::waitUntil([&] { return screen->mainCollectionView->numberOfSections() == 20; }));
+  QTest::mouseClick(submit, Qt::LeftButton);
+  ui::AlertController* alert = nullptr;
+  ASSERT_TRUE(test::waitUntil([&] {
+    return (alert = dynamic_cast<ui::AlertController*>(screen->presentedViewController())) && alert->view()->isVisible();
+  }));
+  EXPECT_TRUE(alert->buttonFor("Get a new quote")) << "the button says where it goes";
+  EXPECT_FALSE(alert->buttonFor("Retry"));
+  EXPECT_EQ(submit->text(), "Get a new quote");
+  EXPECT_TRUE(submit->isEnabled());
+  test::saveSettledScreenshot(*window, "order-review-price-moved.png");
+  test::saveScreenshot(*alert->view()->window(), "order-review-price-moved-alert.png");
+  QPushButton* requote = alert->buttonFor("Get a new quote");
+  QTest::mouseClick(requote, Qt::LeftButton, {}, requote->rect().center());
+  ASSERT_TRUE(test::waitUntil([&] { return screen->presentedViewController() == nullptr; }));
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].navigationIntent, NavigationIntent::goBack);
+  ASSERT_TRUE(sent[0].first<WizardStep>());
+  EXPECT_EQ(*sent[0].first<WizardStep>(), WizardStep::getQuote);
+  // Submit, now named for it, goes the same way.
+  QTest::mouseClick(submit, Qt::LeftButton);
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(*sent[1].first<WizardStep>(), WizardStep::getQuote);
+  EXPECT_EQ(backend.requestCount(), 1u) << "held once, never again";
+  EXPECT_EQ(payments->confirmations, 1);
 }
 
 TEST_F(OrderScreens, TheAddonsPageTicksTheProfessionalLevelAndHandsItOnWithTheBrief) {
