@@ -40,8 +40,6 @@ bool holdsLanguage(const Membership& membership, std::string_view languageId) {
   return false;
 }
 
-Role roleOf(const Membership& membership) { return roleFromId(membership.roleId).value_or(Role::viewer); }
-
 const RoleRule& ruleOf(Role role) { return kRoleRules[static_cast<std::size_t>(role)]; }
 
 bool covers(const Coverage& coverage, int type, const Membership& membership, std::string_view languageId) {
@@ -68,6 +66,8 @@ const std::array<RoleRule, 5> kRoleRules{{
     {Role::superUser, everything, everything, everything},
     {Role::viewer, nothing, {Kind::listed, kViewerReads, true}, nothing},
 }};
+
+Role roleOf(const Membership& membership) { return roleFromId(membership.roleId).value_or(Role::viewer); }
 
 std::optional<Role> roleFromId(std::string_view id) {
   for (std::size_t i = 0; i < kRoleIds.size(); ++i) {
@@ -117,7 +117,7 @@ bool canInOrg(std::span<const Membership> memberships, int entityType, std::stri
   if (entityType == entity::notAnEntity) return false;
   if (isAlwaysAllowed(entityType)) return true;
   auto it = std::find_if(memberships.begin(), memberships.end(),
-                         [&](const Membership& m) { return m.orgId == orgId; });
+                         [&](const Membership& m) { return m.orgId == orgId && m.projectId.empty(); });
   if (it == memberships.end()) return false;
   return covers(ruleOf(roleOf(*it)).organisation, entityType, *it, {});
 }
@@ -132,6 +132,95 @@ bool canInProject(std::span<const Membership> memberships, Verb verb, int entity
   if (it == memberships.end()) return false;
   const RoleRule& rule = ruleOf(roleOf(*it));
   return covers(verb == Verb::read ? rule.projectRead : rule.projectWrite, entityType, *it, languageId);
+}
+
+bool mayChangeTextKeys(std::span<const Membership> held, std::string_view orgId, std::string_view projectId,
+                       bool projectHoldsTextKeys) {
+  return projectHoldsTextKeys && !orgId.empty() &&
+         canInProject(held, Verb::write, entity::project, kUnknownLanguage, projectId, orgId);
+}
+
+bool reachesProject(const Membership& membership, std::string_view orgId, std::string_view projectId) {
+  if (membership.orgId != orgId || orgId.empty()) return false;
+  if (membership.projectId.empty()) return isOrganisationRole(roleOf(membership));
+  return membership.projectId == projectId;
+}
+
+namespace {
+const Membership* firstOf(std::span<const Membership> held, std::string_view orgId, std::string_view projectId) {
+  auto it = std::find_if(held.begin(), held.end(),
+                         [&](const Membership& m) { return m.orgId == orgId && m.projectId == projectId; });
+  return it == held.end() ? nullptr : &*it;
+}
+bool holdsOrganisation(std::span<const Membership> held, std::string_view orgId, Role role) {
+  const Membership* m = orgId.empty() ? nullptr : firstOf(held, orgId, {});
+  return m && roleOf(*m) == role;
+}
+}  // namespace
+
+bool administers(std::span<const Membership> held, std::string_view orgId, std::string_view projectId) {
+  if (orgId.empty()) return false;
+  if (const Membership* m = firstOf(held, orgId, {}); m && isOrganisationRole(roleOf(*m))) return true;
+  if (projectId.empty()) return false;
+  const Membership* m = firstOf(held, orgId, projectId);
+  return m && roleOf(*m) == Role::developer;
+}
+
+std::vector<Role> rolesToGive(std::span<const Membership> held, std::string_view orgId, std::string_view projectId) {
+  if (!administers(held, orgId, projectId)) return {};
+  if (!projectId.empty()) return {Role::developer, Role::translator, Role::viewer};
+  if (holdsOrganisation(held, orgId, Role::superUser)) return {Role::owner, Role::superUser};
+  return {Role::owner};
+}
+
+bool mayChangeMembership(std::span<const Membership> held, const MembershipState& membership) {
+  if (!administers(held, membership.orgId, membership.projectId)) return false;
+  const Role role = roleFromId(membership.roleId).value_or(Role::viewer);
+  if (role == Role::superUser) return holdsOrganisation(held, membership.orgId, Role::superUser);
+  // One in an organisation role, wherever it was written, is the organisation's to change.
+  return !isOrganisationRole(role) || administers(held, membership.orgId, {});
+}
+
+namespace {
+// How far a role reaches, to tell a raise.
+int reach(Role role) {
+  switch (role) {
+    case Role::viewer: return 0;
+    case Role::translator: return 1;
+    case Role::developer: return 2;
+    case Role::owner: return 3;
+    case Role::superUser: return 4;
+  }
+  return 0;
+}
+}  // namespace
+
+std::string membershipWriteRefusal(std::span<const Membership> held, bool own,
+                                   const std::optional<MembershipState>& before,
+                                   const std::optional<MembershipState>& after) {
+  if (!before && !after) return {};
+  if (before && after && (before->orgId != after->orgId || before->projectId != after->projectId))
+    return "a membership stays in its organisation and project";
+  const MembershipState& now = after ? *after : *before;
+  if (now.orgId.empty()) return "a membership belongs to an organisation";
+  if (!administers(held, now.orgId, now.projectId))
+    return now.projectId.empty() ? "only the owners of the organisation set its members"
+                                 : "only the owners of the organisation and the project's developers set its members";
+  if (before && !mayChangeMembership(held, *before))
+    return "the member's role may not change a membership of this role";
+  // The role the write gives, unless it leaves the membership's live role as it was.
+  const bool gives = after && !after->removed && (!before || before->removed || before->roleId != after->roleId);
+  if (!gives) return {};
+  const auto role = roleFromId(after->roleId);
+  if (!role) return "a membership's role is one of the roles";
+  const auto givable = rolesToGive(held, now.orgId, now.projectId);
+  if (std::find(givable.begin(), givable.end(), *role) == givable.end())
+    return isOrganisationRole(*role) != now.projectId.empty()
+               ? "an owner or super user is a member of the whole organisation, the other roles of one project"
+               : "the member's role may not give this role";
+  if (own && before && !before->removed && reach(*role) > reach(roleFromId(before->roleId).value_or(Role::viewer)))
+    return "a member never raises their own role";
+  return {};
 }
 
 }  // namespace tavrine::access

@@ -95,12 +95,62 @@ void putInRulesOrder(std::vector<Membership>& memberships, std::vector<Record>& 
   records = std::move(sorted);
 }
 
-// The organisation rule: the first membership of the organisation decides.
+// The organisation rule: the first membership of the whole organisation
+// decides; a role held in one of its projects never counts for it.
 bool canInOrg(std::span<const Membership> memberships, int entityType, std::string_view orgId);
 // The project rule: the organisation rule, else the first membership of the
 // project. languageId is the locale id the question is about (the unknown
 // language when it concerns none).
 bool canInProject(std::span<const Membership> memberships, Verb verb, int entityType, std::string_view languageId,
                   std::string_view projectId, std::string_view projectOrgId);
+
+// Importing files of text keys, translating by machine and ordering
+// translations: a member who may write the project as a whole, in a project
+// whose keys are texts. Every way in asks it: the project's cards and menu,
+// the screens behind them and the backend's endpoints.
+bool mayChangeTextKeys(std::span<const Membership> held, std::string_view orgId, std::string_view projectId,
+                       bool projectHoldsTextKeys);
+
+// Roles held of a whole organisation; the others are held of one project.
+constexpr bool isOrganisationRole(Role role) { return role == Role::owner || role == Role::superUser; }
+// The role a membership's id names (an unknown id counts as the viewer role).
+Role roleOf(const Membership& membership);
+
+// Whether a membership reaches a project: one of that project, or one of its
+// whole organisation in an organisation role.
+bool reachesProject(const Membership& membership, std::string_view orgId, std::string_view projectId);
+
+// Who sets the members of a scope (an organisation, with no project; or one
+// of its projects): the owners and super users of the whole organisation,
+// and for a project, its developers. The first membership of the scope
+// decides, as for the table.
+bool administers(std::span<const Membership> held, std::string_view orgId, std::string_view projectId);
+
+// The roles the holder of `held` may give a membership of the scope, in the
+// order of Role: of the organisation, owner (and super user, by a super
+// user); of a project, developer, translator and viewer, by those who
+// administer it. Nobody gives a role of one kind to a scope of the other.
+std::vector<Role> rolesToGive(std::span<const Membership> held, std::string_view orgId, std::string_view projectId);
+
+// A membership as a write finds it or leaves it.
+struct MembershipState {
+  std::string orgId;
+  std::string projectId;
+  std::string roleId;
+  bool removed = false;  // marked deleted
+};
+
+// Whether the holder of `held` may change or remove a membership as it
+// stands: one who administers its scope, and only a super user one that
+// holds the super user role, only one of the whole organisation one of it.
+bool mayChangeMembership(std::span<const Membership> held, const MembershipState& membership);
+
+// Why the holder of `held` may not write `before` into `after` (none: made,
+// or deleted for good); empty when they may. `own`: the membership is the
+// writer's own, whose role they never raise. A membership never moves to
+// another organisation or project.
+std::string membershipWriteRefusal(std::span<const Membership> held, bool own,
+                                   const std::optional<MembershipState>& before,
+                                   const std::optional<MembershipState>& after);
 
 }  // namespace tavrine::access

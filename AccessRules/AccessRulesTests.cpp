@@ -72,16 +72,27 @@ TEST(AccessRules, OrganisationRuleByRole) {
     EXPECT_FALSE(canInOrg(held, project, "O"));
   }
   // A super user of the organisation may do everything in each of its projects.
-  const std::vector<Membership> super{member(Role::superUser, "O", "P")};
+  const std::vector<Membership> super{member(Role::superUser, "O")};
   EXPECT_TRUE(canInProject(super, Verb::write, language, kUnknownLanguage, "Q", "O"));
   EXPECT_FALSE(canInProject(super, Verb::write, notAnEntity, kUnknownLanguage, "Q", "O"));
+  // An organisation's role written into one project's membership counts in that project alone.
+  for (Role role : {Role::owner, Role::superUser}) {
+    const std::vector<Membership> held{member(role, "O", "P")};
+    SCOPED_TRACE(std::string(roleId(role)));
+    EXPECT_FALSE(canInOrg(held, project, "O"));
+    EXPECT_FALSE(canInOrg(held, apiKey, "O"));
+    EXPECT_FALSE(canInProject(held, Verb::read, translationKey, kUnknownLanguage, "Q", "O"));
+    EXPECT_TRUE(canInProject(held, Verb::write, translationKey, kUnknownLanguage, "P", "O"));
+  }
 }
 
-TEST(AccessRules, TheFirstMatchingMembershipDecides) {
+TEST(AccessRules, TheFirstMembershipOfTheWholeOrganisationDecidesIt) {
   const std::vector<Membership> translatorFirst{member(Role::translator, "O", "P"), member(Role::owner, "O")};
   const std::vector<Membership> ownerFirst{member(Role::owner, "O"), member(Role::translator, "O", "P")};
-  EXPECT_FALSE(canInOrg(translatorFirst, project, "O"));
+  EXPECT_TRUE(canInOrg(translatorFirst, project, "O")) << "a project's membership is not the organisation's";
   EXPECT_TRUE(canInOrg(ownerFirst, project, "O"));
+  const std::vector<Membership> viewerFirst{member(Role::viewer, "O"), member(Role::owner, "O")};
+  EXPECT_FALSE(canInOrg(viewerFirst, project, "O"));
 
   // The project's organisation must match as well as its id.
   const std::vector<Membership> elsewhere{member(Role::developer, "X", "P")};
@@ -118,6 +129,84 @@ TEST(AccessRules, TheAllLanguagesEntryCoversEveryLanguageButNone) {
   const std::vector<Membership> held{member(Role::translator, "O", "P", {std::string(kAllLanguages)})};
   EXPECT_TRUE(canInProject(held, Verb::write, translationValue, "de", "P", "O"));
   EXPECT_FALSE(canInProject(held, Verb::write, translationValue, kUnknownLanguage, "P", "O"));
+}
+
+// Who sets the members of a scope and which roles they give there.
+TEST(AccessRules, WhoAdministersAScopeAndTheRolesTheyGive) {
+  using Roles = std::vector<Role>;
+  const Roles project{Role::developer, Role::translator, Role::viewer};
+  struct Row {
+    const char* name;
+    std::vector<Membership> held;
+    const char* scope;  // "" for the whole organisation
+    Roles gives;
+  };
+  const Row rows[] = {
+      {"an owner, of the organisation", {member(Role::owner, "O")}, "", {Role::owner}},
+      {"an owner, of a project", {member(Role::owner, "O")}, "P", project},
+      {"a super user, of the organisation", {member(Role::superUser, "O")}, "", {Role::owner, Role::superUser}},
+      {"a super user, of a project", {member(Role::superUser, "O")}, "P", project},
+      {"a developer, of its project", {member(Role::developer, "O", "P")}, "P", project},
+      {"a developer, of another project", {member(Role::developer, "O", "P")}, "Q", {}},
+      {"a developer, of the organisation", {member(Role::developer, "O", "P")}, "", {}},
+      {"a translator, of its project", {member(Role::translator, "O", "P")}, "P", {}},
+      {"a viewer, of its project", {member(Role::viewer, "O", "P")}, "P", {}},
+      {"an owner's role held in one project", {member(Role::owner, "O", "P")}, "", {}},
+      {"an owner of another organisation", {member(Role::owner, "X")}, "P", {}},
+      {"the narrowest of a project decides", {member(Role::viewer, "O", "P"), member(Role::developer, "O", "P")}, "P", {}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(administers(row.held, "O", row.scope), !row.gives.empty());
+    EXPECT_EQ(rolesToGive(row.held, "O", row.scope), row.gives);
+  }
+  const Membership projectOwner = member(Role::owner, "O", "P");
+  EXPECT_TRUE(reachesProject(member(Role::owner, "O"), "O", "Q"));
+  EXPECT_TRUE(reachesProject(projectOwner, "O", "P"));
+  EXPECT_FALSE(reachesProject(projectOwner, "O", "Q"));
+  EXPECT_FALSE(reachesProject(member(Role::viewer, "O"), "O", "Q"));
+  EXPECT_FALSE(reachesProject(member(Role::developer, "O", "P"), "X", "P"));
+}
+
+TEST(AccessRules, AMembershipWriteGivesOnlyWhatTheWriterMayGive) {
+  auto state = [](Role role, const char* project, bool removed = false) {
+    return MembershipState{"O", project, std::string(roleId(role)), removed};
+  };
+  const std::vector<Membership> owner{member(Role::owner, "O")};
+  const std::vector<Membership> super{member(Role::superUser, "O")};
+  const std::vector<Membership> developer{member(Role::developer, "O", "P")};
+  struct Row {
+    const char* name;
+    const std::vector<Membership>& held;
+    bool own;
+    std::optional<MembershipState> before, after;
+    bool allowed;
+  };
+  const Row rows[] = {
+      {"a developer adds a translator", developer, false, std::nullopt, state(Role::translator, "P"), true},
+      {"a developer adds an owner", developer, false, std::nullopt, state(Role::owner, ""), false},
+      {"a developer adds an owner of its project", developer, false, std::nullopt, state(Role::owner, "P"), false},
+      {"a developer changes a project's owner", developer, false, state(Role::owner, "P"), state(Role::owner, "P"),
+       false},
+      {"a developer removes a project's owner", developer, false, state(Role::owner, "P"), std::nullopt, false},
+      {"a developer lowers itself", developer, true, state(Role::developer, "P"), state(Role::viewer, "P"), true},
+      {"a developer revives a removed member as developer", developer, false, state(Role::viewer, "P", true),
+       state(Role::developer, "P"), true},
+      {"an owner gives a project's role to the organisation", owner, false, std::nullopt, state(Role::developer, ""),
+       false},
+      {"an owner makes a super user", owner, false, state(Role::owner, ""), state(Role::superUser, ""), false},
+      {"an owner changes a super user", owner, false, state(Role::superUser, ""), state(Role::owner, ""), false},
+      {"an owner removes another owner", owner, false, state(Role::owner, ""), state(Role::owner, "", true), true},
+      {"a super user makes a super user", super, false, state(Role::owner, ""), state(Role::superUser, ""), true},
+      {"a super user raises its other membership", super, true, state(Role::owner, ""), state(Role::superUser, ""),
+       false},
+      {"an owner moves a membership", owner, false, state(Role::viewer, "P"), state(Role::viewer, "Q"), false},
+      {"an owner writes a role that is none", owner, false, std::nullopt, MembershipState{"O", "P", "boss", false},
+       false},
+      {"a membership of no organisation", owner, false, std::nullopt, MembershipState{"", "P", "", false}, false},
+  };
+  for (const auto& row : rows)
+    EXPECT_EQ(membershipWriteRefusal(row.held, row.own, row.before, row.after).empty(), row.allowed) << row.name;
 }
 
 }  // namespace access_rules_tests

@@ -19,8 +19,6 @@ namespace {
 
 namespace role {
 constexpr std::string_view owner = roleId(Role::owner);
-constexpr std::string_view developer = roleId(Role::developer);
-constexpr std::string_view superUser = roleId(Role::superUser);
 }  // namespace role
 
 // The entity type of a project's records, by sub-collection. A record the
@@ -142,15 +140,11 @@ struct Who {
     if (!email.empty() && caller.emailVerified && email == foldedEmail(caller.email)) return true;
     return !phone.empty() && phone == digits(caller.phone);
   }
-  // Whether the caller may invite people somewhere: an owner or super user
-  // of an organisation, or a developer of a project.
+  // Whether the caller may invite people somewhere: one who sets the members
+  // of an organisation or a project.
   bool administersAny() const {
-    for (const auto& m : memberships) {
-      std::string r = text(m, "role");
-      if (r == role::owner || r == role::superUser || (r == role::developer && !text(m, "projectId").empty()))
-        return true;
-    }
-    return false;
+    return std::any_of(table.begin(), table.end(),
+                       [&](const Membership& m) { return administers(table, m.orgId, m.projectId); });
   }
   // The organisation-wide membership, else the project's.
   const Map* membership(const std::string& orgId, const std::string& projectId) const {
@@ -166,14 +160,6 @@ struct Who {
     for (const auto& m : memberships)
       if (text(m, "orgId") == orgId) return true;
     return false;
-  }
-  // Owners and super users of the organisation; for a project, also its developers.
-  bool administers(const std::string& orgId, const std::string& projectId) const {
-    const Map* m = membership(orgId, projectId);
-    if (!m) return false;
-    std::string r = text(*m, "role");
-    if (r == role::owner || r == role::superUser) return true;
-    return !projectId.empty() && !text(*m, "projectId").empty() && r == role::developer;
   }
 };
 
@@ -195,12 +181,34 @@ std::string projectAccess(const Who& who, const std::string& orgId, const std::s
   return {};
 }
 
+// A project's kind: its keys are texts, or files ("localizableContent") in
+// each language.
+constexpr int64_t kDocumentsProject = 20;
+
+// Whether `after` gives a key a value of text that `before` did not hold:
+// one with a phrase and no file.
+bool addsTextValue(const std::optional<Map>& before, const std::optional<Map>& after) {
+  const Value* now = after ? field(*after, "translations") : nullptr;
+  if (!now || now->type() != Value::Type::Map) return false;
+  const Value* was = before ? field(*before, "translations") : nullptr;
+  for (const auto& [id, value] : now->mapValue()) {
+    if (value.type() != Value::Type::Map) continue;
+    const Map& v = value.mapValue();
+    if (text(v, "phrase").empty() || field(v, "localizableContent")) continue;
+    const Value* old = was && was->type() == Value::Type::Map ? field(was->mapValue(), id.c_str()) : nullptr;
+    if (!old || !(*old == value)) return true;
+  }
+  return false;
+}
+
 // A record below a project: a key whose translations alone change is a
 // change of the values of those languages.
-std::string projectRecordWrite(const Who& who, const std::string& orgId, const ResourcePath& path,
+std::string projectRecordWrite(const Who& who, const std::string& orgId, bool documents, const ResourcePath& path,
                                const std::optional<Map>& before, const std::optional<Map>& after) {
   const auto& seg = path.segments();
   const std::string& projectId = seg[1];
+  if (documents && seg.size() == 4 && seg[2] == "translationKeys" && addsTextValue(before, after))
+    return "a project of documents takes no text keys";
   // A key's discussion is messages, whoever may read the key writes there.
   if (seg.size() == 6 && seg[2] == "translationKeys" && seg[4] == "messages") {
     // A new message is its author's.
@@ -270,13 +278,23 @@ std::string recordAccess(const Who& who, const Map& doc, bool write) {
   return {};
 }
 
+MembershipState membershipState(const Map& m) {
+  return {text(m, "orgId"), text(m, "projectId"), text(m, "role"), flag(m, "isDeleted")};
+}
+
 std::string membershipWrite(const Who& who, const std::optional<Map>& before, const std::optional<Map>& after) {
   const Map& now = after ? *after : *before;
   std::string orgId = text(now, "orgId"), projectId = text(now, "projectId");
   if (before && after && (text(*before, "orgId") != orgId || text(*before, "projectId") != projectId))
     return "a membership stays in its organisation and project";
-  if (who.administers(orgId, projectId) || (!projectId.empty() && who.administers(orgId, "")))
-    return {};
+  // Those who set the members of the scope, by the shared rules of who gives which role.
+  if (administers(who.table, orgId, projectId)) {
+    const bool own = who.isUser(text(before ? *before : now, "userId")) || who.isUser(text(now, "userId"));
+    const auto state = [](const std::optional<Map>& m) {
+      return m ? std::optional<MembershipState>(membershipState(*m)) : std::nullopt;
+    };
+    return membershipWriteRefusal(who.table, own, state(before), state(after));
+  }
   // The invitee answers: the status and the answer date, nothing else; an
   // invitation by address is linked to the invitee's user record on the way.
   if (before && after) {
@@ -613,6 +631,8 @@ std::string TeamRules::checkWrite(const Caller& caller, const ResourcePath& path
       // A project stays in its organisation; new ones are made by whom the table lets make them there.
       if (before && after && text(*before, "organizationId") != text(*after, "organizationId"))
         return "a project stays in its organisation";
+      // Its keys and records stay with it: a project is deleted by marking it so.
+      if (before && !after) return "a project is marked deleted, never removed";
       org = text(after ? *after : *before, "organizationId");
       if (!before) {
         if (std::string why = orgAccess(who, org); !why.empty()) return why;
@@ -622,7 +642,9 @@ std::string TeamRules::checkWrite(const Caller& caller, const ResourcePath& path
       }
       return projectAccess(who, org, seg[1], true);
     }
-    return projectRecordWrite(who, projectOrg(db, seg[1]), path, before, after);
+    const auto project = db.get(ResourcePath::parse("projects/" + seg[1]));
+    return projectRecordWrite(who, project ? text(*project, "organizationId") : std::string(),
+                              project && integer(*project, "keyType") == kDocumentsProject, path, before, after);
   }
   if (top == "notificationTokens") {
     if (seg.size() == 2 && who.isUser(seg[1])) return {};

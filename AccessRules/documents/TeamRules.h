@@ -13,10 +13,12 @@
 //   account is made by one who may invite (an owner or super user, or a
 //   project's developer), and read and taken over by the account that proves
 //   its address or number;
-// - memberships are created and changed only by the owners and admins of
-//   their organisation or project; the invitee alone answers an invitation
-//   (status and answer date, nothing else); whoever made an organisation may
-//   make the first, owner membership of it;
+// - memberships are created and changed by whom the shared rules of giving
+//   roles let (AccessRules: who administers the scope, which roles they
+//   give, never their own role upwards, never a move to another scope); the
+//   invitee alone answers an invitation (status and answer date, nothing
+//   else); whoever made an organisation may make the first, owner membership
+//   of it;
 // - a member reads and writes only the organisations and projects they
 //   belong to (by a membership of the organisation, or of the project); what
 //   they may write in a project is what the shared permission table
@@ -24,6 +26,8 @@
 //   key by language (a key whose values do not change needs a member who
 //   may change one of them, or the key); a new project is made by whom the
 //   table lets make projects in its organisation (its owners and super users);
+//   a project's own document is marked deleted, never removed, and a project
+//   of documents takes no key with a text;
 // - API keys are written by the server's service that creates them; a
 //   member of the organisation may revoke one, and revocation is final;
 // - orders are written by the server's payment flow only;

@@ -56,7 +56,7 @@ TEST(EmbeddedAccessRules, TheEmbeddedBackendStoresWhatEachRoleMayWriteAndNoMore)
             docdb::ErrorCode::PermissionDenied);
 
   std::map<std::string, std::shared_ptr<docdb::Database>> members;
-  for (const auto& who : access::test::kMembers) {
+  for (const auto& who : access::test::kWriters) {
     members[who] = docdb::Database::open({dir / ("cache-" + who), backend});
     members[who]->setAccount("uid-" + who);
   }
@@ -64,14 +64,31 @@ TEST(EmbeddedAccessRules, TheEmbeddedBackendStoresWhatEachRoleMayWriteAndNoMore)
     for (const auto& who : access::test::kMembers) {
       auto& db = *members.at(who);
       const auto path = access::test::pathFor(row, who);
-      const auto status = await(
-          [&](docdb::Completion c) { db.document(path).setData(access::test::fieldsFor(row.fields, who), row.merge, c); });
+      const auto status = await([&](docdb::Completion c) {
+        if (row.remove)
+          db.document(path).deleteDocument(c);
+        else
+          db.document(path).setData(access::test::fieldsFor(row.fields, who), row.merge, c);
+      });
       const bool stored = std::count(row.storedFor.begin(), row.storedFor.end(), who) > 0;
       EXPECT_EQ(status.ok(), stored) << row.name << " by the " << who << ": " << status.message();
       if (!stored) {
         EXPECT_EQ(status.code(), docdb::ErrorCode::PermissionDenied) << row.name << " by the " << who;
       }
     }
+  // Who may give which role on whose membership, as the team server's test asks it too.
+  const auto uidOf = [](const std::string& who) { return "uid-" + who; };
+  for (const auto& row : access::test::membershipTable()) {
+    auto& db = *members.at(row.writer);
+    const auto status = await([&](docdb::Completion c) { db.document(row.path).setData(row.fields, true, c); });
+    EXPECT_EQ(status.ok(), row.stored) << row.name << ": " << status.message();
+    if (status.ok()) {
+      const auto seeded = access::test::seededAt(uidOf, row.path);
+      ASSERT_TRUE(await([&](docdb::Completion c) { service->document(row.path).setData(seeded, c); }).ok());
+    } else {
+      EXPECT_EQ(status.code(), docdb::ErrorCode::PermissionDenied) << row.name;
+    }
+  }
 }
 
 // The member of a role as the program's resolver reads them: the owner of the

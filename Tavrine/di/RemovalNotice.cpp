@@ -1,14 +1,15 @@
 #include "Tavrine/di/RemovalNotice.h"
 
 #include <map>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "AccessRules/AccessRules.h"
 #include "Tavrine/di/AccountWrites.h"
 #include "Tavrine/members/Membership.h"
 #include "Tavrine/shared/PersonName.h"
-#include "Tavrine/shared/coded/TavrineRole.h"
 #include "platform/docdb/CollectionReference.h"
 #include "platform/docdb/Database.h"
 #include "platform/docdb/Query.h"
@@ -47,10 +48,9 @@ void learnRemovers(const std::shared_ptr<platform::docdb::Database>& db, const P
         for (const auto& doc : snapshot.documents.all()) {
           const auto m = MembershipDbModel::initFromDictionary(doc.data());
           if (m.isDeleted || m.userId.empty()) continue;
-          const bool orgWide = m.projectId.empty();
-          if ((orgWide && (m.role == toRaw(TavrineRole::owner) || m.role == toRaw(TavrineRole::superUser))) ||
-              (m.projectId == project.id && m.role == toRaw(TavrineRole::developer)))
-            ids.push_back(m.userId);
+          // Those who could have removed the member: who sets the project's members.
+          const access::Membership held{m.orgId, m.projectId, m.role, {}};
+          if (access::administers(std::span(&held, 1), project.organizationId, project.id)) ids.push_back(m.userId);
         }
         readAccountNames(db, std::move(ids), [book](std::map<std::string, std::string> names) {
           platform::MutexLock lock(book->mutex);

@@ -265,6 +265,19 @@ MembershipViewModel& MembershipViewModel::operator=(MembershipViewModel&&) noexc
 MembershipViewModel::~MembershipViewModel() = default;
 bool operator==(const MembershipViewModel&, const MembershipViewModel&) = default;
 
+std::vector<access::Membership> rulesMembershipsOf(const std::vector<MembershipViewModel>& memberships) {
+  std::vector<access::Membership> table;
+  table.reserve(memberships.size());
+  for (const auto& m : memberships) {
+    access::Membership rule{m.orgId, m.projectId, std::string(toRaw(m.role)), {}};
+    for (const auto& language : m.languages) rule.languages.push_back(language.localeId);
+    table.push_back(std::move(rule));
+  }
+  std::vector<std::size_t> unused(table.size());
+  access::putInRulesOrder(table, unused);
+  return table;
+}
+
 }  // namespace tavrine
 
 template class std::vector<tavrine::MembershipViewModel>;

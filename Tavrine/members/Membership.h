@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "AccessRules/AccessRules.h"
 #include "Tavrine/members/Invitation.h"
 #include "Tavrine/members/Permission.h"
 #include "Tavrine/projects/KnownLanguage.h"
@@ -95,6 +96,9 @@ struct MembershipViewModel {
 
   friend bool operator==(const MembershipViewModel&, const MembershipViewModel&);
 };
+
+// The memberships as the shared rules read them, in their order.
+std::vector<access::Membership> rulesMembershipsOf(const std::vector<MembershipViewModel>& memberships);
 
 }  // namespace tavrine
 

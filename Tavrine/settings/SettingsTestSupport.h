@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,12 +47,13 @@ struct SettingsScope : UserSettingsProvider {
 
 struct SettingsPermissions : PermissionResolver {
   bool mayWrite = true;
+  std::optional<bool> mayWriteInOrg;  // as mayWrite when unset
   platform::rx::BehaviorRelay<bool> ready{true};
   platform::rx::Observable<bool> membershipReady() const override { return ready.asObservable(); }
   bool canReadInProject(EntityType, const KnownLanguage&, const ProjectViewModel&) const override { return true; }
   bool canWriteInProject(EntityType, const KnownLanguage&, const ProjectViewModel&) const override { return mayWrite; }
   bool canReadInOrg(EntityType, const std::string&) const override { return true; }
-  bool canWriteInOrg(EntityType, const std::string&) const override { return mayWrite; }
+  bool canWriteInOrg(EntityType, const std::string&) const override { return mayWriteInOrg.value_or(mayWrite); }
 };
 
 // NEWENTITY00000000001, then ...002 and so on.

@@ -17,6 +17,8 @@ namespace {
 // As the team server's listener takes.
 constexpr std::size_t kMaxBody = 8 * 1024 * 1024;
 constexpr std::int64_t kDeclined = 80;
+// A project's "keyType" when its keys are files, not texts.
+constexpr std::int64_t kDocumentsProject = 20;
 
 bool flag(const Map& m, const char* key) {
   auto it = m.find(key);
@@ -189,12 +191,7 @@ bool Caller::inOrg(const std::string& orgId) const {
                                        [&](const StoredDocument& m) { return text(m.data, "orgId") == orgId; });
 }
 
-bool Caller::administersOrg(const std::string& orgId) const {
-  const StoredDocument* m = membership(orgId, "");
-  if (!m || !text(m->data, "projectId").empty()) return false;
-  const auto role = tavrine::access::roleFromId(text(m->data, "role"));
-  return role == tavrine::access::Role::owner || role == tavrine::access::Role::superUser;
-}
+bool Caller::administersOrg(const std::string& orgId) const { return tavrine::access::administers(table, orgId, {}); }
 
 std::string Backend::Impl::signedInUid(const BackendRequest& request) const {
   auto header = http::findHeader(request.headers, "Authorization");
@@ -243,6 +240,11 @@ std::string Backend::Impl::projectOrg(const std::string& projectId) const {
   auto project = services.store->get("projects/" + projectId);
   if (!project) throw Refusal(404, "notFound", "there is no project " + projectId);
   return text(*project, "organizationId");
+}
+
+bool Backend::Impl::holdsTextKeys(const std::string& projectId) const {
+  auto project = services.store->get("projects/" + projectId);
+  return project && integer(*project, "keyType") != kDocumentsProject;
 }
 
 std::string formEncoded(const std::vector<std::pair<std::string, std::string>>& fields) {

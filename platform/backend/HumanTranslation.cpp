@@ -65,6 +65,9 @@ std::string orderingOrg(const Backend::Impl& b, const Caller& caller, const std:
   if (!caller.membership(orgId, projectId) ||
       !access::canInProject(caller.table, access::Verb::write, kOrderRecord, access::kUnknownLanguage, projectId, orgId))
     throw Refusal(403, "permissionDenied", "the caller's role may not order human translation for the project " + projectId);
+  // What the project's order card asks.
+  if (!access::mayChangeTextKeys(caller.table, orgId, projectId, b.holdsTextKeys(projectId)))
+    throw Refusal(403, "permissionDenied", "the project " + projectId + " takes no order of translations here");
   return orgId;
 }
 

@@ -81,11 +81,17 @@ std::string mtLocaleId(std::string id) {
   return id;
 }
 
-// A member of the project whose role may write the values of every target language.
-void checkMayTranslate(const Caller& caller, const std::string& projectId, const std::string& orgId,
-                       const std::vector<Entry>& entries) {
+// A member of a project of texts whose role may change its keys, as the
+// project's cards ask, and write the values of every target language.
+void checkMayTranslate(const Backend::Impl& b, const Caller& caller, const std::string& projectId,
+                       const std::string& orgId, const std::vector<Entry>& entries) {
   if (orgId.empty() || !caller.membership(orgId, projectId))
     throw Refusal(403, "permissionDenied", "not a member of the project " + projectId);
+  const bool texts = b.holdsTextKeys(projectId);
+  if (!access::mayChangeTextKeys(caller.table, orgId, projectId, texts))
+    throw Refusal(403, "permissionDenied",
+                  texts ? "the member's role may not translate the project " + projectId + " by machine"
+                        : "the project " + projectId + " holds documents, which are not translated by machine");
   std::set<std::string> languages;
   for (const auto& e : entries)
     for (const auto& t : e.targets) languages.insert(t.languageCode);
@@ -266,7 +272,7 @@ BackendResponse translateSingle(const Backend::Impl& b, const BackendRequest& re
     }
   }
   if (projectId.empty()) throw Refusal(403, "permissionDenied", "not a member of the request's project");
-  checkMayTranslate(caller, projectId, orgId, entries);
+  checkMayTranslate(b, caller, projectId, orgId, entries);
   requireConfigured(b.settings, provider);
   auto items = itemsOf(entries);
   run(b, b.budgetOf(request, "translate the rest again"), provider, items);
@@ -292,7 +298,7 @@ BackendResponse translateBatch(const Backend::Impl& b, const BackendRequest& req
   if (list == body.end() || !list->is_array()) throw Refusal(400, "invalidRequest", "the request has no \"requests\"");
   for (const auto& j : *list) entries.push_back(readEntry(j));
   const std::string orgId = b.projectOrg(projectId);
-  checkMayTranslate(caller, projectId, orgId, entries);
+  checkMayTranslate(b, caller, projectId, orgId, entries);
   requireConfigured(b.settings, provider);
 
   auto items = itemsOf(entries);

@@ -102,8 +102,8 @@ TEST_F(MachineTranslation, EveryCallIsCheckedAgainstTheCallersTokenAndRole) {
   forged.headers.emplace_back("Authorization", "Bearer forged");
   EXPECT_EQ(backend.handle(forged).status, 401);
   EXPECT_EQ(provider.requestCount(), 0u);
-  // A translator may translate into their own language.
-  EXPECT_EQ(backend.handle(post("/api/batch_translate/v1", batch("deepl", {entry("k1", "One", {"FR"})}), "translator")).status, 200);
+  // Not even into their own language: a translator translates by hand.
+  EXPECT_EQ(backend.handle(post("/api/batch_translate/v1", batch("deepl", {entry("k1", "One", {"FR"})}), "translator")).status, 403);
   EXPECT_EQ(backend.handle(post("/api/batch_translate/v1", batch("deepl", {entry("k1", "One", {"DE"})}, "p9"), "owner")).status, 404);
 }
 

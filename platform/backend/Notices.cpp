@@ -103,19 +103,6 @@ std::string senderName(const Caller& caller, const std::string& orgId) {
   return fallback;
 }
 
-// Owners and super users of the organisation, and a project's developers,
-// set its members, as the team's rules let them write memberships.
-bool maySetMembers(const Caller& caller, const std::string& orgId, const std::string& projectId) {
-  auto administers = [&](const std::string& project) {
-    const StoredDocument* m = caller.membership(orgId, project);
-    if (!m) return false;
-    const auto role = tavrine::access::roleFromId(text(m->data, "role"));
-    if (role == tavrine::access::Role::owner || role == tavrine::access::Role::superUser) return true;
-    return !project.empty() && !text(m->data, "projectId").empty() && role == tavrine::access::Role::developer;
-  };
-  return administers(projectId) || (!projectId.empty() && administers(""));
-}
-
 // The same message to the same person about the same record goes once a
 // minute at most, and one account sends a bounded number an hour.
 void takeTurn(const Backend::Impl& b, const Caller& caller, const std::string& what) {
@@ -190,7 +177,7 @@ BackendResponse sendInvitation(const Backend::Impl& b, const BackendRequest& req
   if (!membership) throw Refusal(404, "notFound", "there is no membership " + membershipId + " on the server yet");
   const std::string orgId = text(*membership, "orgId"), projectId = text(*membership, "projectId");
   // Whoever may not set the members there hears nothing of the membership.
-  if (orgId.empty() || !maySetMembers(caller, orgId, projectId))
+  if (orgId.empty() || !tavrine::access::mayChangeMembership(caller.table, {orgId, projectId, text(*membership, "role")}))
     throw Refusal(403, "permissionDenied", "only the owners and admins of the organisation invite its members");
   if (!projectId.empty() && b.projectOrg(projectId) != orgId)
     throw Refusal(403, "permissionDenied", "the membership's project is not of its organisation");

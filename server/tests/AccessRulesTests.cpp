@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <future>
 #include <sstream>
 #include <thread>
@@ -1167,42 +1168,80 @@ TEST_F(AccessRulesTest, WatchersReceiveOnlyDeletionsOfWhatTheyMayRead) {
     }
 }
 
+// The team of the shared access table on a server of its own, each writer
+// signed in with a client of its own.
+struct TableTeam {
+  std::string database;
+  ServerConfig config;
+  std::unique_ptr<TeamServer> server;
+  std::map<std::string, std::string> uids, tokens;
+  std::map<std::string, std::shared_ptr<docdb::Database>> members;
+  std::unique_ptr<DocumentStorage> storage;
+  int commits = 0;
+
+  TableTeam() : database(PgCluster::shared()->createDatabase()), config(replicaConfig(database)) {
+    server = std::make_unique<TeamServer>(config);
+    platform::identity::RemoteIdentityService ids(settingsFor({server->port()}));
+    for (const auto& who : access::test::kWriters) {
+      auto grant = ids.signInAnonymously();
+      uids[who] = grant.account.uid;
+      tokens[who] = grant.idToken;
+      members[who] = openMember(settingsFor({server->port()}), [t = grant.idToken] { return t; });
+    }
+    storage = std::make_unique<DocumentStorage>(std::make_shared<PgPool>(database, 1), std::make_shared<TeamRules>());
+    std::vector<access::test::SeedWrite> seeds = access::test::teamSeed(uidOf());
+    put(seeds);
+  }
+  std::function<std::string(const std::string&)> uidOf() const {
+    return [this](const std::string& who) { return uids.at(who); };
+  }
+  // Written as the server's own flows write.
+  void put(const std::vector<access::test::SeedWrite>& seeds) {
+    std::vector<docdb::internal::Write> writes;
+    for (const auto& seed : seeds) {
+      docdb::internal::Write w;
+      w.path = docdb::ResourcePath::parse(seed.path);
+      w.fields = seed.fields;
+      writes.push_back(std::move(w));
+    }
+    Caller serverFlow;
+    serverFlow.service = true;
+    ASSERT_TRUE(storage->commit(serverFlow, docdb::internal::encodeCommitRecord("seed", ++commits, writes)).ok());
+  }
+};
+
 // What an import and a new project write, by role: the embedded backend's
 // test runs the same table against its own store.
 TEST(AccessTable, TheServerStoresWhatEachRoleMayWriteAndNoMore) {
   TAVRINE_REQUIRE_POSTGRES();
-  const std::string database = PgCluster::shared()->createDatabase();
-  const ServerConfig config = replicaConfig(database);
-  TeamServer server(config);
-  platform::identity::RemoteIdentityService ids(settingsFor({server.port()}));
-  std::map<std::string, std::string> uids;
-  std::map<std::string, std::shared_ptr<docdb::Database>> members;
-  for (const auto& who : access::test::kMembers) {
-    auto grant = ids.signInAnonymously();
-    uids[who] = grant.account.uid;
-    members[who] = openMember(settingsFor({server.port()}), [t = grant.idToken] { return t; });
-  }
-  DocumentStorage storage(std::make_shared<PgPool>(database, 1), std::make_shared<TeamRules>());
-  std::vector<docdb::internal::Write> writes;
-  for (auto& seed : access::test::teamSeed([&](const std::string& who) { return uids.at(who); })) {
-    docdb::internal::Write w;
-    w.path = docdb::ResourcePath::parse(seed.path);
-    w.fields = std::move(seed.fields);
-    writes.push_back(std::move(w));
-  }
-  Caller serverFlow;
-  serverFlow.service = true;
-  ASSERT_TRUE(storage.commit(serverFlow, docdb::internal::encodeCommitRecord("seed", 1, writes)).ok());
+  TableTeam team;
   for (const auto& row : access::test::importTable())
     for (const auto& who : access::test::kMembers) {
-      const auto status =
-          write(*members.at(who), access::test::pathFor(row, who), access::test::fieldsFor(row.fields, who), row.merge);
+      auto& db = *team.members.at(who);
+      const auto path = access::test::pathFor(row, who);
+      const auto status = row.remove ? docdb::test::waitFor([&](docdb::Completion c) { db.document(path).deleteDocument(c); })
+                                     : write(db, path, access::test::fieldsFor(row.fields, who), row.merge);
       const bool stored = std::count(row.storedFor.begin(), row.storedFor.end(), who) > 0;
       EXPECT_EQ(status.ok(), stored) << row.name << " by the " << who << ": " << status.message();
       if (!stored) {
         EXPECT_EQ(status.code(), docdb::ErrorCode::PermissionDenied) << row.name << " by the " << who;
       }
     }
+}
+
+// Who may give which role on whose membership, as the embedded backend's test asks it too.
+TEST(AccessTable, TheServerSetsMembershipsAsTheRulesOfGivingRolesSay) {
+  TAVRINE_REQUIRE_POSTGRES();
+  TableTeam team;
+  for (const auto& row : access::test::membershipTable()) {
+    const auto status = write(*team.members.at(row.writer), row.path, row.fields, true);
+    EXPECT_EQ(status.ok(), row.stored) << row.name << ": " << status.message();
+    if (status.ok()) {
+      team.put({{row.path, access::test::seededAt(team.uidOf(), row.path)}});
+    } else {
+      EXPECT_EQ(status.code(), docdb::ErrorCode::PermissionDenied) << row.name;
+    }
+  }
 }
 
 }  // namespace

@@ -9,8 +9,11 @@
 #include <atomic>
 #include <future>
 #include <thread>
+#include "AccessRules/AccessRules.h"
+#include "platform/backend/ApiKeys.h"
 #include "platform/docdb/internal/WireFormat.h"
 #include "platform/docdb/internal/Write.h"
+#include "platform/docdb/tests/DocdbTestSupport.h"
 #include "platform/http/HttpClientImpl.h"
 #include "platform/http/testserver/FakeServer.h"
 #include "platform/identity/IdentityService.h"
@@ -76,6 +79,69 @@ TEST_F(BackendOnServerTest, ServesTheEndpointsOverTlsWithTheTeamsAccountsAndReco
   ASSERT_TRUE(batch);
   EXPECT_EQ(batch->status, 404) << batch->body;
   EXPECT_EQ(post(backend.port(), "/api/createapikey/v1", "forged")->status, 401);
+}
+
+// A developer of one project tries to make itself owner of the organisation
+// by one write of its own membership, then to make a project and an API key
+// of the organisation and to read another project through that key: each
+// step is refused, and the membership stays as it was.
+TEST_F(BackendOnServerTest, ADeveloperWhoWritesItselfOwnerGainsNothingOfTheOrganisation) {
+  BackendServer backend(backendConfig(), team->identity(), team->documents());
+  const auto grant = team->identity()->createAccount("dev@example.org", "correct horse 1");
+  using platform::docdb::Map;
+  std::vector<platform::docdb::internal::Write> writes;
+  auto set = [&](const std::string& path, Map fields) {
+    platform::docdb::internal::Write w;
+    w.path = platform::docdb::ResourcePath::parse(path);
+    w.fields = std::move(fields);
+    writes.push_back(std::move(w));
+  };
+  const std::string developer(access::roleId(access::Role::developer)), owner(access::roleId(access::Role::owner));
+  set("users/u-dev", {{"id", "u-dev"}, {"firebaseUserId", grant.account.uid}, {"email", "dev@example.org"}});
+  set("organizations/o1", {{"id", "o1"}, {"name", "Northwind"}});
+  set("projects/p1", {{"id", "p1"}, {"organizationId", "o1"}, {"keyType", std::int64_t{37}}});
+  set("projects/secret", {{"id", "secret"}, {"organizationId", "o1"}, {"keyType", std::int64_t{37}}});
+  set("projects/secret/translationKeys/k1", {{"id", "k1"}, {"projectId", "secret"}, {"basePhrase", "Launch code"}});
+  set("membership/m-dev", {{"id", "m-dev"}, {"userId", "u-dev"}, {"orgId", "o1"}, {"projectId", "p1"},
+                           {"role", developer}, {"invitationStatus", std::int64_t{76}}, {"isDeleted", false}});
+  Caller serverFlow;
+  serverFlow.service = true;
+  ASSERT_TRUE(team->documents()->commit(serverFlow, platform::docdb::internal::encodeCommitRecord("seed", 1, writes)).ok());
+
+  auto member = openMember(settingsFor({team->port()}), [t = grant.idToken] { return t; });
+  auto write = [&](const std::string& path, Map fields, bool merge) {
+    return platform::docdb::test::waitFor(
+        [&](platform::docdb::Completion c) { member->document(path).setData(std::move(fields), merge, c); });
+  };
+  EXPECT_EQ(write("membership/m-dev", {{"role", owner}, {"projectId", ""}}, true).code(),
+            platform::docdb::ErrorCode::PermissionDenied);
+  EXPECT_EQ(write("membership/m-dev", {{"role", owner}}, true).code(), platform::docdb::ErrorCode::PermissionDenied);
+  EXPECT_EQ(write("membership/m-dev-2", {{"id", "m-dev-2"}, {"userId", "u-dev"}, {"orgId", "o1"}, {"projectId", ""},
+                                         {"role", owner}, {"invitationStatus", std::int64_t{76}}}, false)
+                .code(),
+            platform::docdb::ErrorCode::PermissionDenied);
+  platform::docdb::Status read;
+  const auto stored =
+      platform::docdb::test::getDoc(member->document("membership/m-dev"), platform::docdb::Source::Server, &read);
+  ASSERT_TRUE(read.ok()) << read.message();
+  EXPECT_EQ(stored.data().at("role"), platform::docdb::Value(developer)) << "the membership stays as it was";
+  EXPECT_EQ(write("projects/mine", {{"id", "mine"}, {"organizationId", "o1"}, {"keyType", std::int64_t{37}}}, false).code(),
+            platform::docdb::ErrorCode::PermissionDenied);
+
+  const std::string keyBody = json{{"orgId", "o1"}, {"name", "mine"}, {"scopes", json::array({std::string(platform::backend::kExportKeysScope)})}}.dump();
+  auto key = post(backend.port(), "/api/createapikey/v1", grant.idToken, keyBody);
+  ASSERT_TRUE(key);
+  EXPECT_EQ(key->status, 403) << key->body;
+  if (key->status == 201) {
+    // Had a key been made, it would still read no project the developer is not a member of.
+    const auto made = platform::parseJson(key->body);
+    httplib::SSLClient client("127.0.0.1", backend.port());
+    client.set_ca_cert_path(TestTls::get().certificateFile.c_str());
+    const std::string secret = made["publicKey"].get<std::string>() + "." + made["privateKey"].get<std::string>();
+    auto exported = client.Get("/api/v1/projects/secret/keys/export", {{"Authorization", "Bearer " + secret}});
+    ASSERT_TRUE(exported);
+    EXPECT_NE(exported->status, 200);
+  }
 }
 
 // A program's client reaches the backend when it checks the backend against

@@ -283,10 +283,13 @@ TEST_F(ApiKeyList, HeaderOnlyOverKeysAndTheCreateCardOnlyForWriters) {
     bool write;
     ViewWorkflow workflow;
     std::size_t header, card;
+    bool writeInOrg = true;  // a project's developer writes the project, not the organisation
   };
   for (const Case& c : {Case{0, true, ViewWorkflow::manageEntity, 0, 1}, Case{2, true, ViewWorkflow::manageEntity, 1, 1},
                         Case{2, false, ViewWorkflow::manageEntity, 1, 0},
-                        Case{1, true, ViewWorkflow::filterCreation, 1, 0}}) {
+                        Case{1, true, ViewWorkflow::filterCreation, 1, 0},
+                        Case{1, true, ViewWorkflow::manageEntity, 1, 0, false}}) {
+    permissions->mayWriteInOrg = c.writeInOrg;
     list->filteredEntityList.clear();
     for (std::size_t i = 0; i < c.keys; ++i)
       list->filteredEntityList.push_back(storedKey("K" + std::to_string(i), "n", i == 1));

@@ -84,7 +84,10 @@ std::vector<platform::ui::AnyHashable> ManageApiKeysAdapter::items(KeysSection s
       for (const auto& key : filteredEntityList) rows.emplace_back(key);
       break;
     case KeysSection::createNewApiKey:
-      if (canUserEditEntity && workflow_ != ViewWorkflow::filterCreation) rows.emplace_back(createNewCard());
+      // Keys are the organisation's: the card asks the organisation's rule, as the backend does.
+      if (canUserEditEntity && workflow_ != ViewWorkflow::filterCreation &&
+          permissionResolver->canWriteInOrg(EntityType::apiKey, currentOrg.id))
+        rows.emplace_back(createNewCard());
       break;
   }
   return rows;

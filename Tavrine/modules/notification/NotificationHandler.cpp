@@ -1,5 +1,6 @@
 #include "Tavrine/modules/notification/NotificationHandler.h"
 
+#include "AccessRules/AccessRules.h"
 #include "Tavrine/modules/notification/TokenSyncer.h"
 #include "Tavrine/shared/BlankText.h"
 #include "platform/rx/Observable.h"
@@ -109,8 +110,8 @@ void NotificationHandlerImpl::handleMention(const MentionNotificationPayload& pa
   bool granted = false;
   for (const auto& membership : permissionResolver_->allMembershipInfo()) {
     if (membership.isDeleted || !membership.invitationAccepted || membership.orgId != payload.orgId) continue;
-    const bool wholeOrganisation = membership.role == TavrineRole::owner || membership.role == TavrineRole::superUser;
-    if (wholeOrganisation || membership.projectId == payload.projectId) {
+    const access::Membership held{membership.orgId, membership.projectId, std::string(toRaw(membership.role)), {}};
+    if (access::reachesProject(held, payload.orgId, payload.projectId)) {
       granted = true;
       break;
     }

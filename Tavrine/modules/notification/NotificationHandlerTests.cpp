@@ -113,7 +113,8 @@ TEST_F(NotificationHandlerTest, Decisions) {
     pn::UserInfo info;
     std::string expected;
   } cases[] = {
-      {"owner of the organisation, any project", {grant(TavrineRole::owner, "other")}, mentionInfo(), "open k1"},
+      {"owner of the organisation, any project", {grant(TavrineRole::owner, "")}, mentionInfo(), "open k1"},
+      {"an owner's role held in another project", {grant(TavrineRole::owner, "other")}, mentionInfo(), noAccess},
       {"super user", {grant(TavrineRole::superUser, "")}, mentionInfo(), "open k1"},
       {"translator of the project", {grant(TavrineRole::translator, "p1")}, mentionInfo(), "open k1"},
       {"translator of another project", {grant(TavrineRole::translator, "p2")}, mentionInfo(), noAccess},

@@ -164,6 +164,8 @@ struct Backend::Impl {
   KeyHolder authenticateApiKey(const BackendRequest& request, std::string_view scope) const;
   // A project's organisation; 404 when there is no such project.
   std::string projectOrg(const std::string& projectId) const;
+  // Whether the project's keys are texts (a project of documents holds files).
+  bool holdsTextKeys(const std::string& projectId) const;
 
   // Sends to a provider; a 429 or 503 that asks for a short wait is retried.
   // Refusals: 429 (with the provider's Retry-After), 502, 503, 504.

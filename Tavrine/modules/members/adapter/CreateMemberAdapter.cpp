@@ -149,17 +149,20 @@ void CreateMemberAdapter::bindForm() {
 void CreateMemberAdapter::loadSignedInUserContext() {
   const std::string orgId = currentOrg().id;
   TavrineRole role = TavrineRole::viewer;
-  for (const auto& membership : signedInMemberships ? signedInMemberships() : std::vector<MembershipViewModel>{})
+  const auto memberships = signedInMemberships ? signedInMemberships() : std::vector<MembershipViewModel>{};
+  for (const auto& membership : memberships)
     if (membership.orgId == orgId) {
       role = membership.role;
       break;
     }
+  auto rules = rulesMembershipsOf(memberships);
   auto languages = currentProject().additionalLanguages;
   std::stable_sort(languages.begin(), languages.end(), [](const KnownLanguage& a, const KnownLanguage& b) {
     return QString::fromStdString(a.localeId).compare(QString::fromStdString(b.localeId), Qt::CaseInsensitive) < 0;
   });
   platform::MutexLock lock(formMutex_);
   fixedSignedInUsersRole_ = role;
+  fixedSignedInMemberships_ = std::move(rules);
   fixedProjectLanguages_ = std::move(languages);
 }
 
@@ -174,8 +177,35 @@ void CreateMemberAdapter::willReloadForm() {
 bool CreateMemberAdapter::computeCanSignedInUserAlterMembership() const {
   const auto state = form();
   if (state.userId == signedInUser().id) return false;
-  if (fixedSignedInUsersRole() == TavrineRole::developer && state.selectedRole == TavrineRole::owner) return false;
+  const auto project = currentProject();
+  std::vector<access::Membership> held;
+  {
+    platform::MutexLock lock(formMutex_);
+    held = fixedSignedInMemberships_;
+  }
+  // A new member is the project's; one already there keeps the scope and the role it holds.
+  if (transactionMode() == TransactionMode::create) {
+    if (!access::administers(held, project.organizationId, project.id)) return false;
+  } else {
+    const auto stored = registeredEntity();
+    const std::string& orgId = stored.orgId.empty() ? project.organizationId : stored.orgId;
+    if (!access::mayChangeMembership(held, {orgId, stored.projectId, std::string(toRaw(stored.role))})) return false;
+  }
   return canUserEditEntity();
+}
+
+bool CreateMemberAdapter::mayGive(TavrineRole role) const {
+  const auto project = currentProject();
+  const auto raw = access::roleFromId(toRaw(role));
+  if (!raw) return false;
+  std::vector<access::Membership> held;
+  {
+    platform::MutexLock lock(formMutex_);
+    held = fixedSignedInMemberships_;
+  }
+  const auto roles =
+      access::rolesToGive(held, project.organizationId, access::isOrganisationRole(*raw) ? std::string() : project.id);
+  return std::find(roles.begin(), roles.end(), *raw) != roles.end();
 }
 
 bool CreateMemberAdapter::rowAcceptsTaps(const MemberFormState& state) const {
@@ -184,16 +214,16 @@ bool CreateMemberAdapter::rowAcceptsTaps(const MemberFormState& state) const {
 
 std::optional<SelectableEntityViewModel> CreateMemberAdapter::makeRoleRow(TavrineRole role,
                                                                          const MemberFormState& state) const {
-  const bool developer = fixedSignedInUsersRole() == TavrineRole::developer;
-  if (developer && role == TavrineRole::owner && transactionMode() == TransactionMode::create) return std::nullopt;
+  const bool gives = mayGive(role);
+  // A new member is not offered a role its maker may not give.
+  if (!gives && role == TavrineRole::owner && transactionMode() == TransactionMode::create) return std::nullopt;
   SelectableEntityViewModel row;
   row.id = std::string(toRaw(role));
   row.displayName = localizedTitle(role);
   row.isSelected = role == state.selectedRole;
   row.entityType = EntityType::role;
   row.shouldShowCellSeparator = true;
-  row.allowsSelection = rowAcceptsTaps(state) &&
-                        !(developer && (state.selectedRole == TavrineRole::owner || role == TavrineRole::owner));
+  row.allowsSelection = rowAcceptsTaps(state) && gives && computeCanSignedInUserAlterMembership();
   return row;
 }
 
@@ -245,7 +275,9 @@ std::vector<platform::ui::AnyHashable> CreateMemberAdapter::items(S section) {
                                                             InviteMemberButtonPurpose::inviteMember});
       break;
     case S::pendingInvite:
-      if (isFullAccess(fixedSignedInUsersRole()) && state.memberInvitationStatus == InvitationStatus::notRespondedYet)
+      // Resent by whom the backend lets resend it: who may change the membership.
+      if (isFullAccess(fixedSignedInUsersRole()) && state.memberInvitationStatus == InvitationStatus::notRespondedYet &&
+          computeCanSignedInUserAlterMembership())
         rows.emplace_back(InviteMemberButtonViewModel{localized("title_resend_invitation"), "icon_send_invitation_20pt",
                                                       InviteMemberButtonPurpose::resendInvitation});
       break;

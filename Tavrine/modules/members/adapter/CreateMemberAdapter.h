@@ -167,6 +167,8 @@ class CreateMemberAdapter : public BaseCreateEntityAdapter<ProjectMemberViewMode
     return f(form_);
   }
   bool rowAcceptsTaps(const MemberFormState& state) const;
+  // Whether the signed-in user may give the role here, by the shared rules the backends ask.
+  bool mayGive(TavrineRole role) const;
   std::optional<SelectableEntityViewModel> makeRoleRow(TavrineRole role, const MemberFormState& state) const;
   LanguageSelectionViewModel languageRow(const KnownLanguage& language, const MemberFormState& state) const;
   bool isCreateWorkflow() const;
@@ -174,6 +176,8 @@ class CreateMemberAdapter : public BaseCreateEntityAdapter<ProjectMemberViewMode
   mutable platform::Mutex formMutex_;
   MemberFormState form_ GUARDED_BY(formMutex_);
   TavrineRole fixedSignedInUsersRole_ GUARDED_BY(formMutex_) = TavrineRole::viewer;
+  // The signed-in user's memberships as the shared rules read them.
+  std::vector<access::Membership> fixedSignedInMemberships_ GUARDED_BY(formMutex_);
   std::vector<KnownLanguage> fixedProjectLanguages_ GUARDED_BY(formMutex_);
 };
 

@@ -124,6 +124,7 @@ class CreateMemberTest : public ::testing::Test {
   ProjectMemberViewModel lastSaved() { return *saved->values().back().data.at(0).as<ProjectMemberViewModel>(); }
 
   TavrineRole myRole = TavrineRole::owner;
+  std::string myProject = "p1";  // of a role held in one project
   std::shared_ptr<Mail> mail = std::make_shared<Mail>();
   std::shared_ptr<Texts> texts = std::make_shared<Texts>();
   std::shared_ptr<Analytics> analytics = std::make_shared<Analytics>();
@@ -134,6 +135,7 @@ class CreateMemberTest : public ::testing::Test {
         MembershipViewModel mine;
         mine.orgId = "o1";
         mine.role = myRole;
+        if (myRole != TavrineRole::owner && myRole != TavrineRole::superUser) mine.projectId = myProject;
         MembershipViewModel elsewhere;
         elsewhere.orgId = "o2";
         elsewhere.role = TavrineRole::viewer;
@@ -163,6 +165,22 @@ TEST_F(CreateMemberTest, RolesOfferedFollowTheSignedInUsersRoleAndNoOneIsOffered
   EXPECT_TRUE(adapter->items(S::saveMember).empty());
   EXPECT_TRUE(adapter->items(S::removeMember).empty());
   EXPECT_TRUE(adapter->items(S::inviteOrReplaceMember).empty());
+
+  // A developer of the project changes a translator into a project's role, never an owner.
+  adapter->loadMember(stored(TavrineRole::translator), false);
+  adapter->willReloadForm();
+  EXPECT_TRUE(adapter->form().canSignedInUserAlterMembership);
+  EXPECT_EQ(roleNames(), (std::vector<std::string>{title(TavrineRole::owner) + " (fixed)", title(TavrineRole::developer),
+                                                   title(TavrineRole::translator), title(TavrineRole::viewer)}));
+  // A developer of another project sets nobody's role in this one.
+  myProject = "p2";
+  signedInAs(TavrineRole::developer);
+  adapter->willReloadForm();
+  EXPECT_FALSE(adapter->form().canSignedInUserAlterMembership);
+  for (const auto& name : roleNames()) EXPECT_TRUE(name.ends_with("(fixed)")) << name;
+  adapter->loadMember(std::nullopt, false);
+  adapter->willReloadForm();
+  EXPECT_FALSE(adapter->form().canSignedInUserAlterMembership);
 }
 
 TEST_F(CreateMemberTest, FullAccessRolesWorkOnAllLanguagesAndLimitedOnesOnTheChosenProjectLanguages) {
