@@ -5,6 +5,7 @@
 #include <optional>
 #include <tuple>
 
+#include "AccessRules/AccessRules.h"
 #include "platform/rx/ops/Combine.h"
 #include "platform/sync/Mutex.h"
 
@@ -16,8 +17,8 @@ const MembershipViewModel* grantingMembership(const std::vector<MembershipViewMo
                                               const ProjectViewModel& project) {
   for (const auto& m : memberships) {
     if (m.isDeleted || m.invitationStatus != InvitationStatus::accepted) continue;
-    if (!project.id.empty() && m.projectId == project.id) return &m;
-    if (m.role == TavrineRole::owner && !project.organizationId.empty() && m.orgId == project.organizationId) return &m;
+    const access::Membership held{m.orgId, m.projectId, std::string(toRaw(m.role)), {}};
+    if (!project.id.empty() && access::reachesProject(held, project.organizationId, project.id)) return &m;
   }
   return nullptr;
 }

@@ -38,6 +38,8 @@ TEST(ProjectAccessWatch, AMembershipOfTheProjectOrAnOwnersOfItsOrganisationGrant
   } cases[] = {
       {"a translator of it", {membership("p1", "o1", TavrineRole::translator)}, true},
       {"an owner of its organisation", {membership("", "o1", TavrineRole::owner)}, true},
+      {"a super user of its organisation", {membership("", "o1", TavrineRole::superUser)}, true},
+      {"an owner's role held in another project", {membership("p2", "o1", TavrineRole::owner)}, false},
       {"a developer of another project", {membership("p2", "o1", TavrineRole::developer)}, false},
       {"an owner of another organisation", {membership("", "o2", TavrineRole::owner)}, false},
       {"a declined invitation", {declined}, false},
