@@ -16,6 +16,7 @@
 #include "Tavrine/ui_kit/controls/StyledViews.h"
 #include "Tavrine/pickers/LanguageSelection.h"
 #include "Tavrine/pickers/PickerTable.h"
+#include "Tavrine/pickers/StatefulLanguage.h"
 #include "Tavrine/ui_kit/rows/RowModels.h"
 
 class QLabel;
@@ -58,22 +59,6 @@ class LanguageTCell : public BaseTableViewCell, public PickerRow {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
 };
-
-struct StatefulLanguage {
-  std::string id;
-  KnownLanguage language;
-  UiState state;
-  friend bool operator==(const StatefulLanguage&, const StatefulLanguage&) = default;
-};
-
-}  // namespace tavrine
-
-template <>
-struct std::hash<tavrine::StatefulLanguage> {
-  std::size_t operator()(const tavrine::StatefulLanguage& s) const noexcept { return std::hash<std::string>()(s.id); }
-};
-
-namespace tavrine {
 
 class LanguageCCell : public BaseCollectionViewCell, public SelectableCell {
   Q_OBJECT

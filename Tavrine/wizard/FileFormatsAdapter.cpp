@@ -3,7 +3,6 @@
 #include "Tavrine/export/formats/ExportFormatTable.h"
 #include "Tavrine/projects/ExportFormats.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
-#include "Tavrine/ui_kit/rows/FormRows.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/strings/Strings.h"
 #include "platform/ui/DiffableDataSource.h"

@@ -5,7 +5,6 @@
 
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/ui_kit/OptionRows.h"
-#include "Tavrine/ui_kit/rows/FormRows.h"
 #include "platform/strings/Strings.h"
 
 namespace tavrine {

@@ -1,7 +1,6 @@
 #include "Tavrine/filters/screens/ManageFiltersAdapter.h"
 
 #include "Tavrine/ui_kit/forms/FormDelegates.h"
-#include "Tavrine/ui_kit/rows/FormRows.h"
 #include "platform/rx/ops/Combine.h"
 #include "platform/rx/ops/FlatMap.h"
 #include "platform/rx/ops/Transform.h"

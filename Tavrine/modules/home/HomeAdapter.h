@@ -31,7 +31,8 @@
 #include "platform/rx/PublishSubject.h"
 #include "platform/rx/Scheduler.h"
 #include "platform/rx/Single.h"
-#include "platform/ui/CollectionView.h"
+#include "platform/ui/DiffableDataSource.h"
+#include "platform/ui/IndexPath.h"
 #include "platform/ui/SectionLayout.h"
 #include "platform/sync/Mutex.h"
 

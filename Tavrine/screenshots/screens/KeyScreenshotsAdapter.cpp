@@ -10,7 +10,7 @@
 #include "Tavrine/screenshots/records/ScreenshotProvider2.h"
 #include "Tavrine/shared/TavrineError.h"
 #include "Tavrine/shared/UrlToUIImageConverter.h"
-#include "Tavrine/ui_kit/DragAndDropCell.h"
+#include "Tavrine/ui_kit/DragAndDropModels.h"
 #include "Tavrine/ui_kit/HeaderWithTitleViewModel.h"
 #include "Tavrine/scope/ListAdapterServices.h"
 #include "Tavrine/ui_kit/OptionRows.h"
