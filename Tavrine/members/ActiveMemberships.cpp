@@ -25,6 +25,16 @@ std::optional<TavrineError> ownerSaveRefusal(const MembershipViewModel& owner) {
   return std::nullopt;
 }
 
+MembershipViewModel ownerRecordBeside(MembershipViewModel owner, const Memberships& active,
+                                      const docdb::CollectionReference& collection) {
+  for (const auto& m : active)
+    if (m.id == owner.id && m.projectId != owner.projectId) {
+      owner.id = collection.document().documentID();
+      break;
+    }
+  return owner;
+}
+
 platform::rx::Single<Memberships> queryActiveMembershipsOf(
     docdb::CollectionReference collection, std::shared_ptr<platform::rx::DispatchQueue> queue,
     std::weak_ptr<const void> alive, std::shared_ptr<const LanguageProvider> languageProvider,

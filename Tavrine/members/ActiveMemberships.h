@@ -34,4 +34,10 @@ platform::rx::Single<std::vector<MembershipViewModel>> queryActiveMembershipsOf(
     std::weak_ptr<const void> alive, std::shared_ptr<const LanguageProvider> languageProvider,
     std::shared_ptr<const PermissionDecoder> permissionDecoder, const std::string& userId, const std::string& orgId);
 
+// The owner record to write once `active` are retired: one that would take
+// over the document of a project's membership gets a document of its own,
+// since a membership never moves to another scope (the rules refuse it).
+MembershipViewModel ownerRecordBeside(MembershipViewModel owner, const std::vector<MembershipViewModel>& active,
+                                      const platform::docdb::CollectionReference& collection);
+
 }  // namespace tavrine

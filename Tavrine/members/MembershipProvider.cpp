@@ -70,7 +70,7 @@ Single<MembershipViewModel> MembershipProvider::save(const MembershipViewModel& 
           m.modifiedBy = membership.modifiedBy;
           retiring.push_back(self->write(m, true));
         }
-        auto owner = self->write(membership, false);
+        auto owner = self->write(ownerRecordBeside(membership, active, self->reference->mainCollection()), false);
         if (retiring.empty()) return owner;
         return platform::rx::zip(retiring)
             .observeOn(self->networkScheduler)

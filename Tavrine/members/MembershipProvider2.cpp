@@ -199,7 +199,7 @@ Single<MembershipViewModel> MembershipProvider2::retireAndSaveOwner(const Member
           self.reference->mainCollection().document(m.id).setData(std::move(retired), true, logRefusedWrite);
         }
         if (!active.empty()) self.didModifyCollectionRelay.accept(true);
-        return self.write(owner, false, acknowledged);
+        return self.write(ownerRecordBeside(owner, active, self.reference->mainCollection()), false, acknowledged);
       });
 }
 

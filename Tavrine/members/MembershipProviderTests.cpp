@@ -104,15 +104,23 @@ TEST_F(MembershipProviderTest, AcceptedOwnerRetiresTheUsersActiveMembershipsOfTh
     auto owner = membership(id("b"), user, "O", "", R::owner, S::accepted);
     owner.modifiedDate = docdb::Timestamp(2000, 0);
     owner.modifiedBy = user;
-    EXPECT_EQ(put(owner), owner);
+    const auto saved = put(owner);
+    auto same = owner;
+    same.id = saved.id;
+    EXPECT_EQ(saved, same);
 
     EXPECT_EQ(stored(id("a")).at("isDeleted"), docdb::Value(true));
     EXPECT_EQ(stored(id("a")).at("modifiedDate"), docdb::Value(docdb::Timestamp(2000, 0)));
     EXPECT_EQ(stored(id("a")).at("modifiedBy"), docdb::Value(user));
     EXPECT_EQ(stored(id("a")).at("role"), docdb::Value("kI3FVfjlDm17jjIIQVGL"));
-    // The retired document with the owner's id holds the owner record.
-    EXPECT_EQ(stored(id("b")).at("isDeleted"), docdb::Value(false));
-    EXPECT_EQ(stored(id("b")).at("role"), docdb::Value("JTBHmjAf9fIT9aWMgLxD"));
+    // The project's membership whose id the owner came with stays retired in its
+    // project; the owner of the organisation is a document of its own.
+    EXPECT_EQ(stored(id("b")).at("isDeleted"), docdb::Value(true));
+    EXPECT_EQ(stored(id("b")).at("projectId"), docdb::Value("B"));
+    EXPECT_NE(saved.id, id("b"));
+    EXPECT_EQ(stored(saved.id).at("isDeleted"), docdb::Value(false));
+    EXPECT_EQ(stored(saved.id).at("role"), docdb::Value("JTBHmjAf9fIT9aWMgLxD"));
+    EXPECT_EQ(stored(saved.id).at("projectId"), docdb::Value(""));
     EXPECT_EQ(stored(id("c")).at("isDeleted"), docdb::Value(false));
     EXPECT_EQ(stored(id("x")).at("isDeleted"), docdb::Value(false));
   }
