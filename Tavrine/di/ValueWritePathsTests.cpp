@@ -231,5 +231,61 @@ TEST(ValueWritePaths, EachPathCarriesTheTextItWasMadeOverAndIsAskedAboutAColleag
   }
 }
 
+// A key new to an import made offline, which a colleague made meanwhile
+// under the same name with another text: the import writes it as new, so it
+// is asked about like a changed text, and the colleague's key stands (its
+// creator included) until answered.
+TEST(ValueWritePaths, AKeyNewToAnImportThatAColleagueMadeMeanwhileIsAskedAboutNotReplaced) {
+  Team team;
+  const std::string id = "fresh";
+  auto keyBy = [&](const std::string& by, const std::string& phrase) {
+    auto key = TranslationKeyViewModel::makeEmpty();
+    key.id = id;
+    key.projectId = "P1";
+    key.createdBy = by;
+    auto value = TranslationValueViewModel::blank();
+    value.localeId = "de";
+    value.isBaseValue = false;
+    value = value.withPlainPhrase(phrase, TranslationProvidedBy::human, by);
+    key.translationValues.insert_or_assign(InternedText(value.id()), value);
+    return key;
+  };
+  // The colleague makes it, unheard of by the member's program, which is then cut off and imports it as new.
+  team.backend->setHoldWatchEvents(true);
+  team.write(*team.theirs, id, keyBy("owner", "Ihrs").toDbModel().toDictionary(), false);
+  team.backend->setOffline(true);
+  auto merged = std::make_shared<const std::vector<TranslationKeyViewModel>>(1, keyBy("member", "Mein"));
+  auto over = std::make_shared<const KeysMadeOver>(importMadeOver(*merged, {}, nullptr));
+  ASSERT_TRUE(over->count(id)) << "written as new, not whole over whatever is there";
+  EXPECT_TRUE(test::await(team.keys->batchImport(merged, false, over, false)).waitingForServer);
+  team.backend->setOffline(false);
+  team.settle(*team.ref->firestoreDb);
+  team.backend->setHoldWatchEvents(false);
+  const auto stored = team.read(*team.theirs, id, docdb::Source::Server);
+  EXPECT_EQ(Team::german(stored), "Ihrs") << "the colleague's text stands";
+  ASSERT_TRUE(stored.count("createdBy"));
+  EXPECT_EQ(stored.at("createdBy"), docdb::Value("owner"));
+  const auto asked = team.questions();
+  ASSERT_EQ(asked.size(), 1u) << "asked about, in the held-changes window";
+  bool named = false;
+  for (const auto& f : asked[0].fields)
+    if (f.field == "translations." + kGerman + ".phrase") {
+      named = true;
+      EXPECT_EQ(f.mine, docdb::Value("Mein"));
+      EXPECT_EQ(f.theirs, docdb::Value("Ihrs"));
+    }
+  EXPECT_TRUE(named);
+  // Where no colleague made it, it is stored as written.
+  const std::string other = "fresh2";
+  auto alone = keyBy("member", "Allein");
+  alone.id = other;
+  auto mergedAlone = std::make_shared<const std::vector<TranslationKeyViewModel>>(1, alone);
+  test::await(team.keys->batchImport(mergedAlone, false,
+                                     std::make_shared<const KeysMadeOver>(importMadeOver(*mergedAlone, {}, nullptr)), true));
+  team.settle(*team.ref->firestoreDb);
+  EXPECT_EQ(Team::german(team.read(*team.theirs, other, docdb::Source::Server)), "Allein");
+  EXPECT_EQ(team.questions().size(), 1u);
+}
+
 }  // namespace value_write_paths
 }  // namespace tavrine

@@ -67,12 +67,17 @@ bool within(int seconds, const std::function<bool()>& done) {
 
 // The import of `contents` in German by `program`'s own importer, into its selected project; not waited for.
 platform::rx::Disposable importGerman(e2e::RoadProgram& program, const std::string& contents,
-                                      std::shared_ptr<e2e::Reply<bool>> ended) {
+                                      std::shared_ptr<e2e::Reply<bool>> ended,
+                                      std::shared_ptr<e2e::Reply<bool>> waitsForServer = nullptr) {
   auto importer = program.factory->imports().makeMasterFileImporter();
   auto stream = importer->importFiles({test::importFile(contents, SupportedImportFile::androidXmlStrings, "de")},
                                       KeyMergingStrategy::mergeWithExistingKeys);
   if (!stream) return platform::rx::Disposable();
-  return stream->subscribe([ended, importer](const ImportOutcome&) { ended->set(true); },
+  return stream->subscribe(
+      [ended, importer, waitsForServer](const ImportOutcome& outcome) {
+        if (waitsForServer) waitsForServer->set(outcome.waitsForServer);
+        ended->set(true);
+      },
                            [ended](std::exception_ptr) { ended->set(false); });
 }
 
@@ -119,9 +124,15 @@ TEST_F(TeamRoadOfflineImports, AnImportMadeOfflineOverTextsImportedMeanwhileIsAs
 
   // --- The colleague imports his file, offline: its writes wait in his program.
   auto colleagueDone = std::make_shared<e2e::Reply<bool>>();
-  auto colleagueImport = importGerman(*colleague, androidFile("Kollege"), colleagueDone);
+  auto colleagueWaits = std::make_shared<e2e::Reply<bool>>();
+  auto colleagueImport = importGerman(*colleague, androidFile("Kollege"), colleagueDone, colleagueWaits);
   ROAD_STEP(eventually([&] { return colleague->db->pendingWriteCount() >= size_t(kKeys / 500); }, 180))
       << colleague->db->pendingWriteCount() << " batches pending";
+  // It ends offline, saying its writes wait for the server.
+  ROAD_STEP(eventually([&] { return colleagueDone->has_value(); }, 90)) << "the import ends offline";
+  EXPECT_TRUE(colleagueDone->value());
+  ASSERT_TRUE(colleagueWaits->has_value());
+  EXPECT_TRUE(colleagueWaits->value()) << "its writes wait for the server";
 
   // --- The owner imports hers over the same keys, online.
   auto ownerDone = std::make_shared<e2e::Reply<bool>>();
@@ -153,8 +164,6 @@ TEST_F(TeamRoadOfflineImports, AnImportMadeOfflineOverTextsImportedMeanwhileIsAs
     return window && window->table()->rowCount() == kKeys;
   }, 300)) << (window ? window->table()->rowCount() : -1) << " rows; held "
            << colleague->db->heldWriteConflicts().size() << ", pending " << colleague->db->pendingWriteCount();
-  ROAD_STEP(eventually([&] { return colleagueDone->has_value(); }, 60)) << "the import ends once asked";
-  EXPECT_TRUE(colleagueDone->value()) << "asked about, not failed";
   pictures.take("colleague-offline-import-meets-newer", window);
   EXPECT_TRUE(allAre("Chefin")) << "hers stands until answered";
   std::vector<QWidget*> others;

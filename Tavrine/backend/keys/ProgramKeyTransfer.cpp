@@ -108,7 +108,7 @@ class RecordsImportStore final : public ImportKeyStore {
   }
   // Merged here, in the backend's own commit: nothing to be made over.
   rx::Single<BatchImportResult> batchImport(std::shared_ptr<const std::vector<TranslationKeyViewModel>> keys,
-                                            bool replace, std::shared_ptr<const KeysMadeOver>) override {
+                                            bool replace, std::shared_ptr<const KeysMadeOver>, bool) override {
     std::exception_ptr failed;
     constexpr std::size_t kChunk = 500;
     for (std::size_t start = 0; start < keys->size(); start += kChunk) {

@@ -9,10 +9,12 @@
 #include <unordered_map>
 
 #include "Tavrine/import/importers/ImportFormatTable.h"
+#include "Tavrine/shared/TavrineError.h"
 #include "platform/rx/ops/Combine.h"
 #include "platform/rx/ops/FlatMap.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/rx/ops/Transform.h"
+#include "platform/strings/Strings.h"
 
 namespace tavrine {
 
@@ -31,8 +33,9 @@ rx::Single<TranslationKeyViewModel> TranslationKeyProviderImportStore::deleteKey
 
 rx::Single<BatchImportResult> TranslationKeyProviderImportStore::batchImport(std::shared_ptr<const Keys> keys,
                                                                            bool replace,
-                                                                           std::shared_ptr<const KeysMadeOver> madeOver) {
-  return provider_->batchImport(std::move(keys), replace, std::move(madeOver));
+                                                                           std::shared_ptr<const KeysMadeOver> madeOver,
+                                                                           bool waitForServer) {
+  return provider_->batchImport(std::move(keys), replace, std::move(madeOver), waitForServer);
 }
 
 std::optional<platform::docdb::Timestamp> TranslationKeyProviderImportStore::lastKeysSync(const std::string& projectId) const {
@@ -168,7 +171,13 @@ KeysMadeOver importMadeOver(const Keys& merged, const Keys& existing,
   KeysMadeOver over;
   for (const auto& key : merged) {
     auto found = stored.find(key.id);
-    if (found == stored.end()) continue;
+    if (found == stored.end()) {
+      // New to the project as the import saw it: written as new, so that a
+      // colleague's key of the same name made meanwhile is asked about, not replaced.
+      ValuesMadeOver& values = over[key.id].overNoKey();
+      for (const auto& [id, value] : key.translationValues) values.add(id.str(), std::nullopt);
+      continue;
+    }
     const auto& before = found->second->translationValues;
     const std::map<std::string, std::string>* server = nullptr;
     if (serverTexts)
@@ -231,6 +240,7 @@ rx::Single<ImportOutcome> MasterFileImporterImpl::mergeAndSave(Keys imported, st
   const auto deliver = [](const std::shared_ptr<ImportOutcome>& built, const BatchImportResult& written,
                           const After& after) {
     built->skippedKeys = written.skipped;
+    built->waitsForServer = written.waitingForServer;
     built->statistics.allKeysAfterImport = std::move(*after);
     return std::move(*built);
   };
@@ -238,13 +248,15 @@ rx::Single<ImportOutcome> MasterFileImporterImpl::mergeAndSave(Keys imported, st
     outcome->statistics = d_.keyImportingMerger->mergeKeys(std::move(imported), *existing, strategy);
     // What the merged keys write over of others' work is read from the server first; they are
     // written made over what was read, so a text saved since is asked about, not replaced.
+    // Offline, over what the program last read: the import ends once they are stored here.
     auto written = rx::Single<BatchImportResult>::deferred([store, outcome, mergedOf, importer, existing] {
                      return store->overwrittenBy(mergedOf(outcome), importer.userId)
                          .flatMap([store, outcome, mergedOf, existing](const KeysOverwritten& overwritten) {
                            auto over = std::make_shared<const KeysMadeOver>(
                                importMadeOver(outcome->statistics.mergedKeys, *existing, overwritten.serverTexts.get()));
                            outcome->overwritten = withoutUnwritten(overwritten, *over);
-                           return store->batchImport(mergedOf(outcome), false, std::move(over));
+                           return store->batchImport(mergedOf(outcome), false, std::move(over),
+                                                     !overwritten.serverUnreachable);
                          });
                    }).subscribeOn(network);
     return rx::zip(std::move(written), keysAfter(existing, outcome))
@@ -256,9 +268,17 @@ rx::Single<ImportOutcome> MasterFileImporterImpl::mergeAndSave(Keys imported, st
   // document of its name; the old keys outside the import go afterwards.
   outcome->statistics = d_.keyImportingMerger->mergeKeys(std::move(imported), {}, strategy);
   using Skipped = std::shared_ptr<const BatchImportResult>;
+  // Made offline, it would delete and write over what others did since the
+  // program last read the project, unasked: it needs the server.
   auto written =
-      rx::Single<BatchImportResult>::deferred([store, outcome, mergedOf] {
-        return store->batchImport(mergedOf(outcome), true, nullptr);
+      rx::Single<BatchImportResult>::deferred([store, outcome, mergedOf, importer] {
+        return store->overwrittenBy(mergedOf(outcome), importer.userId)
+            .flatMap([store, outcome, mergedOf](const KeysOverwritten& overwritten) {
+              if (overwritten.serverUnreachable)
+                return rx::Single<BatchImportResult>::error(std::make_exception_ptr(
+                    TavrineError::errorWhileSavingImportedData(platform::strings::localized("import_replace_needs_server"))));
+              return store->batchImport(mergedOf(outcome), true, nullptr, true);
+            });
       })
           .subscribeOn(network)
           .flatMap([store, network, old = std::move(existing)](const BatchImportResult& result) {

@@ -38,6 +38,8 @@ struct ImportOutcome {
   std::vector<SkippedKey> skippedKeys;
   // What it wrote over of other members' work since the importer's last sync.
   KeysOverwritten overwritten;
+  // The server could not be reached: its writes are stored here and wait for it.
+  bool waitsForServer = false;
   friend bool operator==(const ImportOutcome&, const ImportOutcome&) = default;
 };
 
@@ -61,9 +63,11 @@ class ImportKeyStore {
   // with the first failed commit's error once every chunk has been tried.
   // The list is shared, not copied: an import's keys weigh as much as its
   // file takes to read. The stored keys are merged made over `madeOver`.
+  // Without `waitForServer` (the server cannot be reached) it ends once the
+  // writes are stored here, and says they wait for the server.
   virtual platform::rx::Single<BatchImportResult> batchImport(
       std::shared_ptr<const std::vector<TranslationKeyViewModel>> keys, bool replace,
-      std::shared_ptr<const KeysMadeOver> madeOver) = 0;
+      std::shared_ptr<const KeysMadeOver> madeOver, bool waitForServer) = 0;
   // The project's last sync of its keys, read before the import reads them.
   virtual std::optional<platform::docdb::Timestamp> lastKeysSync(const std::string& projectId) const {
     (void)projectId;
@@ -95,7 +99,8 @@ class TranslationKeyProviderImportStore : public ImportKeyStore {
       const std::string& projectId, const std::string& organizationId) override;
   platform::rx::Single<TranslationKeyViewModel> deleteKey(const TranslationKeyViewModel& key) override;
   platform::rx::Single<BatchImportResult> batchImport(std::shared_ptr<const std::vector<TranslationKeyViewModel>> keys,
-                                                      bool replace, std::shared_ptr<const KeysMadeOver> madeOver) override;
+                                                      bool replace, std::shared_ptr<const KeysMadeOver> madeOver,
+                                                      bool waitForServer) override;
   std::optional<platform::docdb::Timestamp> lastKeysSync(const std::string& projectId) const override;
   platform::rx::Single<KeysOverwritten> overwrittenBy(std::shared_ptr<const std::vector<TranslationKeyViewModel>> keys,
                                                       const std::string& importer) override;

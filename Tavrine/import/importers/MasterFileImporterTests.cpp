@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <map>
+#include <unordered_map>
 
 #include <algorithm>
 #include <chrono>
@@ -46,6 +48,8 @@ class FakeStore : public ImportKeyStore {
   std::exception_ptr writeError;
   bool refuseAllNames = false;
   std::shared_ptr<const KeysMadeOver> lastMadeOver;
+  bool lastWaitedForServer = true;
+  bool serverUnreachable = false;
 
   rx::Observable<Keys> keysWithAttributes(const std::string&, const std::string&) override {
     return rx::Observable<Keys>::from(deliveries);
@@ -55,8 +59,9 @@ class FakeStore : public ImportKeyStore {
     return rx::Single<TranslationKeyViewModel>::just(key);
   }
   rx::Single<BatchImportResult> batchImport(std::shared_ptr<const Keys> list, bool replace,
-                                            std::shared_ptr<const KeysMadeOver> madeOver) override {
+                                            std::shared_ptr<const KeysMadeOver> madeOver, bool waitForServer) override {
     lastMadeOver = madeOver;
+    lastWaitedForServer = waitForServer;
     const Keys& keys = *list;
     std::vector<std::string> ids;
     for (const auto& key : keys) ids.push_back(key.id);
@@ -66,6 +71,7 @@ class FakeStore : public ImportKeyStore {
     record(line);
     if (writeError) return rx::Single<BatchImportResult>::error(writeError);
     BatchImportResult result;
+    result.waitingForServer = !waitForServer;
     if (refuseAllNames) {
       for (const auto& key : keys) result.skipped.push_back({key.id, "refused"});
       result.keys = std::make_shared<const Keys>();
@@ -73,6 +79,12 @@ class FakeStore : public ImportKeyStore {
       result.keys = list;
     }
     return rx::Single<BatchImportResult>::just(result);
+  }
+
+  rx::Single<KeysOverwritten> overwrittenBy(std::shared_ptr<const Keys>, const std::string&) override {
+    KeysOverwritten found;
+    found.serverUnreachable = serverUnreachable;
+    return rx::Single<KeysOverwritten>::just(found);
   }
 
   std::vector<std::string> calls() {
@@ -197,6 +209,39 @@ TEST_F(MasterImport, MergesWritesAndReportsFiles) {
     if (key.id == "b") {
       EXPECT_EQ(textOf(key, "de", "one"), "B");
     }
+  }
+}
+
+// Where the server cannot be reached (offline), a merge writes over what it
+// read here and does not wait for the server: its outcome says its writes
+// wait for it. A replace is refused, saying why, and writes and deletes
+// nothing: it would undo what others changed since, unasked.
+TEST_F(MasterImport, AnImportThatCannotReachTheServerMergesWithoutWaitingAndReplacesNothing) {
+  for (const bool reachable : {false, true}) {
+    SCOPED_TRACE(reachable ? "server read" : "server unreachable");
+    store = std::make_shared<FakeStore>();
+    store->deliveries = {{existingKey("a"), existingKey("old")}};
+    store->serverUnreachable = !reachable;
+    const auto outcome = run(KeyMergingStrategy::mergeWithExistingKeys, {stringsFile("\"a\" = \"A\";")});
+    EXPECT_EQ(store->lastWaitedForServer, reachable);
+    EXPECT_EQ(outcome.waitsForServer, !reachable);
+    store = std::make_shared<FakeStore>();
+    store->deliveries = {{existingKey("a"), existingKey("old")}};
+    store->serverUnreachable = !reachable;
+    if (reachable) {
+      run(KeyMergingStrategy::removeExistingKeys, {stringsFile("\"a\" = \"A\";")});
+      EXPECT_EQ(store->calls(), (std::vector<std::string>{"replace a", "delete old"}));
+      continue;
+    }
+    try {
+      run(KeyMergingStrategy::removeExistingKeys, {stringsFile("\"a\" = \"A\";")});
+      ADD_FAILURE() << "replaced offline";
+    } catch (const TavrineError& e) {
+      EXPECT_EQ(e.errorCase(), TavrineError::Case::errorWhileSavingImportedData);
+      ASSERT_TRUE(e.first());
+      EXPECT_NE(e.first()->find("cannot be reached"), std::string::npos) << *e.first();
+    }
+    EXPECT_TRUE(store->calls().empty()) << "nothing written or deleted";
   }
 }
 

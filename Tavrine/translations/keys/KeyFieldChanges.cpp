@@ -63,6 +63,8 @@ std::vector<docdb::FieldSeen> ValuesMadeOver::fields() const {
   for (const auto& [id, text] : texts_)
     seen.push_back({docdb::FieldPath(std::vector<std::string>{"translations", id, "phrase"}),
                     text ? std::optional<docdb::Value>(docdb::Value(*text)) : std::nullopt});
+  // Every key written has its creator: none seen, none there.
+  if (overNoKey_) seen.push_back({docdb::FieldPath(std::vector<std::string>{"createdBy"}), std::nullopt});
   return seen;
 }
 

@@ -35,7 +35,13 @@ class ValuesMadeOver {
   // it; null: it read none). A change of a status or a stamp alone is not
   // weighed.
   static ValuesMadeOver of(const platform::docdb::Map& changes, const platform::docdb::Map* seen);
-  bool empty() const { return texts_.empty(); }
+  // Made over no key at all: the write is refused (asked about) where the
+  // key exists by the time it arrives, a colleague's of the same name.
+  ValuesMadeOver& overNoKey() {
+    overNoKey_ = true;
+    return *this;
+  }
+  bool empty() const { return texts_.empty() && !overNoKey_; }
   const std::map<std::string, std::optional<std::string>>& texts() const { return texts_; }
   std::vector<platform::docdb::FieldSeen> fields() const;
 
@@ -50,6 +56,7 @@ class ValuesMadeOver {
 
  private:
   std::map<std::string, std::optional<std::string>> texts_;
+  bool overNoKey_ = false;
 };
 
 platform::docdb::Map changedFields(const platform::docdb::Map& before, const platform::docdb::Map& after);

@@ -717,6 +717,41 @@ TEST_F(KeySyncTest, TheFirstLoadDoesNotWaitForTheQuietTime) {
   EXPECT_EQ(ids(firstEmission()), "k1,");
 }
 
+// Offline, an import reads nothing of the server, and its writes made over
+// what the program last read end the import once they are stored here,
+// saying they wait for the server; they go out when it is back.
+TEST_F(KeySyncTest, AnImportOfflineEndsOnceItsWritesAreStoredHereAndSaysTheyWaitForTheServer) {
+  auto older = std::make_shared<TranslationKeyProvider>(dependencies());
+  put("k1", 1);
+  backend->setOffline(true);
+  auto k = TranslationKeyViewModel::makeEmpty();
+  k.id = "k1";
+  k.projectId = "P1";
+  k.basePhrase = "imported offline";
+  auto keys = std::make_shared<const Keys>(Keys{k});
+  const auto overwritten = await(older->overwrittenBy(keys, "u1"));
+  EXPECT_FALSE(overwritten.serverTexts) << "the server could not be read";
+  EXPECT_TRUE(overwritten.serverUnreachable);
+  const auto result = await(older->batchImport(keys, false, std::make_shared<const KeysMadeOver>(), false));
+  EXPECT_TRUE(result.waitingForServer);
+  ASSERT_EQ(result.keys->size(), 1u);
+  EXPECT_GT(ref->firestoreDb->pendingWriteCount(), 0u);
+  backend->setOffline(false);
+  std::promise<docdb::Status> sent;
+  ref->firestoreDb->waitForPendingWrites([&](const docdb::Status& s) { sent.set_value(s); });
+  ASSERT_TRUE(sent.get_future().get().ok());
+  const auto stored = ref->projectReference.subDocument(ProjectSubCollection::translationKeys, "P1", "k1");
+  std::promise<std::string> phrase;
+  stored.getDocument(docdb::Source::Server, [&](const docdb::DocumentSnapshot& d, const docdb::Status&) {
+    const auto v = d.get(docdb::FieldPath(std::vector<std::string>{"basePhrase"}));
+    phrase.set_value(v && v->ifString() ? *v->ifString() : std::string());
+  });
+  EXPECT_EQ(phrase.get_future().get(), "imported offline");
+  // Online, it waits for the server's answer, and says nothing of waiting.
+  k.basePhrase = "imported online";
+  EXPECT_FALSE(await(older->batchImport(std::make_shared<const Keys>(Keys{k}), false, nullptr, true)).waitingForServer);
+}
+
 TEST_F(KeySyncTest, OlderProviderImportsTheImportFormAndRemovesForGood) {
   auto older = std::make_shared<TranslationKeyProvider>(dependencies());
   put("k1", 1);

@@ -1547,6 +1547,7 @@ rx::Single<KeysOverwritten> TranslationKeyProvider2::overwrittenBy(std::shared_p
                                                                       const docdb::Status& status) {
       KeysOverwritten found;
       if (!status.ok()) {
+        found.serverUnreachable = status.code() == docdb::ErrorCode::Unavailable;
         observer.onSuccess(found);
         return;
       }
@@ -1595,7 +1596,8 @@ rx::Single<BatchImportResult> TranslationKeyProvider2::batchImport(const Keys& k
 }
 
 rx::Single<BatchImportResult> TranslationKeyProvider2::batchImport(std::shared_ptr<const Keys> keys, bool replace,
-                                                                   std::shared_ptr<const KeysMadeOver> madeOver) {
+                                                                   std::shared_ptr<const KeysMadeOver> madeOver,
+                                                                   bool waitForServer) {
   if (!keys) keys = std::make_shared<const Keys>();
   // The chunks each write a range of the storable keys, which become the
   // result's keys: the caller's own list unless a name must be skipped.
@@ -1632,8 +1634,8 @@ rx::Single<BatchImportResult> TranslationKeyProvider2::batchImport(std::shared_p
   auto nextChunk = std::make_shared<std::atomic<std::size_t>>(0);
   for (std::size_t lane = 0; lane < lanes; ++lane) {
     const bool importMap = behaviour_.importMapForm;
-    jobs.push_back(rx::Single<ChunkOutcome>::create([weak, storable, nextChunk, importMap, replace,
-                                                     madeOver](rx::SingleObserver<ChunkOutcome> observer) {
+    jobs.push_back(rx::Single<ChunkOutcome>::create([weak, storable, nextChunk, importMap, replace, madeOver,
+                                                     waitForServer](rx::SingleObserver<ChunkOutcome> observer) {
                      auto self = weak.lock();
                      if (!self) return rx::Disposable();
                      // The lane ends when the last of its commits is answered.
@@ -1684,7 +1686,9 @@ rx::Single<BatchImportResult> TranslationKeyProvider2::batchImport(std::shared_p
                          if (!state->first) state->first = std::current_exception();
                          continue;
                        }
-                       if (!importMap) {
+                       // Stored here once commit() returns: offline, the import ends there and
+                       // its writes go out when the server is back (one meeting a newer text is asked then).
+                       if (!importMap || !waitForServer) {
                          batch.commit();
                          continue;
                        }
@@ -1711,7 +1715,7 @@ rx::Single<BatchImportResult> TranslationKeyProvider2::batchImport(std::shared_p
                    }).subscribeOn(scheduler));
   }
   auto shared = std::make_shared<std::vector<SkippedKey>>(std::move(skipped));
-  return all(std::move(jobs)).map([weak, storable, shared](const std::vector<ChunkOutcome>& chunks) {
+  return all(std::move(jobs)).map([weak, storable, shared, waitForServer](const std::vector<ChunkOutcome>& chunks) {
     // Lists open on the project load its keys again, whatever part of the import was written.
     if (auto self = weak.lock(); self && !storable->empty()) self->d_.keysImported->onNext(storable->front().projectId);
     for (const auto& error : chunks) {
@@ -1720,6 +1724,7 @@ rx::Single<BatchImportResult> TranslationKeyProvider2::batchImport(std::shared_p
     BatchImportResult result;
     result.keys = storable;
     result.skipped = *shared;
+    result.waitingForServer = !waitForServer && !storable->empty();
     return result;
   });
 }

@@ -87,6 +87,8 @@ struct KeysOverwritten {
   // The texts of the keys' values as the server had them, by key and value id;
   // null when the server could not be read.
   std::shared_ptr<const std::unordered_map<std::string, std::map<std::string, std::string>>> serverTexts;
+  // The server could not be reached (offline): nothing of it was read.
+  bool serverUnreachable = false;
   friend bool operator==(const KeysOverwritten& a, const KeysOverwritten& b) {
     return a.replaced == b.replaced && a.broughtBack == b.broughtBack;
   }
@@ -95,7 +97,8 @@ struct KeysOverwritten {
 // What an import writes over the keys it found stored, by key id: the values
 // it changes, each over the text it saw of it (the server's, read just
 // before, else the one its merge started from); the values it leaves as they
-// were are not written. A key not named is new to the import, written whole.
+// were are not written. A key new to the import is named made over no key
+// (ValuesMadeOver::overNoKey); a key not named is written whole.
 using KeysMadeOver = std::unordered_map<std::string, ValuesMadeOver>;
 
 struct BatchImportResult {
@@ -103,6 +106,8 @@ struct BatchImportResult {
   // was skipped. Null only where nothing was handed over.
   std::shared_ptr<const std::vector<TranslationKeyViewModel>> keys;
   std::vector<SkippedKey> skipped;
+  // Stored here without waiting for the server, which could not be reached.
+  bool waitingForServer = false;
 };
 
 class TranslationKeyProvider2 : public std::enable_shared_from_this<TranslationKeyProvider2> {
@@ -249,9 +254,12 @@ class TranslationKeyProvider2 : public std::enable_shared_from_this<TranslationK
   platform::rx::Single<BatchImportResult> batchImport(const std::vector<TranslationKeyViewModel>& keys,
                                                       bool replace = false);
   // The same over a shared list, which the writes read in place.
+  // Without `waitForServer` (the server cannot be reached) it ends once every
+  // commit is stored here, with waitingForServer set.
   platform::rx::Single<BatchImportResult> batchImport(std::shared_ptr<const std::vector<TranslationKeyViewModel>> keys,
                                                       bool replace = false,
-                                                      std::shared_ptr<const KeysMadeOver> madeOver = nullptr);
+                                                      std::shared_ptr<const KeysMadeOver> madeOver = nullptr,
+                                                      bool waitForServer = true);
   // What writing `keys` would change of other members' work (KeysOverwritten),
   // as the server has the keys now, whenever this program last synced them;
   // `importer` is the importing user. Nothing when the server cannot be read.

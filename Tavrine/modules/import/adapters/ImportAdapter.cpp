@@ -397,6 +397,7 @@ void ImportAdapter::finishImport(const ImportOutcome& outcome) {
   importPhaseRelay.accept(ImportPhase::idle);
   keyStatisticsSubject.onNext(outcome.statistics.allKeysAfterImport);
   FinishedImport finished{outcome.importedFiles, unreadable_, {}, 0, 0};
+  finished.waitsForServer = outcome.waitsForServer;
   // The results show names and counts; a large file's contents (tens of MB)
   // would be copied again on the GUI thread with them.
   for (auto& file : finished.files) std::string().swap(file.fileContents);

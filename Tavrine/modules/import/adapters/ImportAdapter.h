@@ -94,6 +94,8 @@ struct FinishedImport {
   // a line each (overwrittenNotes), and how many texts and keys.
   std::vector<std::string> overwritten;
   size_t replacedTexts = 0, broughtBackKeys = 0;
+  // Its writes are kept here until the server, which could not be reached, is back.
+  bool waitsForServer = false;
 };
 
 // How the results name the members whose texts an import replaced, and when.

@@ -346,7 +346,7 @@ class RecordingStore : public ImportKeyStore {
     return rx::Single<TranslationKeyViewModel>::just(key);
   }
   rx::Single<BatchImportResult> batchImport(std::shared_ptr<const std::vector<TranslationKeyViewModel>>, bool,
-                                            std::shared_ptr<const KeysMadeOver>) override {
+                                            std::shared_ptr<const KeysMadeOver>, bool) override {
     ++writes;
     return rx::Single<BatchImportResult>::just({});
   }
@@ -364,7 +364,7 @@ TEST_F(ImportAdapterTest, CancelStopsAReadingImportBeforeAnyWrite) {
   adapter->cancelImport();
   // A write the importer would start now is refused.
   bool refused = false;
-  gated.batchImport({}, false, nullptr).subscribe([](const BatchImportResult&) {}, [&](std::exception_ptr e) {
+  gated.batchImport({}, false, nullptr, true).subscribe([](const BatchImportResult&) {}, [&](std::exception_ptr e) {
     try {
       std::rethrow_exception(e);
     } catch (const ImportCancelled&) {
@@ -383,7 +383,7 @@ TEST_F(ImportAdapterTest, CancelStopsAReadingImportBeforeAnyWrite) {
   rx::PublishSubject<ImportOutcome> second;
   importer->next = second.asObservable();
   adapter->startImport();
-  gated.batchImport({}, false, nullptr).subscribe([](const BatchImportResult&) {});
+  gated.batchImport({}, false, nullptr, true).subscribe([](const BatchImportResult&) {});
   EXPECT_EQ(store->writes, 1);
   EXPECT_EQ(phases.back(), ImportPhase::writing);
   adapter->cancelImport();

@@ -59,6 +59,10 @@ std::string ImportResultsAdapter::overwrittenLine() const {
   return {};
 }
 
+std::string ImportResultsAdapter::waitingLine() const {
+  return importFileList.waitsForServer ? localized("import_waits_for_server") : std::string();
+}
+
 void ImportResultsAdapter::didRequestOverwritten() {
   if (importFileList.overwritten.empty()) return;
   // A line each, in a list that scrolls: an import over thousands of texts lists thousands.

@@ -36,6 +36,8 @@ class ImportResultsAdapter : public BaseNonSpecializedAdapter {
   // What the import wrote over of other members' work, as one line with the
   // counts ("" when nothing); didRequestOverwritten sends the list.
   std::string overwrittenLine() const;
+  // That its writes wait for the server, which could not be reached ("" when they do not).
+  std::string waitingLine() const;
   void didRequestOverwritten();
   // Where didRequestOverwritten sends the list: its title and a line per text (the screen's).
   std::function<void(const std::string& title, const std::vector<std::string>& lines)> showList;

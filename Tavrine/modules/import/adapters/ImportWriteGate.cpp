@@ -57,13 +57,13 @@ rx::Single<TranslationKeyViewModel> GatedImportKeyStore::deleteKey(const Transla
 
 rx::Single<BatchImportResult> GatedImportKeyStore::batchImport(
     std::shared_ptr<const std::vector<TranslationKeyViewModel>> keys, bool replace,
-    std::shared_ptr<const KeysMadeOver> madeOver) {
+    std::shared_ptr<const KeysMadeOver> madeOver, bool waitForServer) {
   auto store = store_;
   auto gate = gate_;
-  return rx::Single<BatchImportResult>::deferred([store, gate, keys, replace, madeOver] {
+  return rx::Single<BatchImportResult>::deferred([store, gate, keys, replace, madeOver, waitForServer] {
     if (!gate->beginWriting())
       return rx::Single<BatchImportResult>::error(std::make_exception_ptr(ImportCancelled()));
-    return store->batchImport(keys, replace, madeOver);
+    return store->batchImport(keys, replace, madeOver, waitForServer);
   });
 }
 

@@ -48,7 +48,8 @@ class GatedImportKeyStore : public ImportKeyStore {
       const std::string& projectId, const std::string& organizationId) override;
   platform::rx::Single<TranslationKeyViewModel> deleteKey(const TranslationKeyViewModel& key) override;
   platform::rx::Single<BatchImportResult> batchImport(std::shared_ptr<const std::vector<TranslationKeyViewModel>> keys,
-                                                      bool replace, std::shared_ptr<const KeysMadeOver> madeOver) override;
+                                                      bool replace, std::shared_ptr<const KeysMadeOver> madeOver,
+                                                      bool waitForServer) override;
   // Reads, not writes: as the store has them.
   std::optional<platform::docdb::Timestamp> lastKeysSync(const std::string& projectId) const override {
     return store_->lastKeysSync(projectId);

@@ -56,6 +56,16 @@ void ImportResultsViewController::setupViews() {
     // Heard as the results show.
     platform::ui::markAsNotice(line);
   }
+  // Offline: its writes are kept here, and go out (or are asked about) when the server is back.
+  if (const auto waiting = adapter.waitingLine(); !waiting.empty()) {
+    auto* line = new QLabel(QString::fromStdString(waiting), rows);
+    line->setObjectName(QStringLiteral("importWaitsForServer"));
+    line->setTextFormat(Qt::PlainText);
+    line->setWordWrap(true);
+    line->setContentsMargins(int(macIdiomScale(20)), int(macIdiomScale(4)), int(macIdiomScale(20)), int(macIdiomScale(4)));
+    list->addWidget(line);
+    platform::ui::markAsNotice(line);
+  }
   // What it wrote over of others' work, on the results themselves.
   if (const auto over = adapter.overwrittenLine(); !over.empty()) {
     auto* box = new QWidget(rows);

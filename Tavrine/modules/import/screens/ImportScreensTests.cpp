@@ -82,7 +82,7 @@ class MemoryStore : public ImportKeyStore {
     return rx::Single<TranslationKeyViewModel>::just(key);
   }
   rx::Single<BatchImportResult> batchImport(std::shared_ptr<const std::vector<TranslationKeyViewModel>> keys, bool,
-                                            std::shared_ptr<const KeysMadeOver>) override {
+                                            std::shared_ptr<const KeysMadeOver>, bool) override {
     std::lock_guard lock(mutex);
     written.insert(written.end(), keys->begin(), keys->end());
     return rx::Single<BatchImportResult>::just({keys, {}});
@@ -355,6 +355,37 @@ TEST_F(ImportScreens, TheResultsOfManyFilesStartWithTheirTotal) {
   one->importFileList.files = {adapter->importFileList.files[0]};
   EXPECT_EQ(one->totalLine(), "1 file: imported 1, partly imported 0, not imported 0.");
   EXPECT_EQ(std::make_shared<ImportResultsAdapter>()->totalLine(), "");
+}
+
+// An import made while the server could not be reached says on its results
+// that its writes wait for the server; one that reached it says nothing of it.
+TEST_F(ImportScreens, TheResultsOfAnImportMadeOfflineSayItsWritesWaitForTheServer) {
+  for (const bool offline : {true, false}) {
+    SCOPED_TRACE(offline ? "offline" : "online");
+    auto adapter = std::make_shared<ImportResultsAdapter>();
+    auto file = ImportFileViewModel::empty();
+    file.id = "f";
+    file.fileName = "strings.xml";
+    file.status = ImportFileStatus::fullyImported(100);
+    adapter->importFileList.files.push_back(file);
+    adapter->importFileList.waitsForServer = offline;
+    auto results = std::make_shared<ImportResultsViewController>(generic, adapter);
+    auto host = std::make_shared<ui::ViewController>();
+    ui::Window window(host);
+    window.resize(800, 600);
+    window.makeKeyAndVisible();
+    host->present(std::make_shared<ui::NavigationController>(results), false);
+    ASSERT_TRUE(test::waitUntil([&] { return results->isViewLoaded() && results->view()->isVisible(); }));
+    ASSERT_TRUE(test::waitUntil([&] {
+      auto* total = results->view()->findChild<QLabel*>("importResultsTotal");
+      return total && total->isVisible();
+    }));
+    auto* waiting = results->view()->findChild<QLabel*>("importWaitsForServer");
+    EXPECT_EQ(waiting != nullptr && waiting->isVisible(), offline);
+    if (!offline || !waiting) continue;
+    EXPECT_TRUE(waiting->text().startsWith("The team server cannot be reached")) << waiting->text().toStdString();
+    test::saveScreenshot(*results->view()->window(), "import-results-waiting-for-server.png");
+  }
 }
 
 TEST_F(ImportScreens, DropChooseImportAndSeeResults) {
