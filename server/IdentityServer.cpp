@@ -388,7 +388,7 @@ grpc::Status IdentityGrpcService::call(const grpc::ServerContextBase* ctx, const
     auto grant = [&](const TokenGrant& g) {
       toWire(g, resp->mutable_grant());
       // The connection carried a sign-in: it holds its place as a signed-in program's.
-      if (ctx && hooks_.signedIn && !g.account.uid.empty()) hooks_.signedIn(ctx->peer(), g.account.uid);
+      if (ctx && hooks_.signedIn && !g.account.uid.empty()) hooks_.signedIn(ctx->peer(), g.account.uid, g.account.isAnonymous);
     };
     auto account = [&](const AccountInfo& a) { toWire(a, resp->mutable_account()); };
     auto signedIn = [&](const TokenGrant& g) {

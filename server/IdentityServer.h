@@ -109,7 +109,7 @@ class PgNewAccountLimiter {
 // under way on it, and the account a call's grant named.
 struct SignInHooks {
   std::function<void(const std::string& peer, bool begun)> signingIn;
-  std::function<void(const std::string& peer, const std::string& account)> signedIn;
+  std::function<void(const std::string& peer, const std::string& account, bool anonymous)> signedIn;
 };
 
 class IdentityGrpcService final : public platform::remote::wire::IdentityService::CallbackService {

@@ -28,6 +28,7 @@
 #include "server/IdentityServer.h"
 #include "server/Migrations.h"
 #include "server/AccessRules.h"
+#include "server/AccountStanding.h"
 #include "server/TlsFront.h"
 #include "platform/json/ParseJson.h"
 #include "platform/sync/Mutex.h"
@@ -340,7 +341,7 @@ TeamServer::TeamServer(ServerConfig config, std::shared_ptr<const AccessRules> r
     std::optional<std::string> token = bearerToken(ctx);
     SignedIn in = token ? checkToken(*token, withExpiry) : SignedIn{};
     if (in.caller.signedIn() && impl->front) {
-      std::string refused = impl->front->signedIn(ctx.peer(), in.caller.uid);
+      std::string refused = impl->front->signedIn(ctx.peer(), in.caller.uid, in.anonymous);
       if (!refused.empty()) throw CallError(grpc::StatusCode::UNAVAILABLE, refused);
     }
     return in;
@@ -372,9 +373,9 @@ TeamServer::TeamServer(ServerConfig config, std::shared_ptr<const AccessRules> r
       SignInHooks{[impl = impl_.get()](const std::string& peer, bool begun) {
                     if (impl->front) impl->front->signingIn(peer, begun);
                   },
-                  [impl = impl_.get()](const std::string& peer, const std::string& account) {
+                  [impl = impl_.get()](const std::string& peer, const std::string& account, bool anonymous) {
                     // Over the account's connections: its next call here is refused, not the sign-in.
-                    if (impl->front) impl->front->signedIn(peer, account);
+                    if (impl->front) impl->front->signedIn(peer, account, anonymous);
                   }});
   impl_->fileService = std::make_unique<FileGrpcService>(impl_->pool, impl_->documents, c.dataFolder / "files", authenticate,
                                                          c.maxFileBytesPerAccount, impl_->calls);
@@ -429,12 +430,15 @@ TeamServer::TeamServer(ServerConfig config, std::shared_ptr<const AccessRules> r
   front.logIntervalMs = c.floodLogIntervalMs;
   front.maxMessageBytes = c.maxMessageBytes;
   try {
-    impl_->front = std::make_unique<TlsFront>(c.certificatePem, c.privateKeyPem, host, std::stoi(c.listen.substr(colon + 1)),
-                                              front, [impl = impl_.get()](int fd) {
-                                                platform::MutexLock lock(impl->handing);
-                                                if (impl->serving) grpc::AddInsecureChannelFromFd(impl->server.get(), fd);
-                                                else ::close(fd);
-                                              });
+    auto standing = std::make_shared<AccountStanding>(impl_->pool);
+    impl_->front = std::make_unique<TlsFront>(
+        c.certificatePem, c.privateKeyPem, host, std::stoi(c.listen.substr(colon + 1)), front,
+        [impl = impl_.get()](int fd) {
+          platform::MutexLock lock(impl->handing);
+          if (impl->serving) grpc::AddInsecureChannelFromFd(impl->server.get(), fd);
+          else ::close(fd);
+        },
+        [standing](const std::string& account) { return standing->sharesAnOrganisation(account); });
   } catch (const std::exception& e) {
     fail("cannot listen on " + c.listen + " (is another server using it?): " + e.what());
   }

@@ -205,6 +205,7 @@ enum Flood {
   kAccountConnections,
   kTicketed,
   kNotSignedIn,
+  kOutranked,
   kFloodKinds
 };
 
@@ -218,6 +219,13 @@ constexpr auto kTicketLifetime = std::chrono::hours(24);
 constexpr auto kProbationHandshake = std::chrono::seconds(2);
 // Connections waiting to show a ticket, per network and in all.
 constexpr size_t kProbationPerNetwork = 4, kProbationInAll = 512;
+// Connections on trial over a full port, per network and (at most) in all;
+// one that has not begun a sign-in this long gives its place to a newer one.
+constexpr size_t kTrialsPerNetwork = 4, kMostTrials = 512;
+constexpr auto kTrialHold = std::chrono::seconds(2);
+int64_t steadyNs(Clock::time_point t) {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+}
 
 // What a connection's handshake says of its ticket (the SSL's ex data).
 struct TicketCheck {
@@ -238,6 +246,8 @@ class Connection;
 struct TlsFront::Impl {
   TlsFrontLimits limits;
   Hand hand;
+  Standing standing;
+  size_t trialRoom = 0;  // connections on trial over maxConnections, at most
   asio::ssl::context tls{asio::ssl::context::tls_server};
   int port = 0;
   size_t maxConnections = 0;  // the setting, or fewer when the process may open fewer files
@@ -246,8 +256,12 @@ struct TlsFront::Impl {
     std::weak_ptr<Connection> connection;
     std::string address;
     std::string network;  // the address's, as its budgets count it
-    std::string holder;   // the address's, as a full port counts it
+    std::string wide, mid;  // its /16 and /24 (an IPv6 address's /32 and /48), as a full port ranks it
+    std::string holder;     // its address (an IPv6 address's /48), as a full port counts strangers
     std::string account;  // whose calls it carries, if any's
+    int standing = -1;    // its account's (in `ranked`): 0 stands to lose least, 1 a member of a shared organisation
+    bool trial = false;   // over a full port until its first call names its account
+    bool outranked = false;  // on trial, its account standing to lose less than every holder's
     Clock::time_point opened;
     int signingIn = 0;  // identity calls under way on it
     bool carried = false;  // an account's calls, ever
@@ -257,6 +271,18 @@ struct TlsFront::Impl {
     bool fromReserve = false;  // in from the reserve of the light spenders
     // DATA written to the client, by its connection (which may outlive the entry).
     std::shared_ptr<std::atomic<int64_t>> answerBytes = std::make_shared<std::atomic<int64_t>>(0);
+    // Since when no call of it is open (the steady clock's ns; the most while one is), by its connection.
+    std::shared_ptr<std::atomic<int64_t>> idleSince = std::make_shared<std::atomic<int64_t>>(0);
+  };
+  // Signed-in connections of one standing by the networks they come from,
+  // the widest first, each with its count.
+  struct Mid {
+    size_t count = 0;
+    std::map<std::string, std::set<uint64_t>> narrow;
+  };
+  struct Wide {
+    size_t count = 0;
+    std::map<std::string, Mid> mid;
   };
   struct Account {
     std::set<uint64_t> sessions;  // the connections carrying its calls, the oldest first
@@ -264,7 +290,7 @@ struct TlsFront::Impl {
   // A network (an IPv4 address, an IPv6 /64) and its budgets.
   struct Peer {
     std::set<uint64_t> sessions, notSignedIn;  // its connections (and those carrying no account's calls), the oldest first
-    size_t probation = 0;
+    size_t probation = 0, trials = 0;
     Bucket connections, resets;
     Share connecting, resetting;  // new connections tried lately, streams reset
     // When one of its connections was last closed for its resets, and one
@@ -276,10 +302,6 @@ struct TlsFront::Impl {
     Clock::time_point seen;
     std::optional<double> since;  // when it first tried a new connection, in seconds
   };
-  // Connections of one holder (an IPv4 address, an IPv6 /48), as a full port counts them.
-  struct Holder {
-    std::set<uint64_t> sessions, notSignedIn;  // the oldest first
-  };
   struct Tally {
     int64_t count = 0;
     std::map<std::string, int64_t> byAddress;
@@ -289,7 +311,10 @@ struct TlsFront::Impl {
   std::map<uint64_t, Session> sessions GUARDED_BY(mu);  // by number, the oldest first
   std::map<int, uint64_t> sessionByFd GUARDED_BY(mu);   // gRPC's fd: the session's number
   std::map<std::string, Peer> peers GUARDED_BY(mu);  // by network
-  std::map<std::string, Holder> holders GUARDED_BY(mu);
+  std::map<std::string, Wide> ranked[2] GUARDED_BY(mu);  // by standing
+  std::set<uint64_t> onTrial GUARDED_BY(mu);  // the oldest first
+  // The port's connections carrying no account's calls, by holder, the oldest first.
+  std::map<std::string, std::set<uint64_t>> strangers GUARDED_BY(mu);
   // Connections carrying no account's calls and no sign-in under way, the oldest first.
   std::set<uint64_t> unproven GUARDED_BY(mu);
   std::map<std::string, Account> accounts GUARDED_BY(mu);
@@ -341,11 +366,22 @@ struct TlsFront::Impl {
   bool spendTicket(const std::string& account);
   // The connection on probation showed its ticket.
   void passedProbation(uint64_t number);
-  // The oldest connection that carried no account's call within its grace,
-  // else one of whichever holder or account holds the most, when that is
-  // more than `below`: the holder's oldest carrying no account's calls,
-  // else its oldest, or the account's oldest; forgotten.
-  bool displaceHeaviest(size_t below, std::vector<std::weak_ptr<Connection>>& displaced) EXCLUSIVE_LOCKS_REQUIRED(mu);
+  // The oldest connection in the port's room that carried no account's
+  // call within its grace (and has no sign-in under way); else, for a
+  // newcomer of `holder`, the oldest of the holder holding most such
+  // connections when that is more than the newcomer's would hold with it;
+  // forgotten.
+  bool displaceStranger(std::vector<std::weak_ptr<Connection>>& displaced, const std::string* holder = nullptr)
+      EXCLUSIVE_LOCKS_REQUIRED(mu);
+  void unlistStranger(uint64_t number, const Session& session) EXCLUSIVE_LOCKS_REQUIRED(mu);
+  // The signed-in connection in the port's room whose account stands to
+  // lose least, of a standing up to `most`: of the widest network holding
+  // most of them, its narrower one holding most, the one idle longest.
+  std::optional<uint64_t> lowestRanked(int most) EXCLUSIVE_LOCKS_REQUIRED(mu);
+  void rank(uint64_t number, Session& session, int standing) EXCLUSIVE_LOCKS_REQUIRED(mu);
+  // Connections in the port's room (those on trial are over it).
+  size_t roomTaken() const EXCLUSIVE_LOCKS_REQUIRED(mu) { return sessions.size() - onTrial.size(); }
+  void endTrial(uint64_t number, Session& session) EXCLUSIVE_LOCKS_REQUIRED(mu);
   // One of the peer's own connections: its oldest carrying no account's
   // calls, else the oldest of the account holding the most; forgotten.
   bool displaceWithin(Peer& peer, std::vector<std::weak_ptr<Connection>>& displaced) EXCLUSIVE_LOCKS_REQUIRED(mu);
@@ -381,7 +417,8 @@ namespace {
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
   Connection(TlsFront::Impl* owner, tcp::socket socket, std::string address, std::string network, uint64_t number,
-             bool probation, std::shared_ptr<std::atomic<int64_t>> answerBytes)
+             bool probation, std::shared_ptr<std::atomic<int64_t>> answerBytes,
+             std::shared_ptr<std::atomic<int64_t>> idleSince)
       : owner_(owner),
         client_(std::move(socket), owner->tls),
         grpc_(client_.get_executor()),
@@ -394,7 +431,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
         address_(std::move(address)),
         network_(std::move(network)),
         number_(number),
-        answerBytes_(std::move(answerBytes)) {
+        answerBytes_(std::move(answerBytes)),
+        idleSinceNs_(std::move(idleSince)) {
     ticket_.probation = probation;
     SSL_set_ex_data(client_.native_handle(), ticketIndex(), &ticket_);
   }
@@ -734,7 +772,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     auto it = streams_.find(stream);
     if (it == streams_.end() || it->second.whole) return;
     it->second.whole = true;
-    ++wholeStreams_;
+    if (++wholeStreams_ == 1) *idleSinceNs_ = INT64_MAX;
   }
   void endStream(uint32_t stream) {
     grants_.erase(stream);
@@ -824,6 +862,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // A connection without a stream open is idle: ended after the setting's time.
   void becameIdle() {
     idleSince_ = Clock::now();
+    *idleSinceNs_ = steadyNs(idleSince_);
     if (!idleWaiting_) waitIdle(std::chrono::milliseconds(owner_->limits.sessionIdleTimeoutMs));
   }
   void waitIdle(Clock::duration wait) {
@@ -1051,6 +1090,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::string address_, network_;  // the client's, and its network's (the budgets')
   uint64_t number_;
   std::shared_ptr<std::atomic<int64_t>> answerBytes_;  // DATA written to the client
+  std::shared_ptr<std::atomic<int64_t>> idleSinceNs_;  // told the port, for its ranking
   TicketCheck ticket_;
   unsigned char in_[kChunk];
   std::vector<unsigned char> fromClient_, toGrpc_;  // the client's frames not yet whole; what gRPC is to get
@@ -1178,7 +1218,8 @@ void TlsFront::Impl::accept() {
         platform::MutexLock lock(self->mu);
         if (ec == asio::error::no_descriptors || ec.value() == ENFILE) {
           self->count(kNoDescriptors, "");
-          self->displaceHeaviest(0, displaced);
+          if (!self->displaceStranger(displaced))
+            if (const auto lowest = self->lowestRanked(1)) self->displaceSession(*lowest, displaced);
         }
       }
       for (auto& d : displaced)
@@ -1259,7 +1300,8 @@ void TlsFront::Impl::arrived(const std::shared_ptr<Arrival>& arrival, bool ticke
     platform::MutexLock lock(mu);
     if (auto it = sessions.find(arrival->number); it != sessions.end()) {
       connection = std::make_shared<Connection>(this, std::move(moved), arrival->address, arrival->network,
-                                                arrival->number, arrival->probation, it->second.answerBytes);
+                                                arrival->number, arrival->probation, it->second.answerBytes,
+                                                it->second.idleSince);
       it->second.connection = connection;
       it->second.served = !arrival->probation;
     }
@@ -1342,7 +1384,7 @@ bool TlsFront::Impl::admit(const std::string& address, const std::string& networ
     }
   }
   if (probation) {
-    if (peer.sessions.size() >= limits.maxConnectionsPerAddress || sessions.size() >= maxConnections) {
+    if (peer.sessions.size() >= limits.maxConnectionsPerAddress) {
       ++refused;
       count(kReconnectFlood, network);
       return false;
@@ -1353,27 +1395,48 @@ bool TlsFront::Impl::admit(const std::string& address, const std::string& networ
     return false;
   }
   // A full port: the newcomer takes the place of a stranger's connection
-  // past its grace, else of one of whoever holds the most, whenever its own
-  // holder would still hold fewer; no account's connections are spared for
-  // what it says of itself.
+  // past its grace, else waits on trial, over the port's room, until its
+  // first call names its account, which is ranked then (signedIn): who it
+  // is is not known before. A trial that has not begun a sign-in within a
+  // moment gives its place to a newer one, so strangers cannot hold them.
+  bool trial = false;
   const std::string holder = holderOf(address);
-  const auto held = holders.find(holder);
-  if (!probation && sessions.size() >= maxConnections &&
-      !displaceHeaviest((held == holders.end() ? 0 : held->second.sessions.size()) + 1, displaced)) {
-    ++refused;
-    count(kFullPort, network);
-    return false;
+  if (roomTaken() >= maxConnections && !displaceStranger(displaced, &holder)) {
+    std::optional<uint64_t> stale;
+    if (onTrial.size() >= trialRoom)
+      for (uint64_t waiting : onTrial) {
+        const auto it = sessions.find(waiting);
+        if (it == sessions.end()) continue;
+        if (it->second.outranked || (it->second.signingIn == 0 && now - it->second.opened >= kTrialHold)) {
+          stale = waiting;
+          break;
+        }
+      }
+    if (peer.trials >= kTrialsPerNetwork || (onTrial.size() >= trialRoom && !stale)) {
+      ++refused;
+      count(kFullPort, network);
+      return false;
+    }
+    if (stale) displaceSession(*stale, displaced);
+    trial = true;
   }
   number = ++lastSession;
   Session& session = sessions[number];
   session.address = address;
   session.network = network;
+  session.wide = prefixOf(address, 32, 16);
+  session.mid = prefixOf(address, 48, 24);
   session.holder = holder;
   session.opened = now;
   session.probation = probation;
   session.fromReserve = fromReserve;
-  holders[holder].sessions.insert(number);
-  holders[holder].notSignedIn.insert(number);
+  session.trial = trial;
+  if (trial) {
+    onTrial.insert(number);
+    ++peer.trials;
+  } else {
+    strangers[holder].insert(number);
+  }
   unproven.insert(number);
   if (probation) {
     ++this->probation;
@@ -1407,27 +1470,98 @@ void TlsFront::Impl::passedProbation(uint64_t number) {
   count(kTicketed, it->second.network);
 }
 
-bool TlsFront::Impl::displaceHeaviest(size_t below, std::vector<std::weak_ptr<Connection>>& displaced) {
-  if (!unproven.empty()) {
-    auto oldest = sessions.find(*unproven.begin());
-    if (oldest != sessions.end() && Clock::now() - oldest->second.opened >= std::chrono::milliseconds(limits.signInGraceMs)) {
-      displaceSession(oldest->first, displaced);
+bool TlsFront::Impl::displaceStranger(std::vector<std::weak_ptr<Connection>>& displaced, const std::string* holder) {
+  const auto now = Clock::now();
+  for (uint64_t number : unproven) {
+    const auto it = sessions.find(number);
+    if (it == sessions.end() || it->second.trial) continue;
+    if (now - it->second.opened < std::chrono::milliseconds(limits.signInGraceMs)) break;  // the rest are younger
+    displaceSession(number, displaced);
+    return true;
+  }
+  if (!holder) return false;
+  const auto own = strangers.find(*holder);
+  const size_t below = (own == strangers.end() ? 0 : own->second.size()) + 1;
+  const std::set<uint64_t>* most = nullptr;
+  for (const auto& [name, held] : strangers)
+    if (held.size() > below && (!most || held.size() > most->size())) most = &held;
+  if (!most) return false;
+  for (uint64_t number : *most)
+    if (const auto it = sessions.find(number); it != sessions.end() && it->second.signingIn == 0) {
+      displaceSession(number, displaced);
       return true;
     }
+  return false;
+}
+
+void TlsFront::Impl::unlistStranger(uint64_t number, const Session& session) {
+  if (auto it = strangers.find(session.holder); it != strangers.end() && it->second.erase(number) && it->second.empty())
+    strangers.erase(it);
+}
+
+std::optional<uint64_t> TlsFront::Impl::lowestRanked(int most) {
+  for (int standing = 0; standing <= most; ++standing) {
+    // At each width the networks holding most; among networks that tie,
+    // the one idle longest of all of them.
+    size_t top = 0;
+    std::vector<const Wide*> wides;
+    for (const auto& [name, wide] : ranked[standing]) {
+      if (wide.count > top) wides.clear();
+      if (wide.count >= top) {
+        top = wide.count;
+        wides.push_back(&wide);
+      }
+    }
+    top = 0;
+    std::vector<const Mid*> mids;
+    for (const Wide* wide : wides)
+      for (const auto& [name, mid] : wide->mid) {
+        if (mid.count > top) mids.clear();
+        if (mid.count >= top) {
+          top = mid.count;
+          mids.push_back(&mid);
+        }
+      }
+    top = 0;
+    std::vector<const std::set<uint64_t>*> narrows;
+    for (const Mid* mid : mids)
+      for (const auto& [name, narrow] : mid->narrow) {
+        if (narrow.size() > top) narrows.clear();
+        if (narrow.size() >= top) {
+          top = narrow.size();
+          narrows.push_back(&narrow);
+        }
+      }
+    std::optional<uint64_t> idlest;
+    int64_t since = 0;
+    for (const auto* narrow : narrows)
+      for (uint64_t number : *narrow) {
+        const auto it = sessions.find(number);
+        const int64_t idle = it == sessions.end() ? INT64_MIN : int64_t(*it->second.idleSince);
+        if (!idlest || idle < since) {
+          idlest = number;
+          since = idle;
+        }
+      }
+    if (idlest) return idlest;
   }
-  const Holder* network = nullptr;
-  const Account* account = nullptr;
-  for (const auto& [name, h] : holders)
-    if (!network || h.sessions.size() > network->sessions.size()) network = &h;
-  for (const auto& [name, a] : accounts)
-    if (!account || a.sessions.size() > account->sessions.size()) account = &a;
-  const size_t byNetwork = network ? network->sessions.size() : 0, byAccount = account ? account->sessions.size() : 0;
-  if (std::max(byNetwork, byAccount) <= below) return false;
-  if (byNetwork >= byAccount)
-    displaceSession(network->notSignedIn.empty() ? *network->sessions.begin() : *network->notSignedIn.begin(), displaced);
-  else
-    displaceSession(*account->sessions.begin(), displaced);
-  return true;
+  return std::nullopt;
+}
+
+void TlsFront::Impl::rank(uint64_t number, Session& session, int standing) {
+  session.standing = standing;
+  Wide& wide = ranked[standing][session.wide];
+  ++wide.count;
+  Mid& mid = wide.mid[session.mid];
+  ++mid.count;
+  mid.narrow[session.network].insert(number);
+}
+
+void TlsFront::Impl::endTrial(uint64_t number, Session& session) {
+  if (!session.trial) return;
+  session.trial = false;
+  onTrial.erase(number);
+  if (auto p = peers.find(session.network); p != peers.end() && p->second.trials > 0) --p->second.trials;
 }
 
 bool TlsFront::Impl::displaceWithin(Peer& peer, std::vector<std::weak_ptr<Connection>>& displaced) {
@@ -1458,12 +1592,10 @@ void TlsFront::Impl::displaceSession(uint64_t number, std::vector<std::weak_ptr<
       p.sessions.erase(number);
       p.notSignedIn.erase(number);
     }
-    for (auto& [name, h] : holders) {
-      h.sessions.erase(number);
-      h.notSignedIn.erase(number);
-    }
     for (auto& [name, a] : accounts) a.sessions.erase(number);
     unproven.erase(number);
+    onTrial.erase(number);
+    for (auto& [name, held] : strangers) held.erase(number);
     return;
   }
   ++refused;
@@ -1483,11 +1615,8 @@ void TlsFront::Impl::forget(uint64_t number) {
     // is a refusal, not a connection it had.
     if (it->second.served && !it->second.carried) p->second.unsignedAt = Clock::now();
   }
-  if (auto h = holders.find(it->second.holder); h != holders.end()) {
-    h->second.sessions.erase(number);
-    h->second.notSignedIn.erase(number);
-    if (h->second.sessions.empty()) holders.erase(h);
-  }
+  endTrial(number, it->second);
+  unlistStranger(number, it->second);
   unproven.erase(number);
   if (it->second.probation) {
     // Closed without a ticket: refused for the budget in all after all.
@@ -1502,6 +1631,21 @@ void TlsFront::Impl::forget(uint64_t number) {
 }
 
 void TlsFront::Impl::leaveAccount(uint64_t number, Session& session) {
+  if (session.standing >= 0) {
+    auto& byWide = ranked[session.standing];
+    if (auto wide = byWide.find(session.wide); wide != byWide.end()) {
+      if (auto mid = wide->second.mid.find(session.mid); mid != wide->second.mid.end()) {
+        if (auto narrow = mid->second.narrow.find(session.network); narrow != mid->second.narrow.end() &&
+                                                                      narrow->second.erase(number)) {
+          if (narrow->second.empty()) mid->second.narrow.erase(narrow);
+          --wide->second.count;
+          if (--mid->second.count == 0) wide->second.mid.erase(mid);
+        }
+      }
+      if (wide->second.count == 0) byWide.erase(wide);
+    }
+    session.standing = -1;
+  }
   if (session.account.empty()) return;
   auto a = accounts.find(session.account);
   if (a != accounts.end()) {
@@ -1552,8 +1696,7 @@ std::vector<std::string> TlsFront::Impl::floodLines(Clock::time_point now) {
       "refused %s new connection(s) over \"newConnectionsPerSecondPerAddress\" or \"newConnectionsPerSecond\"",
       "refused or closed %s connection(s) over \"maxConnections\" or \"maxConnectionsPerAddress\"",
       "refused %s new connection(s): all of its \"maxConnections\" are open, none of them a stranger's past "
-      "\"signInGraceMs\", and no account or holder (an address, an IPv6 /48) holds more of them than the "
-      "newcomer's would",
+      "\"signInGraceMs\", and as many more as it lets wait for their sign-ins wait",
       "ran out of file descriptors %s time(s) accepting connections",
       "closed %s connection(s) for a frame over the size the server announced, a header block over 256 KiB, "
       "or either not sent whole within \"frameTimeoutMs\"",
@@ -1561,7 +1704,9 @@ std::vector<std::string> TlsFront::Impl::floodLines(Clock::time_point now) {
       "ended %s call(s) whose request was not sent whole within \"requestTimeoutMs\"",
       "refused %s call(s) of accounts with more connections open than \"maxConnectionsPerAccount\"",
       "let in %s new connection(s) over \"newConnectionsPerSecond\" by the tickets of programs it served before",
-      "closed %s connection(s) that carried no signed-in call within \"signInDeadlineMs\""};
+      "closed %s connection(s) that carried no signed-in call within \"signInDeadlineMs\"",
+      "closed %s newcomer(s) to a full port whose account stands to lose less than every account holding its "
+      "connections (an anonymous one, or one of no organisation another account shares, gives way first)"};
   std::vector<std::string> lines;
   const int64_t seconds = std::max<int64_t>(1, std::chrono::duration_cast<std::chrono::seconds>(now - logged).count());
   for (int kind = 0; kind < kFloodKinds; ++kind) {
@@ -1576,7 +1721,7 @@ std::vector<std::string> TlsFront::Impl::floodLines(Clock::time_point now) {
     std::sort(most.begin(), most.end(), std::greater<>());
     for (size_t i = 0; i < most.size() && i < 5; ++i)
       line += (i == 0 ? ", most from " : ", ") + most[i].second + " (" + std::to_string(most[i].first) + ")";
-    if (kind == kFullPort) line += heaviestAccounts();
+    if (kind == kFullPort || kind == kOutranked) line += heaviestAccounts();
     lines.push_back(std::move(line));
     t = {};
   }
@@ -1626,10 +1771,11 @@ void TlsFront::Impl::tick() {
 }
 
 TlsFront::TlsFront(const std::string& certificatePem, const std::string& privateKeyPem, const std::string& host,
-                   int port, TlsFrontLimits limits, Hand hand)
+                   int port, TlsFrontLimits limits, Hand hand, Standing standing)
     : impl_(std::make_unique<Impl>()) {
   impl_->limits = limits;
   impl_->hand = std::move(hand);
+  impl_->standing = std::move(standing);
   auto& tls = impl_->tls;
   tls.set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
                   asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 | asio::ssl::context::no_tlsv1_1);
@@ -1665,13 +1811,17 @@ TlsFront::TlsFront(const std::string& certificatePem, const std::string& private
   if (ec) throw std::runtime_error("cannot listen on " + host + ":" + std::to_string(port) + " (" + ec.message() + ")");
   impl_->port = impl_->acceptor->local_endpoint().port();
   // Three files a connection (its socket and the pair to gRPC), and room for the rest of the process.
+  // Those on trial over a full port too.
   impl_->maxConnections = limits.maxConnections;
+  impl_->trialRoom = std::clamp<size_t>(limits.maxConnections / 10, kTrialsPerNetwork, kMostTrials);
   rlimit files{};
   if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {
     const size_t fit = files.rlim_cur > 400 ? size_t(files.rlim_cur - 200) / 3 : 64;
-    if (fit < impl_->maxConnections) {
-      impl_->maxConnections = fit;
-      logLine("the gRPC port holds at most " + std::to_string(fit) + " connections (\"maxConnections\" is " +
+    if (fit < impl_->maxConnections + impl_->trialRoom) {
+      impl_->trialRoom = std::min(impl_->trialRoom, std::max<size_t>(1, fit / 11));
+      impl_->maxConnections = std::min(impl_->maxConnections, fit - impl_->trialRoom);
+      logLine("the gRPC port holds at most " + std::to_string(impl_->maxConnections) +
+              " connections and " + std::to_string(impl_->trialRoom) + " more waiting for their sign-ins (\"maxConnections\" is " +
               std::to_string(limits.maxConnections) + "): the process may open " + std::to_string(files.rlim_cur) +
               " files");
     }
@@ -1703,35 +1853,71 @@ std::string TlsFront::addressOf(const std::string& peer) const {
   return session == impl_->sessions.end() ? std::string() : session->second.address;
 }
 
-std::string TlsFront::signedIn(const std::string& peer, const std::string& account) {
+std::string TlsFront::signedIn(const std::string& peer, const std::string& account, bool anonymous) {
   if (peer.rfind("fd:", 0) != 0 || account.empty()) return {};
   const int fd = std::atoi(peer.c_str() + 3);
-  std::weak_ptr<Connection> served;
+  auto sessionOf = [&]() EXCLUSIVE_LOCKS_REQUIRED(impl_->mu) -> Impl::Session* {
+    auto it = impl_->sessionByFd.find(fd);
+    if (it == impl_->sessionByFd.end()) return nullptr;
+    auto session = impl_->sessions.find(it->second);
+    return session == impl_->sessions.end() ? nullptr : &session->second;
+  };
   {
     platform::MutexLock lock(impl_->mu);
-    auto it = impl_->sessionByFd.find(fd);
-    if (it == impl_->sessionByFd.end()) return {};
-    const uint64_t number = it->second;
-    auto session = impl_->sessions.find(number);
-    if (session == impl_->sessions.end()) return {};
-    Impl::Session& s = session->second;
-    if (s.account == account) return {};
+    const Impl::Session* s = sessionOf();
+    if (!s || s->account == account) return {};
+  }
+  // Asked outside the lock: it may wait for the database.
+  const int standing = !anonymous && (!impl_->standing || impl_->standing(account)) ? 1 : 0;
+  std::weak_ptr<Connection> served;
+  std::vector<std::weak_ptr<Connection>> displaced;
+  std::string refused;
+  {
+    platform::MutexLock lock(impl_->mu);
+    Impl::Session* found = sessionOf();
+    if (!found || found->account == account) return {};
+    Impl::Session& s = *found;
+    const uint64_t number = impl_->sessionByFd.at(fd);
     Impl::Account& a = impl_->accounts[account];
     if (a.sessions.size() >= impl_->limits.maxConnectionsPerAccount) {
       if (a.sessions.empty()) impl_->accounts.erase(account);
       impl_->count(kAccountConnections, s.network);
+      s.outranked = s.trial;  // on trial, the first to give way
       return "the account has " + std::to_string(impl_->limits.maxConnectionsPerAccount) +
              " connections open to this server, the most it takes (the setting \"maxConnectionsPerAccount\")";
     }
-    impl_->leaveAccount(number, s);
-    s.account = account;
-    s.carried = true;
-    impl_->accounts[account].sessions.insert(number);
-    if (auto p = impl_->peers.find(s.network); p != impl_->peers.end()) p->second.notSignedIn.erase(number);
-    if (auto h = impl_->holders.find(s.holder); h != impl_->holders.end()) h->second.notSignedIn.erase(number);
-    impl_->unproven.erase(number);
-    served = s.connection;
+    if (s.trial) {
+      // In the place of a stranger's past its grace, else of the connection
+      // that stands to lose least, up to this account's own standing.
+      if (impl_->roomTaken() >= impl_->maxConnections && !impl_->displaceStranger(displaced, &s.holder)) {
+        if (const auto lowest = impl_->lowestRanked(standing)) {
+          impl_->displaceSession(*lowest, displaced);
+        } else {
+          // Left on trial, the first to give way to a newer one (a sign-in's
+          // answer still reaches its program, whose calls are refused).
+          if (a.sessions.empty()) impl_->accounts.erase(account);
+          impl_->count(kOutranked, s.network);
+          s.outranked = true;
+          refused = "the server's connections are all taken by accounts that stand to lose more on it; try again later";
+        }
+      }
+      if (refused.empty()) impl_->endTrial(number, s);
+    }
+    if (refused.empty()) {
+      impl_->leaveAccount(number, s);
+      s.account = account;
+      s.carried = true;
+      impl_->accounts[account].sessions.insert(number);
+      impl_->rank(number, s, standing);
+      impl_->unlistStranger(number, s);
+      if (auto p = impl_->peers.find(s.network); p != impl_->peers.end()) p->second.notSignedIn.erase(number);
+      impl_->unproven.erase(number);
+      served = s.connection;
+    }
   }
+  for (auto& d : displaced)
+    if (auto c = d.lock()) c->displace();
+  if (!refused.empty()) return refused;
   // A program served now is told apart from strangers at its next connection.
   if (auto connection = served.lock()) connection->giveTicket(account);
   return {};

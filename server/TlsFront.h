@@ -35,14 +35,14 @@ struct TlsFrontLimits {
   // three files a connection) and per address. One over its address's
   // closes one of the address's own (one carrying no account's calls
   // first, else one of the account holding the most). One over all of them
-  // closes, first, the oldest connection that has carried no account's
-  // call within `signInGraceMs` of its opening and has no sign-in under way
-  // (a stranger's holds no place from a program that signs in); else one
-  // of whichever holder or account holds the most, when that is more than
-  // the newcomer's holder would hold with it (so that a program holding a
-  // few wins over any holder of many), else the new one is closed.
-  // "Address" is an IPv6 address's /64 for every per-address limit; a
-  // holder is an IPv4 address or an IPv6 /48.
+  // closes the oldest connection that has carried no account's call within
+  // `signInGraceMs` of its opening and has no sign-in under way (a
+  // stranger's holds no place from a program that signs in); else it waits
+  // on trial, over the port's room (a tenth more at most, 4 per address),
+  // until its first call names its account: then it takes the place of the
+  // connection whose account stands to lose least, never one that stands
+  // to lose more than its own (see `Standing`), or is closed. "Address" is
+  // an IPv6 address's /64 for every per-address limit.
   size_t maxConnections = 5000;
   size_t maxConnectionsPerAddress = 500;
   int signInGraceMs = 10'000;
@@ -72,11 +72,19 @@ class TlsFront {
  public:
   // Gets each connection's other end of its socket pair (and owns it from then on).
   using Hand = std::function<void(int fd)>;
+  // Whether the account belongs to an organisation another account shares
+  // (asked once a connection first carries its calls; may wait for the
+  // database). On a full port an anonymous account, or one that is no such
+  // member, gives way before such a member; among equals, the connection
+  // from the widest network holding most of them (an IPv4 /16, then /24,
+  // then address; an IPv6 /32, then /48, then /64), then the one idle
+  // longest. None: every account is such a member.
+  using Standing = std::function<bool(const std::string& account)>;
   // Listens on host:port (port 0: any free one) at once; throws
   // std::runtime_error for a certificate or key it cannot use, and for an
   // address it cannot listen on (one in use is refused: no port is shared).
   TlsFront(const std::string& certificatePem, const std::string& privateKeyPem, const std::string& host, int port,
-           TlsFrontLimits limits, Hand hand);
+           TlsFrontLimits limits, Hand hand, Standing standing = {});
   ~TlsFront();
   TlsFront(const TlsFront&) = delete;
   TlsFront& operator=(const TlsFront&) = delete;
@@ -85,10 +93,11 @@ class TlsFront {
   std::string addressOf(const std::string& peer) const;
   // The connection gRPC names `peer` carries a call of `account`: counted
   // for it (a connection another account's call came on before is counted
-  // for this one from now). Empty when taken; otherwise why not: the
-  // account has `maxConnectionsPerAccount` other connections open, and the
-  // call is to be refused.
-  std::string signedIn(const std::string& peer, const std::string& account);
+  // for this one from now). Empty when taken; otherwise why not, and the
+  // call is to be refused: the account has `maxConnectionsPerAccount` other
+  // connections open, or the connection waited on trial on a full port
+  // whose connections all stand to lose more (it is closed).
+  std::string signedIn(const std::string& peer, const std::string& account, bool anonymous = false);
   // A sign-in (an identity call) on the connection gRPC names `peer` began,
   // or ended: while one is under way the connection does not give way
   // first on a full port.

@@ -116,7 +116,7 @@ TEST_F(AccountLimitsTest, OneAccountsConnectionsAreCountedAndNeverLockMembersOut
       answered(*guests.back(), guest.idToken);
     } catch (const std::runtime_error&) {
     }
-    EXPECT_LE(server->openConnections(), 20u);
+    EXPECT_LE(server->openConnections(), 20u + kOnTrial);
   }
   EXPECT_FALSE(annsProgram.ended(0)) << "a member's connection is kept";
   EXPECT_TRUE(answered(annsProgram, ann.idToken));
@@ -133,11 +133,10 @@ TEST_F(AccountLimitsTest, OneAccountsConnectionsAreCountedAndNeverLockMembersOut
       << logged;
 }
 
-// 700 accounts, each a member of an organisation it made itself (no label
-// an account can give itself buys a place), fill the port with four
-// connections each, each account from an address of its own: another
-// member's program, holding fewer, still connects, signs in and is served,
-// and it is their connections that make room.
+// 700 accounts, each a member of an organisation it made itself, fill the
+// port with four connections each, each account from an address of its
+// own: another such member's program still connects, signs in and is
+// served, in the place of theirs.
 TEST_F(AccountLimitsTest, SevenHundredAccountsFillingThePortStillLetAnotherMemberIn) {
   constexpr int kAccounts = 700, kEach = 4, kThreads = 35;  // each mostly waiting for its answers
   config.maxConnections = kAccounts * kEach;
@@ -183,16 +182,18 @@ TEST_F(AccountLimitsTest, SevenHundredAccountsFillingThePortStillLetAnotherMembe
         if (h->ended(0)) return true;
     return false;
   })) << "the holders' connections made room";
-  // A holder of four coming back takes nobody's place: the port is full of
-  // holders of no more than its address would hold.
-  bool refused = false;
-  try {
-    RawHttp2 again(server.port(), "127.0.1.2");
-    refused = again.ended(2'000);
-  } catch (const std::runtime_error&) {
-    refused = true;
-  }
-  EXPECT_TRUE(refused);
+  // A holder coming back takes nobody's place before its sign-in: it waits on trial.
+  ASSERT_TRUE(platform::docdb::test::eventually([&] { return server.openConnections() == size_t(kAccounts * kEach); }));
+  auto closed = [&] {
+    int n = 0;
+    for (auto& connections : held)
+      for (auto& h : connections) n += h->ended(0) ? 1 : 0;
+    return n;
+  };
+  const int closedBefore = closed();
+  RawHttp2 again(server.port(), "127.0.1.2");
+  EXPECT_FALSE(again.ended(500));
+  EXPECT_EQ(closed(), closedBefore);
   st = annsProgram.get("notes/n1");
   EXPECT_NE(st.error_code(), grpc::StatusCode::UNAVAILABLE) << st.error_message();
 }
@@ -239,6 +240,101 @@ TEST_F(AccountLimitsTest, StrangersOfOneConnectionEachFillingThePortMakeRoomForM
   EXPECT_GE(closed, 2) << "strangers' connections made the room";
 }
 
+// A connection of its own to the replica on `port` (gRPC shares one only
+// between channels of the same arguments).
+std::shared_ptr<grpc::Channel> connectionOf(int port, int number) {
+  grpc::SslCredentialsOptions ssl;
+  ssl.pem_root_certs = TestTls::get().certificate;
+  grpc::ChannelArguments args;
+  args.SetSslTargetNameOverride("localhost");
+  args.SetInt("tavrine.test.connection", number);
+  return grpc::CreateCustomChannel("127.0.0.1:" + std::to_string(port), grpc::SslCredentials(ssl), args);
+}
+
+// A port full of accounts that stand to lose little, one connection each
+// (anonymous ones, or each of an organisation of its own), most of them
+// from one /16: a member of an organisation another account shares gets
+// in, on a new connection and by a program's sign-in, each in the place of
+// one of the /16 holding most; a newcomer standing as low takes an
+// equal's place. A port full of such members refuses an anonymous
+// newcomer, closing none of theirs, and takes in one more member.
+TEST_F(AccountLimitsTest, AFullPortTakesAMemberInThePlaceOfWhoeverStandsToLoseLeast) {
+  constexpr int kHeld = 24, kFromOneNetwork = 16;
+  config.maxConnections = kHeld;
+  config.newConnectionsPerSecond = 100'000;  // the port's room is what is tried here, not the rate
+  config.sessionIdleTimeoutMs = 600'000;
+  platform::identity::TokenGrant ann, bob;
+  {
+    TeamServer setup(config);
+    ann = setup.identity()->createAccount("ann@example.org", "correct horse 1");
+    bob = setup.identity()->createAccount("bob@example.org", "correct horse 2");
+  }
+  makeMember(database, ann.account.uid, "o-team");
+  makeMember(database, bob.account.uid, "o-team");
+  int connection = 0;  // the channels' numbers, so that none shares another's connection
+  for (const bool anonymous : {true, false}) {
+    SCOPED_TRACE(anonymous ? "anonymous holders" : "holders of organisations of their own");
+    TeamServer server(config);
+    std::vector<std::unique_ptr<RawHttp2>> held;
+    for (int i = 0; i < kHeld; ++i) {
+      const auto grant =
+          anonymous ? server.identity()->signInAnonymously()
+                    : server.identity()->createAccount("h" + std::to_string(i) + "@example.org", "correct horse 3");
+      if (!anonymous) makeMember(database, grant.account.uid, "o-" + grant.account.uid);
+      const std::string source =
+          i < kFromOneNetwork ? "127.1.0." + std::to_string(2 + i) : "127." + std::to_string(10 + i) + ".0.2";
+      held.push_back(std::make_unique<RawHttp2>(server.port(), source));
+      ASSERT_TRUE(answered(*held.back(), grant.idToken)) << i;
+    }
+    ASSERT_EQ(server.openConnections(), size_t(kHeld));
+    RawDocuments bobs(connectionOf(server.port(), ++connection), bob.idToken);
+    grpc::Status st = bobs.get("notes/n1");
+    EXPECT_NE(st.error_code(), grpc::StatusCode::UNAVAILABLE) << st.error_message();
+    platform::identity::RemoteIdentityService ids(settingsFor({server.port()}));
+    const auto signedIn =
+        ids.signInWithCredential(platform::identity::Credential::emailPassword("ann@example.org", "correct horse 1"));
+    RawDocuments anns(connectionOf(server.port(), ++connection), signedIn.idToken);
+    st = anns.get("notes/n1");
+    EXPECT_NE(st.error_code(), grpc::StatusCode::UNAVAILABLE) << st.error_message();
+    // An equal of the holders: in the place of one of them.
+    RawDocuments newcomer(connectionOf(server.port(), ++connection), server.identity()->signInAnonymously().idToken);
+    st = newcomer.get("notes/n1");
+    EXPECT_NE(st.error_code(), grpc::StatusCode::UNAVAILABLE) << st.error_message();
+    int closed = 0;
+    EXPECT_TRUE(platform::docdb::test::eventually([&] {
+      closed = 0;
+      for (auto& h : held) closed += h->ended(0) ? 1 : 0;
+      return closed >= 4;
+    })) << closed << " of the holders' connections closed";
+    for (int i = 0; i < kHeld; ++i)
+      EXPECT_EQ(held[size_t(i)]->ended(0), i < 4) << (i < kFromOneNetwork ? "idle longest of the /16's, " : "a lone /16's, ") << i;
+    st = bobs.get("notes/n1");
+    EXPECT_NE(st.error_code(), grpc::StatusCode::UNAVAILABLE) << "the member keeps his place: " << st.error_message();
+  }
+
+  // The port full of members of a shared organisation.
+  config.maxConnections = 4;
+  TeamServer server(config);
+  std::vector<std::unique_ptr<RawHttp2>> members;
+  for (int i = 0; i < 4; ++i) {
+    const auto grant = server.identity()->createAccount("m" + std::to_string(i) + "@example.org", "correct horse 4");
+    makeMember(database, grant.account.uid, "o-team");
+    members.push_back(std::make_unique<RawHttp2>(server.port(), "127.2.0." + std::to_string(2 + i)));
+    ASSERT_TRUE(answered(*members.back(), grant.idToken)) << i;
+  }
+  RawDocuments guest(connectionOf(server.port(), ++connection), server.identity()->signInAnonymously().idToken);
+  const grpc::Status refused = guest.get("notes/n1");
+  EXPECT_EQ(refused.error_code(), grpc::StatusCode::UNAVAILABLE) << refused.error_message();
+  EXPECT_NE(refused.error_message().find("stand to lose more"), std::string::npos) << refused.error_message();
+  for (auto& m : members) EXPECT_FALSE(m->ended(0));
+  RawDocuments bobs(connectionOf(server.port(), ++connection), bob.idToken);
+  const grpc::Status st = bobs.get("notes/n1");
+  EXPECT_NE(st.error_code(), grpc::StatusCode::UNAVAILABLE) << st.error_message();
+  EXPECT_TRUE(platform::docdb::test::eventually([&] {
+    return std::any_of(members.begin(), members.end(), [](auto& m) { return m->ended(0); });
+  })) << "an equal's place";
+}
+
 // A connection that carries calls, none of them signed in, is closed at
 // its sign-in deadline though it is never idle; a signed-in program's is
 // kept, and so is one whose sign-in is under way until it ends.
@@ -266,17 +362,6 @@ TEST_F(AccountLimitsTest, AConnectionCarryingNoSignedInCallIsClosedAtItsDeadline
   EXPECT_NE(log.text().find("connection(s) that carried no signed-in call within \"signInDeadlineMs\""),
             std::string::npos)
       << log.text();
-}
-
-// A connection of its own to the replica on `port` (gRPC shares one only
-// between channels of the same arguments).
-std::shared_ptr<grpc::Channel> connectionOf(int port, int number) {
-  grpc::SslCredentialsOptions ssl;
-  ssl.pem_root_certs = TestTls::get().certificate;
-  grpc::ChannelArguments args;
-  args.SetSslTargetNameOverride("localhost");
-  args.SetInt("tavrine.test.connection", number);
-  return grpc::CreateCustomChannel("127.0.0.1:" + std::to_string(port), grpc::SslCredentials(ssl), args);
 }
 
 // A program's watch connection carries its signed-in watch stream alone:

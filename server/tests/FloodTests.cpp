@@ -237,15 +237,15 @@ TEST_F(FloodTest, IdleSessionsFillNoMoreThanTheirShareAndMembersKeepTheirs) {
         idle.push_back(std::make_unique<RawHttp2>(server.port(), "127.0.0." + std::to_string(a)));
       } catch (const std::runtime_error&) {
       }
-      EXPECT_LE(server.openConnections(), 20u);
+      EXPECT_LE(server.openConnections(), 20u + kOnTrial);
     }
   EXPECT_TRUE(member.get("notes/n1").error_code() != grpc::StatusCode::UNAVAILABLE) << "the member's connection kept";
   // A newcomer still gets in, and signs in.
   RawHttp2 newcomer(server.port(), "127.0.0.9");
   EXPECT_FALSE(newcomer.ended(300));
   EXPECT_FALSE(ids.signInAnonymously().idToken.empty());
-  EXPECT_LE(server.openConnections(), 20u);
-  EXPECT_GE(server.connectionsRefused(), 4 + 12);
+  EXPECT_LE(server.openConnections(), 20u + kOnTrial);
+  EXPECT_GE(server.connectionsRefused(), 4 + 12 - int(kOnTrial));
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   const std::string logged = log.text();
   EXPECT_NE(logged.find("connection(s) over \"maxConnections\" or \"maxConnectionsPerAddress\""), std::string::npos)
@@ -327,14 +327,15 @@ TEST_F(FloodTest, AHeaderBlockOverItsCapEndsTheConnectionAtOnce) {
                      {"closed 1 connection(s) for a frame over the size the server announced, a header block over 256 KiB"});
 }
 
-// A newcomer to a full port takes the place of the oldest connection of
-// whoever holds the most, signed in or not, while its own address would
-// hold fewer; a port whose holders hold no more than that refuses it, and
-// the log says so, with the accounts that hold the connections.
-TEST_F(FloodTest, AFullPortMakesRoomFromWhoeverHoldsTheMost) {
+// A signed-in newcomer to a full port takes the place of a connection of
+// the address holding most (its one idle longest) among accounts that
+// stand as low as its own; one that never signs in waits on trial and
+// takes nobody's place, and an address with as many waiting as it may is
+// refused, which the log says with the accounts that hold the connections.
+TEST_F(FloodTest, AFullPortMakesRoomFromTheAddressHoldingMostForASignedInNewcomerOnly) {
   ServerConfig config = replicaConfig(database);
   config.maxConnections = 4;
-  config.signInGraceMs = config.signInDeadlineMs = 600'000;  // the stranger's connection counts as any holder's here
+  config.signInGraceMs = config.signInDeadlineMs = 600'000;  // no stranger's grace ends here
   config.floodLogIntervalMs = 200;
   auto replica = openReplica(config);
   const auto ann = replica->identity()->createAccount("ann@example.org", "correct horse 1");
@@ -355,30 +356,28 @@ TEST_F(FloodTest, AFullPortMakesRoomFromWhoeverHoldsTheMost) {
     held.push_back(std::make_unique<RawHttp2>(replica->port(), source));
     ASSERT_TRUE(signIn(*held.back(), token)) << "connection " << held.size() << " answered, signed in" << (held.back()->ended(0) ? " (closed)" : "");
   }
-  // Ann holds three: a newcomer takes the place of her oldest, twice.
   RawHttp2 cys(replica->port(), "127.0.0.4");
   ASSERT_TRUE(signIn(cys, cy.idToken));
-  EXPECT_TRUE(held[0]->ended(2'000));
-  RawHttp2 stranger(replica->port(), "127.0.0.5");
-  EXPECT_FALSE(stranger.ended(300));
-  EXPECT_TRUE(held[1]->ended(2'000));
-  for (size_t i = 2; i < held.size(); ++i) EXPECT_FALSE(held[i]->ended(0)) << i;
-  // Four holders of one each: the next newcomer is refused.
+  EXPECT_TRUE(held[0]->ended(2'000)) << "the idlest of the address holding most";
+  std::vector<std::unique_ptr<RawHttp2>> strangers;
+  for (size_t i = 0; i < kOnTrial; ++i) {
+    strangers.push_back(std::make_unique<RawHttp2>(replica->port(), "127.0.0.5"));
+    EXPECT_FALSE(strangers.back()->ended(300)) << i;
+  }
+  for (size_t i = 1; i < held.size(); ++i) EXPECT_FALSE(held[i]->ended(0)) << i;
   bool refused = false;
   try {
-    RawHttp2 newcomer(replica->port(), "127.0.0.6");
+    RawHttp2 newcomer(replica->port(), "127.0.0.5");
     refused = newcomer.ended(2'000);
   } catch (const std::runtime_error&) {
     refused = true;
   }
   EXPECT_TRUE(refused);
   EXPECT_FALSE(cys.ended(0));
-  EXPECT_FALSE(stranger.ended(0));
   expectLoggedOnStop(replica, log,
                      {"refused 1 new connection(s): all of its \"maxConnections\" are open, none of them a stranger's "
-                      "past \"signInGraceMs\", and no account or holder (an address, an IPv6 /48) holds more of them "
-                      "than the newcomer's would in the last ",
-                      "most from 127.0.0.6 (1); the accounts holding most: "});
+                      "past \"signInGraceMs\", and as many more as it lets wait for their sign-ins wait in the last ",
+                      "most from 127.0.0.5 (1); the accounts holding most: "});
 }
 
 // Frames over the size the server announced end the connection before they

@@ -33,6 +33,10 @@ std::pair<int, int> ephemeralPorts();
 
 ServerConfig replicaConfig(const std::string& database, int port = 0);
 
+// The connections a full port of fewer than 40 lets wait for their first
+// signed-in call over its room.
+constexpr size_t kOnTrial = 4;
+
 // Settings naming the replicas on these loopback ports.
 platform::remote::ServerSettings settingsFor(const std::vector<int>& ports);
 
