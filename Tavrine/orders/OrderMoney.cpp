@@ -4,6 +4,7 @@
 #include <unicode/numberformatter.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <cctype>
 
 #include "platform/payment/Money.h"
@@ -22,15 +23,35 @@ std::string orderCurrencyCodes() {
   return out;
 }
 
-std::string CurrencyFormatterImpl::format(const Decimal& amount, bool fractionDigits, std::string_view currency) const {
-  using namespace icu::number;
-  UErrorCode status = U_ZERO_ERROR;
-  // A record that names no currency is of the time every order was in the default one.
+namespace {
+// A record that names no currency is of the time every order was in the default one.
+std::string currencyCode(std::string_view currency) {
   std::string code(currency.empty() ? toRaw(defaultCurrency) : currency);
   for (auto& c : code) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  icu::UnicodeString isoCode = icu::UnicodeString::fromUTF8(code);
+  return code;
+}
+}  // namespace
+
+std::string CurrencyFormatterImpl::format(const Decimal& amount, bool fractionDigits, std::string_view currency) const {
+  const std::string code = currencyCode(currency);
+  return formatWithDigits(amount, fractionDigits ? platform::payment::minorUnitOf(code).shownDigits : 0, code);
+}
+
+std::string CurrencyFormatterImpl::formatExact(const Decimal& amount, std::string_view currency) const {
+  const std::string code = currencyCode(currency);
+  const std::string text = amount.toString();
+  const auto point = text.find('.');
+  const int fraction = point == std::string::npos ? 0 : static_cast<int>(text.size() - point - 1);
+  constexpr int kFinest = 6;
+  return formatWithDigits(amount, std::max(platform::payment::minorUnitOf(code).shownDigits, std::min(fraction, kFinest)),
+                          code);
+}
+
+std::string CurrencyFormatterImpl::formatWithDigits(const Decimal& amount, int digits, std::string_view code) const {
+  using namespace icu::number;
+  UErrorCode status = U_ZERO_ERROR;
+  icu::UnicodeString isoCode = icu::UnicodeString::fromUTF8(icu::StringPiece(code.data(), int32_t(code.size())));
   const icu::CurrencyUnit unit(isoCode.getTerminatedBuffer(), status);
-  const int digits = fractionDigits ? platform::payment::minorUnitOf(code).shownDigits : 0;
   const auto formatter = NumberFormatter::withLocale(icu::Locale::getDefault())
                              .unit(unit)
                              .precision(Precision::minMaxFraction(digits, digits))
@@ -43,7 +64,7 @@ std::string CurrencyFormatterImpl::format(const Decimal& amount, bool fractionDi
     if (U_SUCCESS(status)) formatted.toString(status).toUTF8String(out);
   }
   if (U_FAILURE(status) || out.empty())
-    return platform::payment::amountText(platform::payment::minorUnits(text, code).value_or(0), code);
+    return platform::payment::amountText(platform::payment::minorUnits(text, code).value_or(0), std::string(code));
   return out;
 }
 

@@ -35,12 +35,21 @@ class CurrencyFormatter {
   std::string format(const Decimal& amount, bool fractionDigits, SupportedCurrency currency = defaultCurrency) const {
     return format(amount, fractionDigits, toRaw(currency));
   }
+  // The amount as the translation service prices it: the currency's decimals,
+  // more when the amount has a finer fraction (up to millionths, the finest
+  // the service prices in; a finer one is rounded up), so that a unit price
+  // times its count is the line's amount ("CA$1.234 x 3" is "CA$3.702").
+  virtual std::string formatExact(const Decimal& amount, std::string_view currency) const = 0;
 };
 
 class CurrencyFormatterImpl : public CurrencyFormatter {
  public:
   using CurrencyFormatter::format;
   std::string format(const Decimal& amount, bool fractionDigits, std::string_view currency) const override;
+  std::string formatExact(const Decimal& amount, std::string_view currency) const override;
+
+ private:
+  std::string formatWithDigits(const Decimal& amount, int digits, std::string_view currency) const;
 };
 
 class DecimalToCentConverter {

@@ -153,7 +153,7 @@ LangOrderViewModel LangOrderDbModel::toViewModel(const LanguageProvider& languag
   part.unitCost = Decimal::parseOrZero(unitCost);
   part.usdUnitCost = Decimal::parseOrZero(usdUnitCost);
   part.currency = currency;
-  part.formattedAmount = formatter.format(part.amount, true, part.currency);
+  part.formattedAmount = formatter.formatExact(part.amount, part.currency);
   for (const auto& [key, job] : jobInfos) part.jobInfos[key] = job.toViewModel();
   for (const auto& e : excludedJobs) {
     part.excludedJobs.push_back({e.keyId, e.localeId, pluralFormOf(e.pluralForm),

@@ -89,6 +89,19 @@ TEST(OrderMoney, CurrenciesCentsAndFormatting) {
     EXPECT_EQ(cents.cents(dec(c.amount), c.code), c.units) << c.code;
   }
   EXPECT_EQ(formatter.format(Decimal(3), true, ""), formatter.format(Decimal(3), true));
+  // As the service prices: at least the currency's decimals, more for a finer
+  // fraction, never past millionths (a finer one rounded up).
+  for (const auto& c : std::vector<Case>{{"CAD", "1.234", "1234", 0},
+                                         {"USD", "2.5", "250", 0},
+                                         {"JPY", "100", "100", 0},
+                                         {"JPY", "100.5", "1005", 0},
+                                         {"BHD", "1.2345", "12345", 0},
+                                         {"USD", "0.0000001", "0000001", 0}}) {
+    const auto text = formatter.formatExact(dec(c.amount), c.code);
+    std::string d;
+    for (const char ch : text) if (ch >= '0' && ch <= '9') d += ch;
+    EXPECT_EQ(d, c.digits) << c.code << " " << c.amount << ": " << text;
+  }
   EXPECT_EQ(orderCurrencyOf("cad"), SupportedCurrency::CAD);
   EXPECT_FALSE(orderCurrencyOf("JPY"));
   EXPECT_EQ(orderCurrencyCodes(), "USD, CAD, EUR");

@@ -177,7 +177,7 @@ GengoQuoteResult assembleQuoteResult(const std::map<std::string, GengoQuoteJobRe
     }
     part.usdAmount = part.amount;
     part.usdUnitCost = part.unitCost;
-    part.formattedAmount = formatter.format(part.amount, true, part.currency);
+    part.formattedAmount = formatter.formatExact(part.amount, part.currency);
     part.excludedJobs = excludedJobsOf(language);
     result.acceptedOrders.push_back(std::move(part));
   }

@@ -323,7 +323,7 @@ http::HttpResponse Backend::Impl::callProvider(http::HttpRequest request, const 
       }
       if (response.status == 429)
         throw Refusal(429, "providerRateLimited", provider + " asks to wait before the next request", wait.value_or(30));
-      throw Refusal(503, "providerUnavailable", provider + " is unavailable; try again later", wait);
+      throw Refusal(503, "providerUnavailable", provider + " is unavailable; " + tryAgainAfter(wait), wait);
     }
     // The provider's own words, where its body has them.
     std::string detail;

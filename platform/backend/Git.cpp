@@ -615,6 +615,7 @@ std::string gitPersonName(const Map& user) {
 std::string ownersOf(const Backend::Impl& b, const std::string& orgId) {
   std::string out;
   int named = 0;
+  bool others = false;
   for (const auto& m : b.services.store->where("membership", "orgId", orgId)) {
     if (!text(m.data, "projectId").empty() || tavrine::access::roleFromId(text(m.data, "role")) != access::Role::owner)
       continue;
@@ -628,12 +629,14 @@ std::string ownersOf(const Backend::Impl& b, const std::string& orgId) {
     if (const std::string email = text(*user, "email"); !email.empty()) who += who.empty() ? email : " (" + email + ")";
     if (who.empty()) continue;
     if (++named > 3) {
-      out += " and others";
+      others = true;
       break;
     }
     out += (out.empty() ? "" : ", ") + who;
   }
-  return out.empty() ? "not named in its records" : out;
+  if (out.empty()) return "The organisation's owner is not named in its records";
+  return std::string(named > 1 ? "The organisation's owners: " : "The organisation's owner: ") + out +
+         (others ? " and others" : "");
 }
 
 // The user token a sign-in's code buys at the host's web address.
@@ -843,7 +846,7 @@ BackendResponse gitConnectionCallback(const Backend::Impl& b, const BackendReque
                           (email.empty() ? " (whose e-mail address is not verified)" : " (" + email + ", a verified address)");
   return signInPage(200, "Connect the Git account " + login + " to the Tavrine organisation \"" + organisationName(b, orgId) +
                              "\" (" + orgId + ")? This connection was started by " + who +
-                             ". The organisation's owner: " + ownersOf(b, orgId) +
+                             ". " + ownersOf(b, orgId) +
                              ". Its members who may deliver will reach the account's repositories that the app is "
                              "installed on. Connect it only if you know them and that is your organisation; otherwise "
                              "close this page.",

@@ -559,11 +559,20 @@ TEST_F(GitDelivery, ASignInLinkOpenedInAnotherBrowserConnectsNothing) {
   codes["own"] = "ada-admin";
   const auto asked = callback("code=own&state=" + lastState, false);
   ASSERT_EQ(asked.status, 200) << asked.body;
-  for (const char* named : {"&quot;Acme Localisation&quot; (o2)", "rival@verified.example, a verified address", "owner: rival@example.com"})
+  for (const char* named : {"&quot;Acme Localisation&quot; (o2)", "rival@verified.example, a verified address",
+                            "The organisation&#39;s owner: rival@example.com."})
     EXPECT_NE(asked.body.find(named), std::string::npos) << named << " in " << asked.body;
   const std::string token = confirmationOf(asked.body);
   EXPECT_EQ(confirmWith(token, "__Host-tavrine-git-sign-in=other").status, 403);
   EXPECT_EQ(connectedOrg(7), "");
+  // An organisation with two owners names both, as its owners.
+  test::addMember(*env.store, "rival-partner", "o2", "", Role::owner);
+  ASSERT_FALSE(start("rival", "p2", "ada").empty());
+  codes["both"] = "ada-admin";
+  const auto both = callback("code=both&state=" + lastState, false);
+  ASSERT_EQ(both.status, 200) << both.body;
+  EXPECT_NE(both.body.find("The organisation&#39;s owners: rival@example.com, rival-partner@example.com."), std::string::npos)
+      << both.body;
   for (const auto& breach : breaches()) ADD_FAILURE() << breach;
 }
 

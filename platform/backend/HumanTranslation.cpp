@@ -336,7 +336,7 @@ OrderLookup orderAtTheService(const Backend::Impl& b, const PaymentHold& hold, c
     // The service could not answer now: only a later look can tell, after the wait it asks for.
     throw Refusal(503, "orderOutcomeUnknown",
                   std::string("the human-translation service could not tell whether it took the order (") + r.what() +
-                      "); nothing was placed again and the payment stays held; try again later",
+                      "); nothing was placed again and the payment stays held; " + tryAgainAfter(r.retryAfter),
                   r.retryAfter);
   }
 }

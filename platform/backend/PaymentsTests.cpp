@@ -884,6 +884,9 @@ TEST_F(OrderPlacing, AnOrderWhoseListingKeepsFailingIsUnconfirmedWithItsReferenc
       EXPECT_EQ(r.status, 503) << r.body;
       EXPECT_EQ(platform::parseJson(r.body)["errorCode"], "orderOutcomeUnknown") << r.body;
       EXPECT_EQ(http::findHeader(r.headers, "Retry-After"), c.retryAfter);
+      // The text names the wait asked for, not only the header.
+      const std::string said = platform::parseJson(r.body)["errorMessage"];
+      EXPECT_NE(said.find(c.retryAfter ? "try again in " + *c.retryAfter + " seconds" : "try again later"), std::string::npos) << said;
     }
     EXPECT_EQ(holdState(id), "placing");
     placingBegan(id, env.settings.orderSettlingTime.count());

@@ -16,12 +16,12 @@ double invoiceSeconds(const platform::docdb::Timestamp& t) { return double(t.sec
 
 LanguageCostViewModel makeInvoiceLineItem(const LangOrderViewModel& o, const CurrencyFormatter& formatter,
                                           SupportedCurrency currency) {
-  const std::string unit = formatter.format(o.unitCost, true, currency);
+  const std::string unit = formatter.formatExact(o.unitCost, toRaw(currency));
   LanguageCostViewModel line;
   line.language = o.language;
   line.translationLineItemExplanation = o.language.localizedNameAndCountry + " - " + unit + " x " +
                                         localizedFormat("number_of_words", {static_cast<int>(o.wordCount)});
-  line.translationCostText = o.formattedAmount.empty() ? formatter.format(o.amount, true, currency) : o.formattedAmount;
+  line.translationCostText = o.formattedAmount.empty() ? formatter.formatExact(o.amount, toRaw(currency)) : o.formattedAmount;
   line.lineItemDescription = localizedFormat("translation_to_specified_language", {o.language.localizedNameAndCountry});
   line.quantity = std::to_string(o.wordCount);
   line.pricePerUnit = unit;

@@ -502,6 +502,9 @@ class OrderCurrencies : public OrderReview {
       const auto data = platform::parseJson(platform::backend::formValues(r.body)["data"]);
       nlohmann::json jobs = nlohmann::json::object();
       std::lock_guard lock(mutex);
+      if (unavailableFor)
+        return platform::http::test::CannedResponse{503, "Service Unavailable", "text/plain",
+                                                    {{"Retry-After", std::to_string(*unavailableFor)}}};
       for (const auto& [id, job] : data["jobs"].items())
         jobs[id] = {{"custom_data", id}, {"unit_count", 1}, {"eta", 3600}, {"currency", currency},
                     {"type", "text"}, {"lc_src_detected", "en"}, {"credits", price}};
@@ -670,6 +673,7 @@ class OrderCurrencies : public OrderReview {
   std::shared_ptr<StandInCard> card = std::make_shared<StandInCard>();
   std::mutex mutex;
   std::string price, currency, placedCost;
+  std::optional<int> unavailableFor;  // the service answers 503 with this Retry-After
   std::vector<Intent> intents;
   int captures = 0;
 };
@@ -900,6 +904,95 @@ TEST_F(OrderCurrencies, TheOrderCountsTheKeysTheQuotePricedAndSaysWhyTheOthersAr
   EXPECT_EQ(placed->translationKeys.size(), 3u) << "the keys stamped with the order";
   std::lock_guard lock(mutex);
   EXPECT_EQ(intents.back().amount, 900);
+}
+
+// A price between the currency's steps (1.234 a job, 3 words a language): each
+// line is its unit price times its words, at the service's own precision; the
+// total is the lines' sum and says what the card is held, that sum rounded up
+// to the currency's step, which is what the backend holds.
+TEST_F(OrderCurrencies, BetweenTheCurrencysStepsTheLinesAddUpToTheTotalAndTheHold) {
+  struct Case {
+    const char* currency;
+    std::string unit, line, sum, held;
+    long heldUnits;  // 0: no order is paid in it, refused before any hold
+  };
+  const std::vector<Case> cases{
+      {"CAD", "CA$1.234", "CA$3.702", "CA$7.404", "CA$7.41", 741},
+      {"BHD", "BHD1.234", "BHD3.702", "BHD7.404", "BHD7.410", 0},
+  };
+  // The number in a text of money: "CA$3.702" is 3.702.
+  const auto amountIn = [](const std::string& text) {
+    const auto digit = text.find_first_of("0123456789");
+    return Decimal::parseOrZero(digit == std::string::npos ? "" : text.substr(digit));
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.currency);
+    {
+      std::lock_guard lock(mutex);
+      price = "1.234";
+      currency = c.currency;
+      placedCost = "7.404";
+    }
+    auto chosen = toQuote(std::string("ord-steps-") + c.currency);
+    chosen.translationKeys = {baseKey("b1", "One"), baseKey("b2", "Two"), baseKey("b3", "Three")};
+    std::shared_ptr<OrderReviewAdapter> page;
+    const auto quoted = quoteThroughBackend(chosen, &page);
+    ASSERT_TRUE(quoted);
+    const auto lineItems = page->itemsForSection(OrderReviewSection::orderLineItem);
+    const auto lines = itemsOf<LanguageCostViewModel>(lineItems);
+    ASSERT_EQ(lines.size(), 2u);
+    Decimal sum;
+    for (const auto* line : lines) {
+      EXPECT_EQ(compact(line->pricePerUnit), c.unit);
+      EXPECT_NE(compact(line->translationLineItemExplanation).find(c.unit + "x3words"), std::string::npos)
+          << line->translationLineItemExplanation;
+      EXPECT_EQ(compact(line->translationCostText), c.line);
+      EXPECT_EQ(amountIn(compact(line->pricePerUnit)) * Decimal(3), amountIn(compact(line->translationCostText)));
+      sum += amountIn(compact(line->translationCostText));
+    }
+    const auto totalItems = page->itemsForSection(OrderReviewSection::orderTotal);
+    const auto totals = itemsOf<TotalCostViewModel>(totalItems);
+    ASSERT_EQ(totals.size(), 1u);
+    const std::string total = compact(totals[0]->totalCostText);
+    EXPECT_EQ(total.rfind("Total:" + c.held + "(", 0), 0u) << total;
+    EXPECT_NE(total.find(c.sum), std::string::npos) << total;
+    EXPECT_EQ(amountIn(c.sum), sum) << "the total is the lines' sum";
+    if (!c.heldUnits) continue;
+
+    auto review = makeThroughBackend(OrderSummaryPurpose::prePaymentReview);
+    review->setFormOrder(*quoted);
+    test::Events<bool> reloaded(review->reloadMainView.asObservable());
+    review->load();
+    ASSERT_TRUE(reloaded.waitForValues(1));
+    EXPECT_EQ(review->itemsForSection(OrderReviewSection::orderTotal), totalItems) << "the review says the same";
+    auto context = paymentContext(review);
+    test::Events<EntityPayload> submitted(review->entityModificationRelay.asObservable());
+    test::Events<std::pair<std::exception_ptr, RetriableAction>> retries(review->retryAlerts.asObservable());
+    review->requestToPay();
+    ASSERT_TRUE(test::eventually([&] { return !submitted.values().empty() || !retries.values().empty(); }));
+    ASSERT_TRUE(retries.values().empty()) << tavrine::errorMessage(retries.values()[0].first);
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(intents.back().amount, c.heldUnits);
+    EXPECT_EQ(intents.back().status, "succeeded");
+  }
+}
+
+// The service is down and asks for a minute: the quote page's text says how
+// long to wait, and offers to ask again.
+TEST_F(OrderCurrencies, AnUnavailableServiceSaysHowLongToWait) {
+  {
+    std::lock_guard lock(mutex);
+    unavailableFor = 60;
+  }
+  auto quote = makeThroughBackend(OrderSummaryPurpose::getQuote);
+  quote->setFormOrder(toQuote("ord-later"));
+  test::Events<std::pair<std::exception_ptr, RetriableAction>> retries(quote->retryAlerts.asObservable());
+  quote->load();
+  ASSERT_TRUE(retries.waitForValues(1));
+  EXPECT_EQ(retries.values()[0].second, retriable(OrderRetriableAction::retryGettingQuote));
+  const std::string said = tavrine::errorMessage(retries.values()[0].first);
+  EXPECT_NE(said.find("try again in 60 seconds"), std::string::npos) << said;
+  EXPECT_EQ(said.find("later"), std::string::npos) << said;
 }
 
 // The primary button by purpose: the quote goes on with its order, the review

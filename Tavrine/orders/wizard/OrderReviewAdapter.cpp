@@ -100,6 +100,13 @@ std::string leftOutKeysText(const std::vector<UntranslatableKey>& keys) {
   return text;
 }
 
+// How many of the currency's smallest units make one of it.
+Decimal unitsPerWhole(std::string_view currency) {
+  std::int64_t units = 1;
+  for (int i = platform::payment::minorUnitOf(currency).digits; i > 0; --i) units *= 10;
+  return Decimal(units);
+}
+
 std::exception_ptr failure(const std::optional<std::string>& message) {
   if (!message) return std::make_exception_ptr(TavrineError::unknownPaymentError());
   return std::make_exception_ptr(std::runtime_error(*message));
@@ -294,7 +301,8 @@ bool OrderReviewAdapter::mayRead(EntityType type) const {
 std::optional<LanguageCostViewModel> OrderReviewAdapter::makeLanguageCostViewModel(const LangOrderViewModel& o) const {
   const auto order = formOrder();
   if (order.clonedLanguages.count(o.language)) return std::nullopt;
-  const std::string unit = services.currencyFormatter->format(o.unitCost, true, order.amountCurrency());
+  // The service's own precision: the unit price times the words is the line's amount.
+  const std::string unit = services.currencyFormatter->formatExact(o.unitCost, order.amountCurrency());
   LanguageCostViewModel line;
   line.language = o.language;
   line.translationLineItemExplanation = o.language.localizedNameAndCountry + " - " + unit + " x " +
@@ -378,10 +386,7 @@ std::vector<AnyHashable> OrderReviewAdapter::itemsForSection(ReviewSec section) 
     }
     case ReviewSec::orderTotal:
       if (mayRead(EntityType::paymentArrangement) && !order.translationsByLanguage.empty())
-        items.emplace_back(TotalCostViewModel{
-            localizedFormat("total_cost_with_amount",
-                            {services.currencyFormatter->format(order.amount, true, order.amountCurrency())}),
-            TotalCostPurpose::totalCost});
+        items.emplace_back(TotalCostViewModel{totalText(order), TotalCostPurpose::totalCost});
       break;
     case ReviewSec::orderExplanation:
       if (const auto refused = cannotBeOrdered(); refused && (pre || formPurpose == OrderSummaryPurpose::getQuote)) {
@@ -725,6 +730,19 @@ OrderReviewAdapter::NextStep OrderReviewAdapter::nextStepOnDone(ViewWorkflow scr
   return next;
 }
 
+std::string OrderReviewAdapter::totalText(const OrderViewModel& order) const {
+  const auto& formatter = *services.currencyFormatter;
+  const std::string currency = order.amountCurrency();
+  // What the card is held and charged: the lines' sum, a fraction of the
+  // currency's smallest unit rounded up; said beside the sum when they differ.
+  const Decimal held = services.decimalToCentConverter
+                           ? Decimal(services.decimalToCentConverter->cents(order.amount, currency)) / unitsPerWhole(currency)
+                           : order.amount;
+  const std::string charged = formatter.format(held, true, currency);
+  if (held == order.amount || order.amount.isZero()) return localizedFormat("total_cost_with_amount", {charged});
+  return localizedFormat("total_cost_rounded_up", {charged, formatter.formatExact(order.amount, currency)});
+}
+
 EntityPayload OrderReviewAdapter::newQuotePayload() const {
   EntityPayload p;
   p.data = {platform::ui::AnyHashable(WizardStep::getQuote)};
@@ -734,14 +752,6 @@ EntityPayload OrderReviewAdapter::newQuotePayload() const {
   return p;
 }
 
-namespace {
-// How many of the currency's smallest units make one of it.
-Decimal unitsPerWhole(std::string_view currency) {
-  std::int64_t units = 1;
-  for (int i = platform::payment::minorUnitOf(currency).digits; i > 0; --i) units *= 10;
-  return Decimal(units);
-}
-}  // namespace
 
 std::optional<std::string> OrderReviewAdapter::currencyNotTaken() const {
   const std::string currency = formOrder().amountCurrency();

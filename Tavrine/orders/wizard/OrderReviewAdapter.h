@@ -181,6 +181,9 @@ class OrderReviewAdapter : public BaseNonSpecializedAdapter,
     bool pay = false;
   };
   NextStep nextStepOnDone(ViewWorkflow screenWorkflow) const;
+  // "Total: CA$7.41", the amount held on the card; with the lines' exact sum
+  // beside it when that has a finer fraction than a card is charged in.
+  std::string totalText(const OrderViewModel& order) const;
   // What the review reports to go back to the wizard's quote, for a new one.
   EntityPayload newQuotePayload() const;
 

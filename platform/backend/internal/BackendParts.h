@@ -38,6 +38,12 @@ struct Refusal : std::runtime_error {
   std::optional<int> retryAfter;
 };
 
+// "try again in 60 seconds" with the wait a provider asked for, else "try again later".
+inline std::string tryAgainAfter(std::optional<int> seconds) {
+  if (!seconds) return "try again later";
+  return "try again in " + std::to_string(*seconds) + (*seconds == 1 ? " second" : " seconds");
+}
+
 // The signed-in caller as the records know them.
 struct Caller {
   std::string uid;

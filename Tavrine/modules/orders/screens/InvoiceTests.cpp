@@ -118,7 +118,7 @@ TEST_F(Invoice, TheModelCarriesTheOrdersFiguresToTheCentAndOnlyPricedLanguages) 
   EXPECT_EQ(m.lineItems[0].pricePerUnit, "$0.12");
   EXPECT_EQ(m.lineItems[0].translationCostText, "$1,200.07");
   EXPECT_EQ(m.lineItems[1].translationCostText, "$34.50");
-  EXPECT_EQ(m.lineItems[1].pricePerUnit, "$0.12");  // 0.115 shown to the cent, rounded up as charged
+  EXPECT_EQ(m.lineItems[1].pricePerUnit, "$0.115");  // as the service prices it: 300 words at it make the line
   EXPECT_EQ(std::hash<InvoiceViewModel>()(m), std::hash<InvoiceViewModel>()(makeInvoiceViewModel(paidOrder(), CurrencyFormatterImpl())));
 }
 

@@ -165,6 +165,44 @@ TEST_F(OrderScreens, TheQuoteShowsItsLinesAndNextHandsTheQuotedOrderOn) {
 // payment, and Next stays off: three jobs at half a cent come to less than the
 // card-payment service charges; a quote in yen is in no currency an order is
 // paid in.
+// A price between the currency's cents: the lines show the service's own
+// precision and the total the amount held, beside the lines' sum; the keys the
+// quote left out are counted by why.
+TEST_F(OrderScreens, AQuoteBetweenTheCentsShowsLinesThatAddUpAndTheKeysLeftOut) {
+  const CurrencyFormatterImpl formatter;
+  GengoQuoteResult q;
+  for (const char* locale : {"de", "fr"}) {
+    auto line = priced(locale, "3.702", 3, {"k1"});
+    line.currency = "CAD";
+    line.unitCost = line.usdUnitCost = Decimal::parseOrZero("1.234");
+    line.formattedAmount = formatter.formatExact(line.amount, "CAD");
+    q.acceptedOrders.push_back(line);
+  }
+  q.currency = "CAD";
+  q.excludedKeys = {UntranslatableKey{"k2", key("k2"), CannotTranslateReason::emptyBasePhrase}};
+  q.excludedTranslations = {};
+  std::vector<EntityPayload> sent;
+  auto screen = showQuote(q, sent);
+  ui::CollectionView* list = screen->mainCollectionView;
+  const int lines = static_cast<int>(OrderReviewSection::orderLineItem);
+  const int total = static_cast<int>(OrderReviewSection::orderTotal);
+  const int excluded = static_cast<int>(OrderReviewSection::numberOfExcludedKeysInOrder);
+  ASSERT_TRUE(test::waitUntil([&] { return list->numberOfSections() == 20 && list->numberOfItems(total) == 1; }));
+  auto* german = dynamic_cast<LanguageCostCell*>(list->cellForItem({lines, 0}));
+  ASSERT_TRUE(german);
+  EXPECT_TRUE(german->explanation->text().contains("CA$1.234 x 3 words")) << german->explanation->text().toStdString();
+  EXPECT_EQ(german->cost->text(), "CA$3.702");
+  auto* sum = dynamic_cast<TotalCostCell*>(list->cellForItem({total, 0}));
+  ASSERT_TRUE(sum);
+  const QString said = sum->totalCost->text();
+  EXPECT_TRUE(said.startsWith("Total: CA$7.41 ") && said.contains("CA$7.404")) << said.toStdString();
+  EXPECT_LE(sum->totalCost->fontMetrics().horizontalAdvance(said), sum->totalCost->contentsRect().width()) << "shown whole";
+  auto* left = dynamic_cast<ReadOnlyCCell*>(list->cellForItem({excluded, 0}));
+  ASSERT_TRUE(left);
+  EXPECT_EQ(left->formValue->text(), "1 key has no base text");
+  test::saveSettledScreenshot(*window, "order-quote-between-cents.png");
+}
+
 TEST_F(OrderScreens, AQuoteThatCannotBeOrderedSaysWhyAndNextStaysOff) {
   struct Case {
     const char* what;
