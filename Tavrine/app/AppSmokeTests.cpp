@@ -632,4 +632,109 @@ TEST(AppSmoke, ASecondStartBringsTheRunningOneForward) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << firstOutput;
 }
 
+// What `path` holds as another user sees it: read by a process run as
+// "nobody" where the tests run as root, else by this one (as any user may).
+std::string readAsAnotherUser(const std::string& path) {
+  if (::geteuid() != 0) return tavrine::test::readFile(path);
+  int fds[2];
+  if (::pipe(fds) != 0) return {};
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(fds[0]);
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(1);
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    char buf[4096];
+    for (ssize_t n; fd >= 0 && (n = ::read(fd, buf, sizeof buf)) > 0;)
+      if (::write(fds[1], buf, size_t(n)) != n) break;
+    ::_exit(fd >= 0 ? 0 : 2);
+  }
+  ::close(fds[1]);
+  std::string text;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) text.append(buf, size_t(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "another user could not read " << path;
+  return text;
+}
+
+// The e-mailed link a start is given leaves its command line, which every
+// local user reads, before the window shows; the link is applied all the same.
+TEST(AppSmoke, AnEmailedLinksCodeLeavesTheCommandLineAtTheStart) {
+  dataFolderWithStores();
+  const std::string code = "one-time-code-3f9a2c";
+  Running program("--quit-after 60000 'tavrine://identity/action?mode=verifyEmail&oobCode=" + code + "'");
+  ASSERT_TRUE(program.waitFor("main window shown")) << program.output;
+  const std::string seen = readAsAnotherUser("/proc/" + std::to_string(program.pid) + "/cmdline");
+  EXPECT_NE(seen.find("--quit-after"), std::string::npos) << "the command line was not read: " << seen;
+  EXPECT_EQ(seen.find(code), std::string::npos) << seen;
+  EXPECT_EQ(seen.find("tavrine://"), std::string::npos) << seen;
+  EXPECT_TRUE(program.waitFor("the e-mailed link could not be applied")) << program.output;
+  EXPECT_EQ(program.output.find(code), std::string::npos) << program.output;
+}
+
+// A data folder another user made in a shared parent (0777, as a folder of
+// "nobody"'s), or one of the user's own that others may write in, is refused
+// at the start with the reason, and nothing is made or changed in it; one of
+// the user's own that others may only read is used and made private.
+TEST(AppSmoke, ADataFolderNotTheUsersAloneIsRefusedAtTheStart) {
+  const std::string saved = std::getenv("TAVRINE_DATA_DIR");
+  // Beside the tests' own folders, which another user cannot reach.
+  std::string made = (std::filesystem::temp_directory_path() / "tavrine-shared-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(made.data()), nullptr);
+  const std::filesystem::path shared = made;
+  ::chmod(shared.c_str(), 0777);
+  struct Cleanup {
+    std::filesystem::path folder;
+    ~Cleanup() { std::filesystem::remove_all(folder); }
+  } cleanup{shared};
+  const struct {
+    const char* name;
+    mode_t mode;
+    bool nobodys;
+    const char* why;  // "" where it is used
+  } rows[] = {
+      {"theirs", 0777, true, "belongs to another user, user 65534"},
+      {"mine-writable", 0777, false, "may be written by other users (its mode is 0777)"},
+      {"mine-readable", 0755, false, ""},
+  };
+  for (const auto& row : rows) {
+    if (row.nobodys && ::geteuid() != 0) continue;  // only root runs a process as another user
+    SCOPED_TRACE(row.name);
+    const auto folder = shared / row.name;
+    if (row.nobodys) {
+      const pid_t child = ::fork();
+      if (child == 0) {
+        ::umask(0);
+        ::_exit(::setgid(65534) == 0 && ::setuid(65534) == 0 && ::mkdir(folder.c_str(), row.mode) == 0 ? 0 : 1);
+      }
+      int status = 0;
+      ::waitpid(child, &status, 0);
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    } else {
+      std::filesystem::create_directory(folder);
+      ::chmod(folder.c_str(), row.mode);
+    }
+    const auto shot = screenshotPath(std::string("data-folder-") + row.name + ".png");
+    setenv("TAVRINE_DATA_DIR", folder.c_str(), 1);
+    const auto r = runProgram(TAVRINE_APP_BINARY, "--quit-after 100 --screenshot '" + shot + "'");
+    setenv("TAVRINE_DATA_DIR", saved.c_str(), 1);
+    struct stat st {};
+    ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+    if (*row.why == '\0') {
+      EXPECT_EQ(r.exitCode, 0) << r.output;
+      EXPECT_EQ(st.st_mode & 07777, 0700u);
+      continue;
+    }
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_NE(r.output.find("Tavrine will not use a folder that is not yours alone"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find(folder.string() + " " + row.why), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("main window shown"), std::string::npos) << r.output;
+    EXPECT_TRUE(std::filesystem::is_empty(folder)) << "something was made in it";
+    EXPECT_EQ(st.st_mode & 07777, row.mode);
+    EXPECT_EQ(st.st_uid, row.nobodys ? 65534u : ::geteuid());
+  }
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
+#include <QStringList>
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
@@ -276,6 +277,22 @@ int explain(QMessageBox::Icon icon, const QString& text, const QString& detail, 
 bool isProgramAddress(std::string_view text) {
   if (text.size() > 4096 || !text.starts_with("tavrine://")) return false;
   return std::none_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+}
+
+std::vector<std::string> takeProgramAddresses(int& argc, char** argv) {
+  std::vector<std::string> addresses;
+  int kept = argc > 0 ? 1 : 0;
+  for (int i = 1; i < argc; ++i) {
+    if (!isProgramAddress(argv[i])) {
+      argv[kept++] = argv[i];
+      continue;
+    }
+    addresses.emplace_back(argv[i]);
+    std::memset(argv[i], 0, addresses.back().size());
+  }
+  for (int i = kept; i < argc; ++i) argv[i] = nullptr;
+  argc = kept;
+  return addresses;
 }
 
 void setAddressHandler(std::function<void(const std::string&)> handler) { addressHandler() = std::move(handler); }
@@ -970,6 +987,19 @@ void checkStoresInTheBackground() {
 void endStoreChecks() {
   gStopStoreChecks = true;
   if (gStoreChecks.joinable()) gStoreChecks.join();
+}
+
+std::optional<int> refuseUnsafeDataFolders(const StartupMessageOptions& options) {
+  const auto unsafe = platform::fs::unsafeDataRoots();
+  if (unsafe.empty()) return std::nullopt;
+  QStringList why;
+  for (const auto& reason : unsafe) why << QString::fromStdString(reason) + QStringLiteral(".");
+  return explain(QMessageBox::Critical, QStringLiteral("Tavrine will not use a folder that is not yours alone"),
+                 QStringLiteral("%1\n\nTavrine opened and changed nothing in it. Use a folder of your own (the "
+                                "environment variable TAVRINE_DATA_DIR names another data folder), then start "
+                                "Tavrine again.")
+                     .arg(why.join(QStringLiteral("\n"))),
+                 kExitDataCannotBeOpened, options);
 }
 
 std::optional<int> openDataFolderOrExplain(const StartupMessageOptions& options) {

@@ -49,6 +49,12 @@ struct StartupMessageOptions {
 // Whether a start's argument is one of the program's own addresses
 // ("tavrine://..."): one line, at most 4096 bytes.
 bool isProgramAddress(std::string_view text);
+// The program's addresses among a start's arguments, taken out of them, the
+// first thing a start does: /proc/<pid>/cmdline, which every local user
+// reads, would show an e-mailed link's one-time code for the whole run. Their
+// bytes are blanked where the kernel shows them; the other arguments move up
+// and `argc` counts them.
+std::vector<std::string> takeProgramAddresses(int& argc, char** argv);
 // Where the addresses a later start hands over go (GUI thread); without a
 // handler they are left.
 void setAddressHandler(std::function<void(const std::string&)> handler);
@@ -116,6 +122,11 @@ QMessageBox* makeRepairOutcomeBox(const platform::docdb::RepairOutcome& outcome,
 // Exit statuses of a start that cannot go on.
 inline constexpr int kExitDataCannotBeOpened = 1;
 inline constexpr int kExitAlreadyRunning = 2;
+
+// A data, cache or config folder another user owns, or others may write in,
+// is never used: the start says which and why in a window-level message, and
+// this is the exit status (none when every folder is sound).
+std::optional<int> refuseUnsafeDataFolders(const StartupMessageOptions& options);
 
 // None when the data is open and the program goes on; otherwise the user was
 // told in a window-level message why it cannot (another Tavrine has the data

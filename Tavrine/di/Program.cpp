@@ -8,6 +8,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "Tavrine/app/AppBundleLoader.h"
 #include "Tavrine/app/AppDelegate.h"
@@ -31,6 +33,9 @@
 namespace tavrine {
 
 int runProgram(int argc, char** argv, const ProgramDriver& driver) {
+  // An e-mailed link's one-time code leaves the command line, which every
+  // local user reads, before anything that takes time.
+  const std::vector<std::string> addresses = tavrine::takeProgramAddresses(argc, argv);
   // A core dump would hold the identity's signing key and the stores'
   // records (in leveldb's buffers too, beyond any one allocation's reach):
   // the process is not dumpable. Its own /proc files stay its own.
@@ -42,6 +47,25 @@ int runProgram(int argc, char** argv, const ProgramDriver& driver) {
   tavrine::adoptEnvironmentLocale();
   platform::rx::bindMainSchedulerToQt();
 
+  int quitAfterMs = -1;
+  QString screenshot;
+  std::string repairStore, repairFile;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--quit-after") == 0 && i + 1 < argc) {
+      quitAfterMs = std::atoi(argv[++i]);
+    } else if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc) {
+      screenshot = QString::fromLocal8Bit(argv[++i]);
+    } else if (std::strcmp(argv[i], "--wait-for-pid") == 0 && i + 1 < argc) {
+      tavrine::waitForProcessToEnd(std::atoll(argv[++i]));
+    } else if (std::strcmp(argv[i], "--repair-store") == 0 && i + 1 < argc) {
+      repairStore = argv[++i];
+    } else if (std::strcmp(argv[i], "--repair-file") == 0 && i + 1 < argc) {
+      repairFile = argv[++i];
+    }
+  }
+  // A data folder another user made, or others may write in, is never used:
+  // they could rename or swap what lies in it.
+  if (auto status = tavrine::refuseUnsafeDataFolders({quitAfterMs, screenshot, std::nullopt, addresses})) return *status;
   // A relative data folder is the one below the folder Tavrine was started
   // in, named in full from here on (for a start again by Retry too).
   if (const char* named = std::getenv("TAVRINE_DATA_DIR"); named && *named && named[0] != '/') {
@@ -59,25 +83,6 @@ int runProgram(int argc, char** argv, const ProgramDriver& driver) {
     for (std::size_t i = 0; i < tightened.size() && i < 20; ++i) qInfo("  %s", tightened[i].c_str());
   }
 
-  int quitAfterMs = -1;
-  QString screenshot;
-  std::string repairStore, repairFile;
-  std::vector<std::string> addresses;  // e-mailed links the program was started with
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--quit-after") == 0 && i + 1 < argc) {
-      quitAfterMs = std::atoi(argv[++i]);
-    } else if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc) {
-      screenshot = QString::fromLocal8Bit(argv[++i]);
-    } else if (std::strcmp(argv[i], "--wait-for-pid") == 0 && i + 1 < argc) {
-      tavrine::waitForProcessToEnd(std::atoll(argv[++i]));
-    } else if (std::strcmp(argv[i], "--repair-store") == 0 && i + 1 < argc) {
-      repairStore = argv[++i];
-    } else if (std::strcmp(argv[i], "--repair-file") == 0 && i + 1 < argc) {
-      repairFile = argv[++i];
-    } else if (tavrine::isProgramAddress(argv[i])) {
-      addresses.emplace_back(argv[i]);
-    }
-  }
   // Only a store of this data folder is repaired: a folder named otherwise is ignored.
   std::optional<platform::docdb::StoreDamage> repair;
   if (!repairStore.empty()) {

@@ -1,6 +1,7 @@
 #include "platform/fs/Folders.h"
 
 #include <dirent.h>
+#include <pwd.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -8,6 +9,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -353,6 +355,35 @@ std::vector<std::filesystem::path> tightenDataFolders() {
     changed.insert(changed.end(), more.begin(), more.end());
   }
   return changed;
+}
+
+std::vector<std::string> unsafeDataRoots() {
+  std::vector<std::filesystem::path> roots = {xdgPath("XDG_DATA_HOME", ".local/share", nullptr)};
+  if (dataOverride().empty()) {
+    roots.push_back(xdgPath("XDG_CACHE_HOME", ".cache", "cache"));
+    roots.push_back(xdgPath("XDG_CONFIG_HOME", ".config", "config"));
+  }
+  std::vector<std::string> unsafe;
+  for (const auto& root : roots) {
+    struct stat st {};
+    if (::stat(root.c_str(), &st) != 0) continue;  // not made yet: made private when first needed
+    const std::string name = root.string();
+    if (!S_ISDIR(st.st_mode)) {
+      unsafe.push_back(name + " is no folder");
+    } else if (st.st_uid != ::geteuid()) {
+      std::string owner = "user " + std::to_string(st.st_uid);
+      if (const passwd* account = ::getpwuid(st.st_uid)) owner += " (" + std::string(account->pw_name) + ")";
+      unsafe.push_back(name + " belongs to another user, " + owner +
+                       ", who could change, swap or read what Tavrine keeps there");
+    } else if (st.st_mode & (S_IWGRP | S_IWOTH)) {
+      char mode[8];
+      std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+      unsafe.push_back(name + " may be written by other users (its mode is " + mode +
+                       "), who could rename or swap what Tavrine keeps there; `chmod 700 " + name +
+                       "` makes it yours alone");
+    }
+  }
+  return unsafe;
 }
 
 }  // namespace platform::fs

@@ -74,4 +74,13 @@ std::vector<std::filesystem::path> tightenTree(const std::filesystem::path& root
 // tightenTree over the data, cache and config folders, without creating them.
 std::vector<std::filesystem::path> tightenDataFolders();
 
+// The data, cache and config folders that exist but are not this user's
+// alone to write in: another user's, no folder, or writable by others (its
+// group too), who could rename or swap what lies in them. Each as why, in
+// words naming it; empty when every one is sound or not made yet. A folder
+// of the user's own that others may only read is no reason: the start makes
+// it private (tightenDataFolders). A link in a folder's place is followed,
+// as the user's own choice; what it leads to is judged.
+std::vector<std::string> unsafeDataRoots();
+
 }  // namespace platform::fs

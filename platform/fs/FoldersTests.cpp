@@ -275,3 +275,71 @@ TEST(Folders, APrivateFileIsNeverALinkNorAnotherUsersFile) {
   EXPECT_EQ(tavrine::test::readFile(root / "ours"), "");
   EXPECT_EQ(modeOf(root / "ours"), 0600u);
 }
+
+// A data, cache or config folder that exists but is not this user's alone
+// to write in is named with why: another user's (made in a shared parent),
+// no folder, or writable by its group or everyone. One others may only read
+// is no reason, nor one not made yet; a link is judged by what it leads to.
+TEST(Folders, AFolderOfTheDataAnotherUserOwnsOrOthersMayWriteIsNamed) {
+  const std::string saved = std::getenv("TAVRINE_DATA_DIR");
+  const bool root = ::geteuid() == 0;  // only root gives a folder to another user ("nobody")
+  const struct {
+    const char* name;
+    const char* root;  // "data" (TAVRINE_DATA_DIR), "cache" or "config" (the XDG folders)
+    mode_t mode;
+    bool nobodys;
+    const char* why;  // in the reason; "" for none
+  } rows[] = {
+      {"private", "data", 0700, false, ""},
+      {"readable by others", "data", 0755, false, ""},
+      {"writable by all", "data", 0777, false, "may be written by other users (its mode is 0777)"},
+      {"writable by its group", "config", 0770, false, "its mode is 0770"},
+      {"sticky and writable by all", "cache", 01777, false, "its mode is 1777"},
+      {"another user's", "data", 0700, true, "belongs to another user, user 65534"},
+      {"another user's, writable by all", "config", 0777, true, "belongs to another user"},
+      {"another user's behind a link", "data", 0700, true, "belongs to another user"},
+      {"a file", "cache", 0600, false, "is no folder"},
+      {"not made yet", "data", 0, false, ""},
+  };
+  for (const auto& row : rows) {
+    if (row.nobodys && !root) continue;
+    SCOPED_TRACE(row.name);
+    setenv("TAVRINE_DATA_DIR", saved.c_str(), 1);
+    const auto base = tavrine::test::makeTempDir("roots");
+    const auto shared = base / "shared";
+    std::filesystem::create_directory(shared);
+    ::chmod(shared.c_str(), 0777);
+    std::filesystem::path folder;
+    if (std::string(row.root) == "data") {
+      folder = shared / "tavrine-data";
+      setenv("TAVRINE_DATA_DIR", folder.c_str(), 1);
+    } else {
+      unsetenv("TAVRINE_DATA_DIR");
+      for (const char* name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"})
+        setenv(name, (base / name).c_str(), 1);
+      folder = base / (std::string(row.root) == "cache" ? "XDG_CACHE_HOME" : "XDG_CONFIG_HOME") / "tavrine";
+      std::filesystem::create_directories(folder.parent_path());
+    }
+    const bool linked = std::string(row.name).find("link") != std::string::npos;
+    const auto made = linked ? shared / "elsewhere" : folder;
+    if (std::string(row.name) == "a file") {
+      tavrine::test::writeFile(made, "x");
+    } else if (row.mode != 0) {
+      std::filesystem::create_directory(made);
+      ::chmod(made.c_str(), row.mode);
+      if (row.nobodys) {
+        ASSERT_EQ(::chown(made.c_str(), 65534, 65534), 0);
+      }
+    }
+    if (linked) std::filesystem::create_directory_symlink(made, folder);
+    const auto unsafe = platform::fs::unsafeDataRoots();
+    if (*row.why == '\0') {
+      EXPECT_TRUE(unsafe.empty()) << unsafe.front();
+    } else {
+      ASSERT_EQ(unsafe.size(), 1u);
+      EXPECT_EQ(unsafe[0].rfind(folder.string() + " ", 0), 0u) << unsafe[0];
+      EXPECT_NE(unsafe[0].find(row.why), std::string::npos) << unsafe[0];
+    }
+  }
+  setenv("TAVRINE_DATA_DIR", saved.c_str(), 1);
+}
