@@ -5,6 +5,7 @@
 #include "Tavrine/members/TavrineRoles.h"
 #include "Tavrine/projects/LanguageProvider.h"
 #include "Tavrine/shared/BlankText.h"
+#include "platform/docdb/DocumentReference.h"
 #include "platform/docdb/Executor.h"
 #include "platform/docdb/Query.h"
 #include "platform/docdb/QuerySnapshot.h"
