@@ -575,7 +575,10 @@ TEST_F(DocumentServerTest, ACallsBatchesShareATransactionEachWithItsOwnVersionAn
   EXPECT_EQ(versions, (std::vector<std::pair<std::string, int64_t>>{
                           {"a/d1", 2}, {"a/d2", 3}, {"a/d3", 4}, {"a/e", 4}, {"a/d4", 5}}));
   for (int b = 1; b <= 4; ++b) {
-    ASSERT_TRUE(watch->next(&delivered, std::chrono::seconds(10))) << b;
+    // The feed may bring the first commit's change after the stream opened.
+    do {
+      ASSERT_TRUE(watch->next(&delivered, std::chrono::seconds(10))) << b;
+    } while (delivered.version() == 1);
     EXPECT_EQ(delivered.version(), b + 1);
     ASSERT_EQ(delivered.changes_size(), b == 2 || b == 3 ? 2 : 1) << b;
     EXPECT_EQ(pathOf(delivered.changes(0)), "a/d" + std::to_string(b));
