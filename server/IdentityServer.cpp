@@ -237,7 +237,13 @@ void PgNewAccountLimiter::spend(const std::string& address) {
     bool network;
   };
   std::vector<Key> keys = {{"all", inAll_, false}, {"reserve", inAll_, false}};
-  for (const auto& n : networks)
+  std::vector<std::string> counted = networks;
+  // An IPv4 /8 is counted too, for the reserve alone: a caller takes from
+  // it only while light at every width, so one rotating the /16s of a /8
+  // does not drain it; its own count refuses nobody.
+  if (const std::string widest = prefixOf(address, 32, 8); !address.empty() && widest.find(':') == std::string::npos)
+    counted.push_back(widest);
+  for (const auto& n : counted)
     if (std::none_of(keys.begin(), keys.end(), [&](const Key& k) { return k.name == "network:" + n; }))
       keys.push_back({"network:" + n, perAddress_, true});
   std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) { return a.name < b.name; });
@@ -301,7 +307,8 @@ void PgNewAccountLimiter::spend(const std::string& address) {
     for (size_t i = 0; i < keys.size(); ++i) {
       if (i != budget && !keys[i].network) continue;
       c->exec("UPDATE new_account_limits SET tokens = $2, touched = $3 WHERE key = $1",
-              {PgParam::text(keys[i].name), PgParam::integer(tokens[i] - 1000), PgParam::integer(nowMs)});
+              {PgParam::text(keys[i].name), PgParam::integer(std::max<int64_t>(0, tokens[i] - 1000)),
+               PgParam::integer(nowMs)});
     }
     // Networks whose buckets are whole again no longer matter.
     c->exec("DELETE FROM new_account_limits WHERE key NOT IN ('all', 'reserve') AND touched < $1",

@@ -811,9 +811,11 @@ TEST_F(AccountLimitsTest, AccountsMadeAreLimitedPerNetworkAndInAll) {
     EXPECT_THAT(spend("2001:db8:1:" + std::to_string(i) + "::1"), ::testing::AnyOf("waits 1800", "waits 1799")) << i;
     EXPECT_THAT(spend("2001:db8:" + std::to_string(i) + "::1"), ::testing::AnyOf("waits 1800", "waits 1799")) << i;
     EXPECT_THAT(spend("10.1." + std::to_string(i) + ".3"), ::testing::AnyOf("waits 1200", "waits 1199")) << i;
+    // Nor does a fresh /16 of their /8 take from the reserve: light at /16, not at /8.
+    EXPECT_THAT(spend("10." + std::to_string(100 + i) + ".2.3"), ::testing::AnyOf("waits 1200", "waits 1199")) << i;
   }
   // Networks that made nothing still make one each, six in all, then wait for the others too.
-  const char* newcomers[] = {"198.51.100.4", "2001:db9:2::1", "203.0.113.7", "2001:dba:3:1::1", "172.16.2.3", "10.9.2.3"};
+  const char* newcomers[] = {"198.51.100.4", "2001:db9:2::1", "203.0.113.7", "2001:dba:3:1::1", "172.16.2.3", "100.64.2.3"};
   for (const char* n : newcomers) EXPECT_EQ(spend(n), "made") << n;
   EXPECT_THAT(spend("2001:dbb:4::1"), ::testing::AnyOf("all waits 1200", "all waits 1199"));
   EXPECT_THAT(spend("198.51.100.5"), ::testing::AnyOf("waits 1200", "waits 1199")) << "its /24 made one";
