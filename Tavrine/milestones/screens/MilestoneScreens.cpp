@@ -13,6 +13,7 @@
 #include "Tavrine/ui_kit/CellSelection.h"
 #include "Tavrine/pickers/DateSelectionViewController.h"
 #include "Tavrine/ui_kit/forms/CellKinds.h"
+#include "Tavrine/ui_kit/forms/CellProviders.h"
 #include "Tavrine/ui_kit/rows/ChoiceRows.h"
 #include "Tavrine/ui_kit/rows/DropdownRows.h"
 #include "platform/ui/CollectionView.h"
@@ -145,30 +146,23 @@ ui::SectionLayout milestoneListLayout(int section, int width) {
   return settingsRowLayout(35, false, 15);
 }
 
+void bindMilestoneListCell(const std::shared_ptr<ManageMilestonesAdapter>& me, ui::CollectionViewCell& cell,
+                           const ui::AnyHashable& item) {
+  configureBoundCell(
+      cell, item,
+      cellBinding<MilestoneCell, MilestoneViewModel>([&](MilestoneCell& card, const MilestoneViewModel& m) {
+        card.configure(m, me->recordState(m.id), delegateOf<EntityInteractionDelegate2>(me));
+      }),
+      createNewBinding(me), shown<FooterCCell>(),
+      cellBinding<TwoChoiceRadioButtonCell, TwoChoiceViewModel>([&](TwoChoiceRadioButtonCell& radio, const auto& m) {
+        radio.configure(m, delegateOf<MultiChoiceDelegate>(me));
+      }),
+      cellBinding<MilestoneFilteringTechniqueCell, MilestoneFilteringTechnique>(
+          [&](MilestoneFilteringTechniqueCell& technique, MilestoneFilteringTechnique t) { technique.configure(t, me); }));
+}
+
 ui::CollectionView::CellProvider milestoneCellProvider(std::weak_ptr<ManageMilestonesAdapter> weak) {
-  return [weak](ui::CollectionView& view, ui::IndexPath path, const ui::AnyHashable& item) -> ui::CollectionViewCell* {
-    auto a = weak.lock();
-    if (!a) return nullptr;
-    auto* cell = view.dequeueReusableCell(a->reuseIdentifier(path), path);
-    if (auto* card = dynamic_cast<MilestoneCell*>(cell)) {
-      if (const auto* m = item.as<MilestoneViewModel>())
-        card->configure(*m,
-                        UiState{a->activeItemIds->contains(m->id), a->workflow_, a->interactionStatus, std::nullopt, true},
-                        std::weak_ptr<EntityInteractionDelegate2>(a));
-    } else if (auto* add = dynamic_cast<CreateNewCCell*>(cell)) {
-      if (const auto* m = item.as<CreateNewViewModel>()) {
-        add->configure(*m);
-        add->delegate = std::weak_ptr<CreateNewEntityDelegate>(a);
-      }
-    } else if (auto* footer = dynamic_cast<FooterCCell*>(cell)) {
-      if (const auto* m = item.as<FooterViewModel>()) footer->configure(*m);
-    } else if (auto* radio = dynamic_cast<TwoChoiceRadioButtonCell*>(cell)) {
-      if (const auto* m = item.as<TwoChoiceViewModel>()) radio->configure(*m, std::weak_ptr<MultiChoiceDelegate>(a));
-    } else if (auto* technique = dynamic_cast<MilestoneFilteringTechniqueCell*>(cell)) {
-      if (const auto* t = item.as<MilestoneFilteringTechnique>()) technique->configure(*t, a);
-    }
-    return cell;
-  };
+  return makeCellProvider(std::move(weak), bindMilestoneListCell);
 }
 
 SettingsListHooks milestoneListHooks(const std::shared_ptr<ManageMilestonesAdapter>& adapter,
