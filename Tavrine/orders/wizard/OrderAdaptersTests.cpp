@@ -649,6 +649,30 @@ class OrderCurrencies : public OrderReview {
     if (kept) *kept = quote;
     return quote->formOrder();
   }
+  // The review of `quoted`, loaded, and its Submit: the order the service took, or none
+  // (the failure said).
+  std::optional<OrderViewModel> reviewAndPay(const OrderViewModel& quoted, std::shared_ptr<OrderReviewAdapter>* kept = nullptr) {
+    auto review = makeThroughBackend(OrderSummaryPurpose::prePaymentReview);
+    review->setFormOrder(quoted);
+    test::Events<bool> reloaded(review->reloadMainView.asObservable());
+    review->load();
+    if (!reloaded.waitForValues(1)) return std::nullopt;
+    if (kept) *kept = review;
+    auto context = paymentContext(review);
+    test::Events<EntityPayload> submitted(review->entityModificationRelay.asObservable());
+    test::Events<std::pair<std::exception_ptr, RetriableAction>> retries(review->retryAlerts.asObservable());
+    review->requestToPay();
+    if (!test::eventually([&] { return !submitted.values().empty() || !retries.values().empty(); })) {
+      ADD_FAILURE() << "the payment never ended";
+      return std::nullopt;
+    }
+    if (!retries.values().empty()) {
+      ADD_FAILURE() << tavrine::errorMessage(retries.values()[0].first);
+      return std::nullopt;
+    }
+    const auto* placed = submitted.values()[0].first<OrderViewModel>();
+    return placed ? std::optional<OrderViewModel>(*placed) : std::nullopt;
+  }
   static OrderViewModel toQuote(const std::string& id) {
     auto o = OrderViewModel::makeEmpty(id);
     o.orgId = "o1";
@@ -840,17 +864,7 @@ TEST_F(OrderCurrencies, APriceThatMovedIsHeldAgainOnlyAfterANewQuote) {
   ASSERT_TRUE(requoted);
   EXPECT_EQ(toRaw(requoted->currency), std::string("USD"));
   EXPECT_TRUE(requoted->authorizedPaymentId.empty());
-  auto second = makeThroughBackend(OrderSummaryPurpose::prePaymentReview);
-  second->setFormOrder(*requoted);
-  test::Events<bool> secondLoaded(second->reloadMainView.asObservable());
-  second->load();
-  ASSERT_TRUE(secondLoaded.waitForValues(1));
-  auto secondContext = paymentContext(second);
-  test::Events<EntityPayload> submitted(second->entityModificationRelay.asObservable());
-  test::Events<std::pair<std::exception_ptr, RetriableAction>> secondRetries(second->retryAlerts.asObservable());
-  second->requestToPay();
-  ASSERT_TRUE(test::eventually([&] { return !submitted.values().empty() || !secondRetries.values().empty(); }));
-  ASSERT_TRUE(secondRetries.values().empty()) << tavrine::errorMessage(secondRetries.values()[0].first);
+  ASSERT_TRUE(reviewAndPay(*requoted));
   ASSERT_EQ(held().size(), 2u);
   EXPECT_EQ(held()[1].currency, "usd");
   EXPECT_EQ(held()[1].amount, 247);
@@ -886,20 +900,10 @@ TEST_F(OrderCurrencies, TheOrderCountsTheKeysTheQuotePricedAndSaysWhyTheOthersAr
   for (const auto& k : page->untranslatableKeys()) leftOut.insert(k.id + ":" + std::to_string(toRaw(k.reason)));
   EXPECT_EQ(leftOut, (std::set<std::string>{"a2:1", "a4:1", "a6:1", "a7:0"}));
 
-  auto review = makeThroughBackend(OrderSummaryPurpose::prePaymentReview);
-  review->setFormOrder(*quoted);
-  test::Events<bool> reloaded(review->reloadMainView.asObservable());
-  review->load();
-  ASSERT_TRUE(reloaded.waitForValues(1));
-  EXPECT_EQ(keysInScope(*review), "3");
-  auto context = paymentContext(review);
-  test::Events<EntityPayload> submitted(review->entityModificationRelay.asObservable());
-  test::Events<std::pair<std::exception_ptr, RetriableAction>> retries(review->retryAlerts.asObservable());
-  review->requestToPay();
-  ASSERT_TRUE(test::eventually([&] { return !submitted.values().empty() || !retries.values().empty(); }));
-  ASSERT_TRUE(retries.values().empty()) << tavrine::errorMessage(retries.values()[0].first);
-  const auto* placed = submitted.values()[0].first<OrderViewModel>();
+  std::shared_ptr<OrderReviewAdapter> review;
+  const auto placed = reviewAndPay(*quoted, &review);
   ASSERT_TRUE(placed);
+  EXPECT_EQ(keysInScope(*review), "3");
   EXPECT_EQ(placed->keyCount, 3) << "the order card's count";
   EXPECT_EQ(placed->translationKeys.size(), 3u) << "the keys stamped with the order";
   std::lock_guard lock(mutex);
@@ -959,18 +963,9 @@ TEST_F(OrderCurrencies, BetweenTheCurrencysStepsTheLinesAddUpToTheTotalAndTheHol
     EXPECT_EQ(amountIn(c.sum), sum) << "the total is the lines' sum";
     if (!c.heldUnits) continue;
 
-    auto review = makeThroughBackend(OrderSummaryPurpose::prePaymentReview);
-    review->setFormOrder(*quoted);
-    test::Events<bool> reloaded(review->reloadMainView.asObservable());
-    review->load();
-    ASSERT_TRUE(reloaded.waitForValues(1));
+    std::shared_ptr<OrderReviewAdapter> review;
+    ASSERT_TRUE(reviewAndPay(*quoted, &review));
     EXPECT_EQ(review->itemsForSection(OrderReviewSection::orderTotal), totalItems) << "the review says the same";
-    auto context = paymentContext(review);
-    test::Events<EntityPayload> submitted(review->entityModificationRelay.asObservable());
-    test::Events<std::pair<std::exception_ptr, RetriableAction>> retries(review->retryAlerts.asObservable());
-    review->requestToPay();
-    ASSERT_TRUE(test::eventually([&] { return !submitted.values().empty() || !retries.values().empty(); }));
-    ASSERT_TRUE(retries.values().empty()) << tavrine::errorMessage(retries.values()[0].first);
     std::lock_guard lock(mutex);
     EXPECT_EQ(intents.back().amount, c.heldUnits);
     EXPECT_EQ(intents.back().status, "succeeded");

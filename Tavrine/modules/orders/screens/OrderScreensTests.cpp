@@ -93,6 +93,13 @@ class OrderScreens : public ::testing::Test, protected OrderReviewDoubles {
     show(screen);
     return screen;
   }
+  // The payment context of the review `screen`, with a card chosen.
+  static std::shared_ptr<PaymentContext> cardChosenOn(const std::shared_ptr<OrderReviewViewController>& screen) {
+    auto context = std::make_shared<PaymentContext>();
+    context->setDelegate(std::static_pointer_cast<PaymentContextDelegate>(screen));
+    context->setSelectedPaymentOption(platform::payment::PaymentMethodOption{"pm_1", "Visa 4242", true});
+    return context;
+  }
   static OrderViewModel order() {
     auto o = OrderViewModel::makeEmpty("ORDER1");
     o.translationKeys = {key("k1"), key("k2")};
@@ -301,9 +308,7 @@ TEST_F(OrderScreens, SubmitStaysDisabledUntilThePaymentIsOverAndThePaidOrderGoes
   o.billingAddress.addressLine1 = "12 Harbour Street";
   o.paymentMethod = PaymentMethodViewModel{"Visa 4242", true, std::nullopt};
   screen->orderReviewAdapter->setFormOrder(o);
-  auto context = std::make_shared<PaymentContext>();
-  context->setDelegate(std::static_pointer_cast<PaymentContextDelegate>(screen));
-  context->setSelectedPaymentOption(platform::payment::PaymentMethodOption{"pm_1", "Visa 4242", true});
+  auto context = cardChosenOn(screen);
   std::vector<EntityPayload> sent;
   screen->orderSummaryObserver = [&](const EntityPayload& p) { sent.push_back(p); };
   int payRequests = 0;
@@ -351,9 +356,7 @@ TEST_F(OrderScreens, AfterThePriceMovedTheReviewLeadsToANewQuoteAndHoldsNothing)
   o.translationsByLanguage["de"].currency = "CAD";
   o.paymentMethod = PaymentMethodViewModel{"Visa 4242", true, std::nullopt};
   screen->orderReviewAdapter->setFormOrder(o);
-  auto context = std::make_shared<PaymentContext>();
-  context->setDelegate(std::static_pointer_cast<PaymentContextDelegate>(screen));
-  context->setSelectedPaymentOption(platform::payment::PaymentMethodOption{"pm_1", "Visa 4242", true});
+  auto context = cardChosenOn(screen);
   std::vector<EntityPayload> sent;
   screen->orderSummaryObserver = [&](const EntityPayload& p) { sent.push_back(p); };
   screen->paymentProcessingObserver = [context](bool) { context->requestPayment(); };
@@ -427,6 +430,10 @@ TEST_F(OrderScreens, TheWizardShowsItsStepsAndThePageOfTheCurrentOne) {
   pages.orderAddons = [this] {
     return std::make_shared<OrderAddonsViewController>(generic, std::make_shared<OrderAddonsAdapter>(generic, scope));
   };
+  GengoQuoteResult q;
+  q.acceptedOrders = {priced("de", "1.25", 5, {"home.title"})};
+  quotes->answers = {[q] { return rx::Single<GengoQuoteResult>::just(q); }};
+  pages.orderReview = [this] { return makeReview(OrderSummaryPurpose::getQuote); };
   auto wizard = std::make_shared<CreateOrderViewController>(generic, adapter, pages);
   wizard->viewPurpose = ViewPurpose::create;
   show(wizard, {1000, 620});
@@ -457,6 +464,15 @@ TEST_F(OrderScreens, TheWizardShowsItsStepsAndThePageOfTheCurrentOne) {
   // Go back on the page steps back in the wizard.
   QTest::mouseClick(wizard->orderAddonsVC->macStyleBottomBar->cancelButton, Qt::LeftButton);
   ASSERT_TRUE(test::waitUntil([&] { return adapter->highlightedStep() == WizardStep::selectLanguage; }));
+  // On the quote page the scope's notice tells how many of the chosen keys the quote priced.
+  adapter->selectedEntitySubject.onNext(forward);
+  ASSERT_TRUE(test::waitUntil([&] { return wizard->shownPage == wizard->orderAddonsVC; }));
+  QTest::mouseClick(wizard->orderAddonsVC->macStyleBottomBar->primaryButton, Qt::LeftButton);
+  ASSERT_TRUE(test::waitUntil([&] { return wizard->getQuoteVC && wizard->shownPage == wizard->getQuoteVC; }));
+  ASSERT_TRUE(test::waitUntil([&] { return notice->text() == "Keys selected: 2 (1 in the order)"; }))
+      << notice->text().toStdString();
+  EXPECT_FALSE(adapter->isComplete(WizardStep::getQuote)) << "a quote shown is not yet accepted";
+  test::saveSettledScreenshot(*window, "order-wizard-quote.png");
 }
 
 // Without the payment service's settings on this computer, the payment step
