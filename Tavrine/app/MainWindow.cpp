@@ -856,10 +856,14 @@ void MainWindow::buildMenu() {
         takeKeyboardToScreen(screen->view());
     };
   };
+  // A command that replaces or closes screens asks first where one holds unsaved work.
+  auto askingFirst = [this](auto run) {
+    return [this, run] { runAskingFirst(run); };
+  };
   auto* file = menuBar()->addMenu(QStringLiteral("&File"));
   file->setObjectName(QStringLiteral("fileMenu"));
   // New Project and Sign out act from every screen of a signed-in window: home first.
-  auto* newProject = add(file, QStringLiteral("&New Project"), QKeySequence::New, opening([this] {
+  auto* newProject = add(file, QStringLiteral("&New Project"), QKeySequence::New, askingFirst(opening([this] {
     if (!main_) return;
     // The form comes over home in one step, else home's list is heard on the way to it.
     HomeViewController* shown = main_->findHomeScreen();
@@ -876,18 +880,25 @@ void MainWindow::buildMenu() {
       return;
     }
     if (auto* home = main_->goHome()) home->openCreateProject();
-  }));
+  })));
   newProject->setObjectName(QStringLiteral("newProjectAction"));
   auto* importFiles = add(file, QStringLiteral("&Import Files\u2026"), QKeySequence(),
-                          opening([this] { screensCanPerform(main_.get(), "import", true); }));
+                          askingFirst(opening([this] { screensCanPerform(main_.get(), "import", true); })));
   importFiles->setObjectName(QStringLiteral("importAction"));
   auto* exportFiles = add(file, QStringLiteral("&Export Files\u2026"), QKeySequence(),
-                          opening([this] { screensCanPerform(main_.get(), "export", true); }));
+                          askingFirst(opening([this] { screensCanPerform(main_.get(), "export", true); })));
   exportFiles->setObjectName(QStringLiteral("exportAction"));
   file->addSeparator();
-  auto* signOut = add(file, QString::fromStdString(localized("sign_out")), QKeySequence(), [this] {
-    if (auto* home = main_ ? main_->goHome() : nullptr) home->didChooseSideMenuAction(SideMenuAction::signOut);
-  });
+  auto* signOut = add(file, QString::fromStdString(localized("sign_out")), QKeySequence(), askingFirst([this] {
+    if (!main_) return;
+    // Its question comes over the screen in front: nothing moves before it is answered, and
+    // the sign-out itself takes every screen down.
+    if (auto* home = main_->findHomeScreen()) {
+      home->didChooseSideMenuAction(SideMenuAction::signOut);
+      return;
+    }
+    if (auto* home = main_->goHome()) home->didChooseSideMenuAction(SideMenuAction::signOut);
+  }));
   signOut->setObjectName(QStringLiteral("signOutAction"));
   file->addSeparator();
   auto* quit = add(file, QStringLiteral("&Quit"), QKeySequence::Quit, [] { QApplication::closeAllWindows(); });
@@ -937,9 +948,10 @@ void MainWindow::buildMenu() {
   find->setObjectName(QStringLiteral("findAction"));
 
   auto* windowMenu = menuBar()->addMenu(QStringLiteral("&Window"));
+  windowMenu->setObjectName(QStringLiteral("windowMenu"));
   // Back to the projects from wherever the window is.
   auto* goHome = add(windowMenu, QStringLiteral("&Home"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_H),
-                     [this] { if (main_) main_->goHome(); });
+                     askingFirst([this] { if (main_) main_->goHome(); }));
   goHome->setObjectName(QStringLiteral("goHomeAction"));
   // Back to the changes that wait for an answer, once their window was put off.
   auto* heldChanges = add(windowMenu, QString::fromStdString(localized("held_changes_menu_none")), QKeySequence(), [this] {
@@ -983,6 +995,50 @@ std::vector<std::shared_ptr<BaseViewController>> MainViewController::screensWith
         busy.push_back(screen);
   }
   return busy;
+}
+
+namespace {
+
+BaseViewController* holdingUnsavedWork(platform::ui::ViewController* controller) {
+  if (!controller) return nullptr;
+  // What shows over the screen first: the question is asked where the user is.
+  if (auto* over = holdingUnsavedWork(controller->presentedViewController())) return over;
+  for (const auto& child : controller->children())
+    if (auto* page = holdingUnsavedWork(child.get())) return page;
+  auto* screen = dynamic_cast<BaseViewController*>(controller);
+  if (!screen || !screen->isViewLoaded() || !screen->view()->isVisible()) return nullptr;
+  return screen->holdsUnsavedWork() ? screen : nullptr;
+}
+
+}  // namespace
+
+BaseViewController* MainViewController::screenHoldingUnsavedWork() const {
+  if (!layout_) return nullptr;
+  for (const auto& [panel, navigation] : layout_->model().viewControllers()) {
+    if (!navigation) continue;
+    for (const auto& vc : navigation->viewControllers())
+      if (auto* screen = holdingUnsavedWork(vc.get())) return screen;
+  }
+  return nullptr;
+}
+
+void MainWindow::runAskingFirst(const std::function<void()>& run) {
+  BaseViewController* holding = main_ ? main_->screenHoldingUnsavedWork() : nullptr;
+  if (!holding) {
+    run();
+    return;
+  }
+  holding->confirmLeavingWithoutSaving();
+  auto* question = dynamic_cast<platform::ui::AlertController*>(holding->presentedViewController());
+  if (!question) return;
+  QPointer<MainWindow> self(this);
+  connect(question, &platform::ui::AlertController::answered, this, [self, run](platform::ui::AlertAction::Style style) {
+    if (style != platform::ui::AlertAction::Style::destructive) return;
+    // Once the screen has gone: another may still hold work of its own.
+    QTimer::singleShot(0, self, [self, run] {
+      if (self) self->runAskingFirst(run);
+    });
+  });
 }
 
 bool MainWindow::askBeforeClosingOverRunningWork() {

@@ -108,6 +108,9 @@ class MainViewController : public platform::ui::ViewController {
   bool isSignedInHomePlaced() const;
   // The screens of the panels whose work closing the window would cut short.
   std::vector<std::shared_ptr<BaseViewController>> screensWithRunningWork() const;
+  // A screen in view (in a panel, a page of one, or a sheet over one) holding work a command
+  // that replaces the window's screens would drop; none without.
+  BaseViewController* screenHoldingUnsavedWork() const;
   // The screen stream failed: the home screen's spinner goes, and an alert whose
   // OK signs out through the home screen's adapter (when one was found).
   void onboardingFailed(const std::exception_ptr& error);
@@ -209,6 +212,10 @@ class MainWindow : public platform::ui::Window {
   // Asks before a close that would cut a screen's work short (true: asked, the
   // close waits); agreed, the work stops and the window closes afterwards.
   bool askBeforeClosingOverRunningWork();
+  // Runs a menu command that replaces or closes screens: where a screen in view holds unsaved
+  // work, the question its Escape asks comes first, and the command goes on only once that
+  // screen was left by "Do not save" (Cancel, or Save, leaves everything as it was).
+  void runAskingFirst(const std::function<void()>& run);
   // Keeps the window's size and maximised state for the next start.
   void rememberGeometry() const;
   // The window's title is the centre screen's (a form beside it that shows its

@@ -8,7 +8,54 @@ namespace keyboard_road {
 
 // Suites of their own: a ctest entry each, run beside the other roads.
 class KeyboardRoadMembers : public KeyboardRoad {};
-class KeyboardRoadMenu : public KeyboardRoad {};
+class KeyboardRoadMenu : public KeyboardRoad {
+ protected:
+  // From the first start to the order wizard's languages, a language unticked by Space: the keyboard
+  // stands on that language's row.
+  void toTheOrderWizardsLanguagesWithOneUnticked(ProjectActionViewController*& actions, CreateOrderViewController*& wizard) {
+    ManageKeysViewController* keyList = nullptr;
+    ASSERT_NO_FATAL_FAILURE(toAKeyListWithAKey(actions, keyList));
+    QStringList passed;
+    ROAD_STEP(tabUntil([&](QWidget* w) { return w == keyList->mainView.data(); }, &passed, 20))
+        << passed.join(", ").toStdString();
+    press(Qt::Key_Escape);
+    ASSERT_NO_FATAL_FAILURE(openAction(actions, "Order translations"));
+    auto* orders = centerIs<ManageOrdersViewController>();
+    ROAD_STEP(orders);
+    ROAD_STEP(tabUntil([&](QWidget* w) { return w == orders->mainCollectionView.data(); }, &passed, 20))
+        << passed.join(", ").toStdString();
+    ROAD_STEP(downUntil(orders->mainCollectionView, [](QWidget* cell) { return qobject_cast<CreateNewCCell*>(cell) != nullptr; }));
+    press(Qt::Key_Return);
+    wizard = centerIs<CreateOrderViewController>();
+    ROAD_STEP(wizard);
+    ROAD_STEP(eventually([&] { return wizard->pageNextButton->isVisible() && wizard->pageNextButton->isEnabled(); }));
+    ROAD_STEP(tabUntil([&](QWidget* w) { return w == wizard->pageNextButton.data(); }, &passed, 20))
+        << passed.join(", ").toStdString();
+    press(Qt::Key_Return);
+    ROAD_STEP(eventually([&] {
+      return wizard->projectLangsVC && wizard->shownPage == wizard->projectLangsVC &&
+             wizard->projectLangsVC->view()->isVisible() && focused() &&
+             wizard->projectLangsVC->view()->isAncestorOf(focused());
+    })) << describeFocus().toStdString();
+    platform::ui::CollectionView* list = wizard->projectLangsVC->mainCollectionView;
+    ROAD_STEP(tabUntil([&](QWidget* w) { return w == list || list->isAncestorOf(w); }, &passed, 6))
+        << passed.join(", ").toStdString();
+    ROAD_STEP(languageTicked(wizard) == std::optional<bool>(true)) << test::spokenFocus().toStdString();
+    press(Qt::Key_Space);
+    ROAD_STEP(eventually([&] { return languageTicked(wizard) == std::optional<bool>(false); }))
+        << "Space unticks the language: " << test::spokenFocus().toStdString();
+  }
+
+  // Whether the languages' current row is ticked, as a screen reader hears it; none off the list.
+  static std::optional<bool> languageTicked(CreateOrderViewController* wizard) {
+    platform::ui::CollectionView* list = wizard->projectLangsVC ? wizard->projectLangsVC->mainCollectionView.data() : nullptr;
+    const auto row = list ? list->currentIndexPath() : std::nullopt;
+    QWidget* cell = row ? list->cellForItem(*row) : nullptr;
+    QAccessibleInterface* told = cell ? QAccessible::queryAccessibleInterface(cell) : nullptr;
+    if (!told) return std::nullopt;
+    return bool(told->state().checked);
+  }
+};
 
 // The new-member pane beside the project's members, by keys in the program's window: a role chosen
 // by Space (the next one, or Translator, whose languages then show), Escape asks and offers no Save
@@ -21,9 +68,69 @@ TEST_F(KeyboardRoadMembers, LeavingTheNewMemberPaneUnsavedGivesTheKeyboardBackTo
   }
 }
 
-// The same pane by mouse, the side menu hidden: the card clicked is the one the keyboard comes back to.
+// The same pane by mouse, the side menu hidden and shown: the card clicked is the one the keyboard
+// comes back to.
 TEST_F(KeyboardRoadMembers, LeavingTheNewMemberPaneOpenedByMouseGivesTheKeyboardBackToItsCard) {
-  ASSERT_NO_FATAL_FAILURE(leaveTheNewMemberPaneUnsavedByMouse("Translator"));
+  for (const bool sideMenu : {false, true}) {
+    SCOPED_TRACE(sideMenu ? "the side menu shown" : "the side menu hidden");
+    ASSERT_NO_FATAL_FAILURE(leaveTheNewMemberPaneUnsavedByMouse("Translator", sideMenu));
+  }
+}
+
+// A menu command over the new-member pane with a role chosen, by mouse with the side menu shown, asks
+// what Escape asks; Cancel keeps the pane and its role. Ctrl+N then asks again, and "Do not save"
+// lets New Project go on.
+TEST_F(KeyboardRoadMembers, AMenuCommandOverTheNewMemberPaneAsksFirst) {
+  ManageMembersViewController* members = nullptr;
+  ASSERT_NO_FATAL_FAILURE(toTheMembers(members, true));
+  platform::ui::CollectionView* list = members->mainCollectionView;
+  QPointer<CreateNewCCell> create;
+  ROAD_STEP(eventually([&] {
+    for (auto* c : list->viewport()->findChildren<CreateNewCCell*>())
+      if (c->isVisible() && e2e::onScreen(c)) create = c;
+    return create != nullptr;
+  })) << describeScreen();
+  e2e::click(create);
+  QPointer<QWidget> form;
+  ROAD_STEP(eventually([&] {
+    form = window->findChild<QWidget*>("memberForm");
+    return form && form->isVisible() && focused() && form->isAncestorOf(focused());
+  })) << describeFocus().toStdString();
+  QPointer<RadioButtonTCell> row;
+  ROAD_STEP(eventually([&] {
+    for (auto* r : form->findChildren<RadioButtonTCell*>())
+      if (r->isVisible() && r->optionLabel && r->optionLabel->text().contains("Translator") && e2e::onScreen(r)) row = r;
+    return row != nullptr;
+  }));
+  e2e::click(row->contentView.data());
+  ROAD_STEP(eventually([&] { return row && row->isRadioButtonSelected; }));
+  ASSERT_NO_FATAL_FAILURE(runMenuCommand("fileMenu", 'F', "exportAction", true));
+  QPointer<QWidget> question = questionAsked("Export Files by mouse");
+  ROAD_STEP(question);
+  shot("new-member-menu-command-asks");
+  press(Qt::Key_Escape);
+  ROAD_STEP(eventually([&] { return !question || !question->isVisible(); }));
+  window->activateWindow();
+  ROAD_STEP(QTest::qWaitForWindowActive(window));
+  ROAD_STEP(eventually([&] { return focused() && form && form->isAncestorOf(focused()); }))
+      << "Cancel: back in the pane, " << describeFocus().toStdString();
+  EXPECT_TRUE(form->isVisible() && row && row->isRadioButtonSelected) << "the pane keeps its role";
+  EXPECT_EQ(center(), members);
+
+  QTest::keySequence(focused(), QKeySequence::New);
+  question = questionAsked("Ctrl+N");
+  ROAD_STEP(question);
+  QStringList passed;
+  ROAD_STEP(tabUntil(buttonShowing(QString::fromStdString(localized("do_not_save"))), &passed, 6))
+      << passed.join(", ").toStdString();
+  press(Qt::Key_Return);
+  window->activateWindow();
+  ROAD_STEP(QTest::qWaitForWindowActive(window));
+  ROAD_STEP(eventually([&] {
+    return dynamic_cast<CreateProjectViewController*>(center()) && focused() && center()->view()->isAncestorOf(focused());
+  }, 10)) << "New Project goes on: " << describeFocus().toStdString();
+  EXPECT_FALSE(form && form->isVisible()) << "the pane is gone";
+  shot("new-project-after-the-pane-left");
 }
 
 // The side menu's "Organization" by keys: the organisation's screen opens and takes the keyboard
@@ -297,6 +404,101 @@ TEST_F(KeyboardRoadMenu, EscapeAfterAnImportFromTheFileMenuGivesTheKeyboardBackT
   QWidget* before = focused();
   press(Qt::Key_Tab);
   EXPECT_TRUE(focused() && focused() != before && focused()->isVisible()) << describeFocus().toStdString();
+}
+
+
+// Each menu command that would take the order wizard away, by keys, by its shortcut and by mouse, asks
+// what Escape asks before anything moves; Cancel leaves the wizard, its page and the unticked language
+// as they were, the keyboard back in the wizard. "Do not save" lets the command go on: Export Files…
+// opens its screen, and Sign out asks its own question over the project's screen, not over Home.
+TEST_F(KeyboardRoadMenu, AMenuCommandOverAHalfMadeOrderAsksAsEscapeDoesFirst) {
+  ProjectActionViewController* actions = nullptr;
+  CreateOrderViewController* wizard = nullptr;
+  ASSERT_NO_FATAL_FAILURE(toTheOrderWizardsLanguagesWithOneUnticked(actions, wizard));
+  const QString row = test::spokenFocus();
+  struct Command {
+    const char* what;
+    const char* menu;
+    char letter;
+    const char* action;
+    bool byMouse;
+    QKeySequence keys;
+  };
+  const Command commands[] = {
+      {"Ctrl+N", nullptr, 0, nullptr, false, QKeySequence::New},
+      {"Ctrl+Shift+H", nullptr, 0, nullptr, false, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_H)},
+      {"File, New Project by keys", "fileMenu", 'F', "newProjectAction", false, {}},
+      {"File, Export Files by keys", "fileMenu", 'F', "exportAction", false, {}},
+      {"File, Import Files by mouse", "fileMenu", 'F', "importAction", true, {}},
+      {"File, Sign out by mouse", "fileMenu", 'F', "signOutAction", true, {}},
+      {"Window, Home by keys", "windowMenu", 'W', "goHomeAction", false, {}},
+  };
+  for (const Command& c : commands) {
+    SCOPED_TRACE(c.what);
+    told = std::make_unique<test::AccessibleEventLog>();
+    if (c.menu) {
+      ASSERT_NO_FATAL_FAILURE(runMenuCommand(c.menu, c.letter, c.action, c.byMouse));
+    } else {
+      QTest::keySequence(focused(), c.keys);
+    }
+    QPointer<QWidget> question = questionAsked(c.what);
+    ROAD_STEP(question);
+    EXPECT_EQ(center(), wizard) << "nothing moved before the answer";
+    EXPECT_EQ(wizard->shownPage, wizard->projectLangsVC);
+    EXPECT_FALSE(e2e::widgetShowing(QString::fromStdString(localized("common_save")), question)) << "an order is not saved half made";
+    // After its menu, nothing of the window behind is heard before the question.
+    QStringList behind;
+    for (const auto& e : told->focusEvents()) {
+      if (e.role == QAccessible::MenuItem || e.role == QAccessible::PopupMenu || qobject_cast<QMenu*>(e.alive.data()) ||
+          qobject_cast<QMenuBar*>(e.alive.data()))
+        behind.clear();
+      else if (e.window == window)
+        behind << QStringLiteral("%1 %2").arg(int(e.role)).arg(e.name);
+    }
+    EXPECT_EQ(behind.join(", ").toStdString(), "") << "heard behind the question";
+    if (std::string_view(c.what) == "Ctrl+N") shot("order-menu-command-asks");
+    press(Qt::Key_Escape);
+    ROAD_STEP(eventually([&] { return !question || !question->isVisible(); })) << "Escape is Cancel";
+    window->activateWindow();
+    ROAD_STEP(QTest::qWaitForWindowActive(window));
+    ROAD_STEP(eventually([&] { return focused() && wizard->view()->isAncestorOf(focused()); }))
+        << "back in the wizard: " << describeFocus().toStdString();
+    EXPECT_EQ(center(), wizard);
+    EXPECT_EQ(wizard->shownPage, wizard->projectLangsVC);
+    EXPECT_EQ(test::spokenFocus(), row) << "the keyboard is back on the unticked language";
+    EXPECT_EQ(languageTicked(wizard), std::optional<bool>(false)) << "the language is still unticked";
+  }
+
+  // Do not save, and the command goes on.
+  ASSERT_NO_FATAL_FAILURE(runMenuCommand("fileMenu", 'F', "exportAction", false));
+  QPointer<QWidget> question = questionAsked("Export Files");
+  ROAD_STEP(question);
+  QStringList passed;
+  ROAD_STEP(tabUntil(buttonShowing(QString::fromStdString(localized("do_not_save"))), &passed, 6))
+      << passed.join(", ").toStdString();
+  press(Qt::Key_Return);
+  window->activateWindow();
+  ROAD_STEP(QTest::qWaitForWindowActive(window));
+  ROAD_STEP(eventually([&] { return center() != wizard && center() != actions && center()->view()->isVisible(); }))
+      << "Export Files goes on: " << describeScreen();
+  platform::ui::ViewController* exports = center();
+  ROAD_STEP(eventually([&] { return focused() && exports->view()->isAncestorOf(focused()); }, 10)) << describeFocus().toStdString();
+  shot("order-left-for-the-exports");
+
+  // Sign out's question comes over the screen in front; Cancel leaves the user there.
+  ASSERT_NO_FATAL_FAILURE(runMenuCommand("fileMenu", 'F', "signOutAction", false));
+  QPointer<QWidget> signOut;
+  ROAD_STEP(eventually([&] {
+    signOut = focused() && focused()->window() != window ? focused()->window() : nullptr;
+    return signOut && signOut->objectName() == "signOutConfirmation";
+  })) << describeFocus().toStdString();
+  EXPECT_EQ(center(), exports) << "nothing moved before the answer";
+  shot("sign-out-asked-over-the-exports");
+  press(Qt::Key_Escape);
+  ROAD_STEP(eventually([&] { return !signOut || !signOut->isVisible(); }));
+  window->activateWindow();
+  ROAD_STEP(QTest::qWaitForWindowActive(window));
+  EXPECT_EQ(center(), exports) << "Cancel leaves the user where they were";
 }
 
 }  // namespace keyboard_road

@@ -979,6 +979,44 @@ class KeyboardRoad : public ::testing::Test {
     }));
   }
 
+  // A command of the menu bar by keys (Alt and the menu's letter, Down to the command, Return) or by
+  // mouse (a click on the middle of the menu's title, one on the middle of the command).
+  void runMenuCommand(const char* menuName, char letter, const char* actionName, bool byMouse) {
+    auto* bar = window->findChild<QMenuBar*>();
+    auto* menu = window->findChild<QMenu*>(menuName);
+    auto* action = window->findChild<QAction*>(actionName);
+    ROAD_STEP(bar && menu && action) << menuName << " " << actionName;
+    if (byMouse) {
+      QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+      ROAD_STEP(eventually([&] { return menu->isVisible(); }, 5)) << "a click opens " << menuName;
+      ROAD_STEP(action->isEnabled()) << actionName;
+      QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+    } else {
+      press(Qt::Key(Qt::Key_A + (letter - 'A')), Qt::AltModifier);
+      ROAD_STEP(eventually([&] { return menu->isVisible() && menu->activeAction(); }, 5)) << "Alt opens " << menuName;
+      for (int i = 0; i < 10 && menu->activeAction() != action; ++i) {
+        QTest::keyClick(menu, Qt::Key_Down);
+        QTest::qWait(20);
+      }
+      ROAD_STEP(menu->activeAction() == action && action->isEnabled()) << actionName;
+      QTest::keyClick(menu, Qt::Key_Return);
+    }
+    ROAD_STEP(eventually([&] { return !menu->isVisible(); }, 5)) << menuName << " closes";
+  }
+
+  // The question a screen's Escape asks: it has the keyboard, in a window over this one.
+  QPointer<QWidget> questionAsked(const std::string& after) {
+    QPointer<QWidget> question;
+    [&] {
+      ROAD_STEP(eventually([&] {
+        question = focused() && focused()->window() != window && focused()->window()->isVisible() ? focused()->window()
+                                                                                                    : nullptr;
+        return question && e2e::widgetShowing(QString::fromStdString(localized("do_not_save")), question);
+      })) << after << " asks first: " << describeFocus().toStdString();
+    }();
+    return question;
+  }
+
   // Escape over the new-member pane with a role chosen: the question it asks has the keyboard.
   void escapeAsks(QPointer<QWidget>& question) {
     press(Qt::Key_Escape);
@@ -1070,12 +1108,13 @@ class KeyboardRoad : public ::testing::Test {
     shot("new-member-left-back-on-its-card");
   }
 
-  // The same by mouse with the side menu hidden: a click on the middle of "Create a new member", one
-  // on the middle of the `role` row, Escape, a click on "Do not save": the create card is the list's
-  // current row again, the keyboard on it, heard there alone, where it went to the first member card.
-  void leaveTheNewMemberPaneUnsavedByMouse(const QString& role) {
+  // The same by mouse with the side menu shown or hidden: a click on the middle of "Create a new
+  // member", one on the middle of the `role` row, Escape, a click on "Do not save": the create card is
+  // the list's current row again, the keyboard on it, heard there alone, where it went to the first
+  // member card (or to the side menu's first entry).
+  void leaveTheNewMemberPaneUnsavedByMouse(const QString& role, bool sideMenu) {
     ManageMembersViewController* members = nullptr;
-    ASSERT_NO_FATAL_FAILURE(toTheMembers(members, false));
+    ASSERT_NO_FATAL_FAILURE(toTheMembers(members, sideMenu));
     platform::ui::CollectionView* list = members->mainCollectionView;
     QPointer<CreateNewCCell> create;
     ROAD_STEP(eventually([&] {

@@ -158,6 +158,9 @@ class BaseViewController : public platform::ui::ViewController,
   virtual void addSearchController();
   Q_INVOKABLE virtual void closeView(QObject* sender);
   virtual void confirmLeavingWithoutSaving();
+  // Whether leaving now would drop work done here: what confirmLeavingWithoutSaving asks about.
+  // The screens that weigh what was typed only as they are left say so from their fields.
+  virtual bool holdsUnsavedWork() { return hasUnsavedChanges; }
   virtual void dismissOrPop();
   virtual void showLoadingMessage(LoadingMessage message, std::function<void(bool)> completion = {});
   // The in-app spinner, or with blocking the window's dimmed overlay; at most one of the

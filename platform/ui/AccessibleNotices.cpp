@@ -91,7 +91,7 @@ QAccessible::UpdateHandler& busListener() {
 }
 
 void gate(QAccessibleEvent* event);
-void tellIfLeftOn(const QPointer<QWidget>& control);
+void tellIfLeftOn(const QPointer<QWidget>& control, const QPointer<QWidget>& told);
 
 void passOn(QAccessibleEvent* event) {
   if (QAccessible::UpdateHandler listener = busListener()) {
@@ -223,11 +223,22 @@ void followLineField(QAccessibleEvent* event, QLineEdit* field) {
   });
 }
 
-// The control the menu bar gave the keyboard back to as its menu closed, the menu's command
-// still to run.
+// The control the menu bar (or a menu) gave the keyboard back to as its menu closed, the menu's
+// command still to run.
 QPointer<QWidget>& givenBackByTheMenuBar() {
   static QPointer<QWidget> control;
   return control;
+}
+
+// The last of that control's focus events held back (the control's, or a list's row it tells
+// as it takes the keyboard), and whether its telling is still to come.
+QPointer<QWidget>& heldBackFocus() {
+  static QPointer<QWidget> control;
+  return control;
+}
+bool& heldBackTellingDue() {
+  static bool due = false;
+  return due;
 }
 
 // Qt tells a control focused as it loses the keyboard (a screen let go of with the keyboard in
@@ -241,24 +252,38 @@ bool holdsBackFocus(QAccessibleEvent* event) {
   auto* control = static_cast<QWidget*>(object);
   QWidget* focus = QApplication::focusWidget();
   if (!control->hasFocus() && !(focus && focus->isAncestorOf(control))) return true;
-  if (control != givenBackByTheMenuBar()) return false;
-  givenBackByTheMenuBar() = nullptr;
-  QTimer::singleShot(0, control, [guard = QPointer<QWidget>(control)] { tellIfLeftOn(guard); });
+  QWidget* given = givenBackByTheMenuBar();
+  if (!given || (control != given && !given->isAncestorOf(control))) return false;
+  heldBackFocus() = control;
+  if (!std::exchange(heldBackTellingDue(), true))
+    // On the application: the telling is due whether or not the control lives till then.
+    QTimer::singleShot(0, qApp, [guard = QPointer<QWidget>(given)] {
+      heldBackTellingDue() = false;
+      if (givenBackByTheMenuBar() == guard) givenBackByTheMenuBar() = nullptr;
+      tellIfLeftOn(guard, std::exchange(heldBackFocus(), nullptr));
+    });
   return true;
 }
 
-// Told once nothing takes the keyboard on from it: the command ran, and the screen it opened (if
-// one) is placing it no more. Once it has moved on, nothing is.
-void tellIfLeftOn(const QPointer<QWidget>& control) {
+// Told once nothing takes the keyboard on from `control`: the command ran, and the screen it
+// opened (if one) is placing it no more; `told` is what it held back (the control, or its list's
+// row). Once the keyboard has moved on, or is about to go to a question the command asked in a
+// window over this one, nothing is: the control is told as the keyboard comes back.
+void tellIfLeftOn(const QPointer<QWidget>& control, const QPointer<QWidget>& told) {
   if (!control || QApplication::focusWidget() != control || !control->isVisible()) return;
+  if (QWidget* modal = QApplication::activeModalWidget();
+      modal && modal->isVisible() && modal->window() != control->window())
+    return;
   if (QObject* placing = focusBeingPlacedIn(control->window())) {
-    QObject::connect(placing, &QObject::destroyed, control, [control] {
-      QTimer::singleShot(0, control, [control] { tellIfLeftOn(control); });
+    QObject::connect(placing, &QObject::destroyed, control, [control, told] {
+      QTimer::singleShot(0, control, [control, told] { tellIfLeftOn(control, told); });
     });
     return;
   }
-  QAccessibleEvent told(control.data(), QAccessible::Focus);
-  gate(&told);
+  QWidget* which = told && told->isVisible() && (told == control || control->isAncestorOf(told)) ? told.data()
+                                                                                                 : control.data();
+  QAccessibleEvent event(which, QAccessible::Focus);
+  gate(&event);
 }
 
 void gate(QAccessibleEvent* event) {
@@ -340,7 +365,9 @@ void guardSecretText() {
   static const bool followsTheMenuBar = [] {
     if (!qApp) return false;
     QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget* old, QWidget* now) {
-      givenBackByTheMenuBar() = qobject_cast<QMenuBar*>(old) && now && !qobject_cast<QMenu*>(now) ? now : nullptr;
+      const bool fromAMenu = qobject_cast<QMenuBar*>(old) || qobject_cast<QMenu*>(old);
+      givenBackByTheMenuBar() = fromAMenu && now && !qobject_cast<QMenu*>(now) && !qobject_cast<QMenuBar*>(now) ? now
+                                                                                                            : nullptr;
     });
     return true;
   }();

@@ -145,6 +145,7 @@ void AlertController::run(const AlertAction& action) {
   auto keep = weak_from_this().lock();
   if (copy.rebuildsTheOpenersRow) leavesWithAChoice = true;
   dismiss(true);
+  emit answered(copy.style);
   if (copy.handler) copy.handler(copy);
 }
 

@@ -50,6 +50,10 @@ class AlertController : public ViewController {
   // The button widget of an action (after the view loaded).
   QPushButton* buttonFor(const std::string& title);
 
+ signals:
+  // The action chosen (by its button or by Escape), as the alert goes and before its handler runs.
+  void answered(platform::ui::AlertAction::Style style);
+
  protected:
   void loadView() override;
   bool pressesBegan(const KeyPress& press) override;

@@ -56,6 +56,7 @@ class UpdateUserViewController : public BaseViewController {
   // With something typed and not saved (a name, an address, a password) Escape and the window's
   // close ask first: Save where the form can be saved, Do not save, Cancel.
   void confirmLeavingWithoutSaving() override;
+  bool holdsUnsavedWork() override { return isViewLoaded() && hasTypedAnything(); }
   // Asks, then closes the screen and reports the deletion.
   void confirmAccountDeletion();
 

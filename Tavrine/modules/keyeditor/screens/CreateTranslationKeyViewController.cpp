@@ -153,7 +153,7 @@ void CreateTranslationKeyViewController::configureCollectionView() {
   createTranslationKeyAdapter->setDataSource(source);
 }
 
-void CreateTranslationKeyViewController::confirmLeavingWithoutSaving() {
+bool CreateTranslationKeyViewController::holdsUnsavedWork() {
   bool typed = false;
   if (isViewLoaded()) {
     for (const QLineEdit* field : view()->findChildren<QLineEdit*>())
@@ -163,6 +163,11 @@ void CreateTranslationKeyViewController::confirmLeavingWithoutSaving() {
     for (const QPlainTextEdit* text : view()->findChildren<QPlainTextEdit*>())
       typed = typed || (!text->isReadOnly() && !text->toPlainText().trimmed().isEmpty());
   }
+  return typed;
+}
+
+void CreateTranslationKeyViewController::confirmLeavingWithoutSaving() {
+  const bool typed = holdsUnsavedWork();
   hasUnsavedChanges = typed;
   if (!typed) {
     GenericCreateCollectionVC::confirmLeavingWithoutSaving();

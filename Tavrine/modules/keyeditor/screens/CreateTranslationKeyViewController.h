@@ -44,6 +44,7 @@ class CreateTranslationKeyViewController : public GenericCreateCollectionVC {
   void didSelectDone() override { didTapSaveAndDismissButton(); }
   // What was typed (the key's name, a value) is not dropped without asking.
   void confirmLeavingWithoutSaving() override;
+  bool holdsUnsavedWork() override;
   // Picked documents: in an asset project the first readable one of a known
   // type becomes the base document; otherwise the "unsupported" alert.
   void documentPickerDidPick(const std::vector<std::string>& paths, const std::string& localeId);

@@ -65,6 +65,7 @@ class InviteNewMemberViewController : public BaseViewController, public InviteNe
   // Escape and Close with something typed ask first: invite, stay, or leave it.
   void confirmLeavingWithoutSaving() override;
   void didTapCloseButton(QObject*) override { confirmLeavingWithoutSaving(); }
+  bool holdsUnsavedWork() override { return hasTypedAnything(); }
   // Whether the person has been described at all: a name, an address, a number or a dialing code.
   bool hasTypedAnything() const;
 

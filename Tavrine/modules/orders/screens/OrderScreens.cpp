@@ -879,6 +879,9 @@ void CreateOrderViewController::showStepPage(WizardStep step) {
   auto observer = stepObserver();
   auto& a = *createOrderAdapter;
   wizardStepShown = step;
+  // From the languages on, the choices made are the order's only copy until it is placed.
+  hasUnsavedChanges = step != WizardStep::notAStep && step != WizardStep::selectScope &&
+                      step != WizardStep::endWizard && step != WizardStep::wizardComplete;
   if (step != WizardStep::selectScope &&
       (!pageButtons->isAncestorOf(QApplication::focusWidget()) || !view()->isActiveWindow()))
     pageButtons->hide();
@@ -1013,6 +1016,18 @@ void CreateOrderViewController::didClickOnScopeNotice() {
   std::vector<std::string> ids;
   for (const auto& k : createOrderAdapter->inScopeKeys()) ids.push_back(k.id);
   pages.openKeysInScope(ids);
+}
+
+void CreateOrderViewController::confirmLeavingWithoutSaving() {
+  if (!hasUnsavedChanges) {
+    closeView(this);
+    return;
+  }
+  // An order half made cannot be kept: the question offers no Save.
+  QPointer<CreateOrderViewController> guard(this);
+  showLeavingWithoutSavingAlert(*this, nullptr, [guard](const platform::ui::AlertAction&) {
+    if (guard) guard->closeView(guard);
+  });
 }
 
 void CreateOrderViewController::viewWillDismiss() {

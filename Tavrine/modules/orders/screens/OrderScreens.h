@@ -143,6 +143,8 @@ class CreateOrderViewController : public BaseViewController, public KeysInScopeV
   void configureBindings() override;
   void viewWillAppear(bool animated) override;
   void viewWillDismiss() override;
+  // Past the scope, leaving asks first.
+  void confirmLeavingWithoutSaving() override;
   void showStepPage(WizardStep step);
   void showStartButton(bool show);
   Q_INVOKABLE void didTapStartButton();
