@@ -1024,43 +1024,8 @@ TEST_F(StorePowerCutTest, APowerCutInABurstOfBatchesKeepsEveryAcknowledgedOneInO
 namespace {
 
 // The kill helper run as a process of its own, its lines read as it prints them.
-struct Helper {
-  pid_t pid = -1;
-  FILE* out = nullptr;
-  explicit Helper(const std::vector<std::string>& args) {
-    int fds[2];
-    EXPECT_EQ(::pipe(fds), 0);
-    pid = ::fork();
-    if (pid == 0) {
-      ::dup2(fds[1], STDOUT_FILENO);
-      ::close(fds[0]);
-      ::close(fds[1]);
-      std::vector<char*> argv{const_cast<char*>(DOCDB_KILL_HELPER)};
-      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      ::execv(DOCDB_KILL_HELPER, argv.data());
-      ::_exit(127);
-    }
-    ::close(fds[1]);
-    out = ::fdopen(fds[0], "r");
-  }
-  // Lines until one that starts with `prefix` (returned), or the end ("").
-  std::string readUntil(const std::string& prefix) {
-    char line[512];
-    while (std::fgets(line, sizeof line, out))
-      if (std::string_view(line).starts_with(prefix)) return line;
-    return "";
-  }
-  void kill() {
-    if (pid <= 0) return;
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-    pid = -1;
-  }
-  ~Helper() {
-    kill();
-    if (out) std::fclose(out);
-  }
+struct Helper : ChildProcess {
+  explicit Helper(const std::vector<std::string>& args) : ChildProcess(DOCDB_KILL_HELPER, args) {}
 };
 
 // What a folder beside the store holds, but for the store, its lock and the copies a repair keeps.
@@ -1082,35 +1047,13 @@ std::set<std::filesystem::path> copiesBeside(const std::filesystem::path& store)
   return copies;
 }
 
-// The steps of storing the answer to a batch refused in part, at which the
-// program is killed or loses power.
-const char* const kRefusedSteps[] = {"answer stored", "asked stored"};
-
 // The program back after a crash while it stored the answer to Bob's batch
-// refused in part: whatever the step, one question about the two keys Alice
-// changed, hers still on the backend, and Bob's other four there too.
+// refused in part (DocdbTestSupport.h).
 void expectBothPartsOfTheRefusedBatch(const std::filesystem::path& root) {
-  namespace r = refused;
   auto backend = EmbeddedBackend::open(root / "backend");
   auto alice = Database::open({root / "alice", backend});
   auto bob = Database::open({root / "bob", backend});
-  EXPECT_TRUE(bob->writeStatus().ok()) << bob->writeStatus().toString();
-  auto phrase = [&](int i) {
-    const auto v = getDoc(alice->document(r::path(i)), Source::Server).get(r::text());
-    return v ? v->stringValue() : std::string("(none)");
-  };
-  EXPECT_TRUE(eventually([&] {
-    for (int i = 0; i < r::kKeys; ++i)
-      if (phrase(i) != (r::changedByAlice(i) ? "Von Alice" : "Von Bob")) return false;
-    return true;
-  })) << phrase(0) << ", " << phrase(1);
-  ASSERT_TRUE(eventually([&] { return bob->heldWriteConflicts().size() == 1; })) << bob->heldWriteConflicts().size();
-  std::set<std::string> asked;
-  const auto conflicts = bob->heldWriteConflicts();
-  for (const auto& f : conflicts[0].fields) asked.insert(f.document);
-  EXPECT_EQ(asked, (std::set<std::string>{r::path(1), r::path(4)}));
-  waitForPendingWrites(*bob);
-  EXPECT_EQ(bob->pendingWriteCount(), 0u);
+  platform::docdb::test::expectBothPartsOfTheRefusedBatch(*alice, *bob);
 }
 
 }  // namespace
@@ -1119,7 +1062,7 @@ void expectBothPartsOfTheRefusedBatch(const std::filesystem::path& root) {
 // part, the program keeps the batch or both its parts: the question and the
 // writes that met no newer value.
 TEST_F(StoreRepairKilledTest, ABatchRefusedInPartKilledAtEachStepKeepsItselfOrBothItsParts) {
-  for (const char* step : kRefusedSteps) {
+  for (const char* step : refused::kSteps) {
     SCOPED_TRACE(step);
     const auto root = tavrine::test::makeTempDir("refused-killed");
     {
@@ -1150,7 +1093,7 @@ void cutPowerAt(const char* step) {
 // The same with the power cut at each step: nothing the program syncs after
 // it is kept, on the backend's disk either.
 TEST_F(StorePowerCutTest, ABatchRefusedInPartKeepsItselfOrBothItsPartsThroughAPowerCutAtEachStep) {
-  for (const char* step : kRefusedSteps) {
+  for (const char* step : refused::kSteps) {
     SCOPED_TRACE(step);
     StoresOnPowerCut stores;
     gCutEnv = &stores.env;

@@ -18,6 +18,7 @@
 #include "platform/docdb/internal/Write.h"
 #include "platform/docdb/tests/CommitCallCases.h"
 #include "platform/docdb/tests/DocdbTestSupport.h"
+#include "platform/docdb/tests/RefusedInPart.h"
 #include "docdb.pb.h"
 #include "platform/identity/RemoteIdentityService.h"
 #include "platform/sync/Mutex.h"
@@ -1012,6 +1013,36 @@ TEST_F(DocumentServerTest, AHeldChangeIsNotSentOverANewerValueAndItsAccountChoos
   EXPECT_EQ(onServer(*db, "text"), Value("Bob again"));
   std::lock_guard lock(seenMu);
   EXPECT_EQ(seen.size(), 2u) << "asked once more at the sign-in, then no more";
+}
+
+// Killed (kill -9) at each step of storing the team server's answer to a
+// batch refused in part, the program keeps the batch or both its parts: the
+// question and the writes that met no newer value.
+TEST_F(DocumentServerTest, ABatchRefusedInPartKilledAtEachStepKeepsItselfOrBothItsParts) {
+  auto server = replica();
+  const auto settings = settingsFor({server->port()});
+  platform::identity::RemoteIdentityService ids(settings);
+  const auto alice = ids.signInAnonymously();
+  const auto bob = ids.signInAnonymously();
+  auto member = [&](const std::filesystem::path& folder, const std::string& token) {
+    auto db = RemoteBackend::open(folder, RemoteBackend::connect(settings, [token] { return std::optional<std::string>(token); }));
+    db->setWriteRejectionHandler([](const Status&) {});
+    return db;
+  };
+  for (const char* step : platform::docdb::test::refused::kSteps) {
+    SCOPED_TRACE(step);
+    const auto root = tavrine::test::makeTempDir("refused-killed");
+    tavrine::test::writeFile(root / "ca.pem", settings.caCertificatePem);
+    tavrine::test::writeFile(root / "tokens", alice.idToken + "\n" + bob.idToken + "\n");
+    {
+      platform::docdb::test::ChildProcess helper(DOCDB_KILL_HELPER, {"refused-remote", root.string(), settings.address, step});
+      ASSERT_EQ(helper.readUntil("reached "), "reached " + std::string(step) + "\n");
+      helper.kill();
+    }
+    auto reader = member(root / "reader", alice.idToken);
+    auto again = member(root / "bob", bob.idToken);
+    platform::docdb::test::expectBothPartsOfTheRefusedBatch(*reader, *again);
+  }
 }
 
 }  // namespace

@@ -1,16 +1,80 @@
 #include "platform/docdb/tests/DocdbTestSupport.h"
 
 #include <algorithm>
+#include <csignal>
+#include <string_view>
 #include <chrono>
 #include <future>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include "platform/docdb/tests/RefusedInPart.h"
 #include "testsupport/TestSupport.h"
 
 namespace platform::docdb::test {
+
+ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& args) {
+  int fds[2];
+  EXPECT_EQ(::pipe(fds), 0);
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    ::dup2(fds[1], STDOUT_FILENO);
+    ::close(fds[0]);
+    ::close(fds[1]);
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  ::close(fds[1]);
+  out_ = ::fdopen(fds[0], "r");
+}
+
+std::string ChildProcess::readUntil(const std::string& prefix) {
+  char line[512];
+  while (std::fgets(line, sizeof line, out_))
+    if (std::string_view(line).starts_with(prefix)) return line;
+  return "";
+}
+
+void ChildProcess::kill() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGKILL);
+  ::waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+}
+
+ChildProcess::~ChildProcess() {
+  kill();
+  if (out_) std::fclose(out_);
+}
+
+void expectBothPartsOfTheRefusedBatch(Database& reader, Database& bob) {
+  namespace r = refused;
+  EXPECT_TRUE(bob.writeStatus().ok()) << bob.writeStatus().toString();
+  auto phrase = [&](int i) {
+    const auto v = getDoc(reader.document(r::path(i)), Source::Server).get(r::text());
+    return v ? v->stringValue() : std::string("(none)");
+  };
+  EXPECT_TRUE(eventually([&] {
+    for (int i = 0; i < r::kKeys; ++i)
+      if (phrase(i) != (r::changedByAlice(i) ? "Von Alice" : "Von Bob")) return false;
+    return true;
+  })) << phrase(0) << ", " << phrase(1);
+  ASSERT_TRUE(eventually([&] { return bob.heldWriteConflicts().size() == 1; })) << bob.heldWriteConflicts().size();
+  std::set<std::string> asked;
+  const auto conflicts = bob.heldWriteConflicts();
+  for (const auto& f : conflicts[0].fields) asked.insert(f.document);
+  EXPECT_EQ(asked, (std::set<std::string>{r::path(1), r::path(4)}));
+  waitForPendingWrites(bob);
+  EXPECT_EQ(bob.pendingWriteCount(), 0u);
+}
 
 Env::Env() : root(tavrine::test::makeTempDir("docdb")), backend(EmbeddedBackend::open(root / "backend")) {}
 

@@ -3,6 +3,7 @@
 // callbacks with a time limit.
 
 #include <chrono>
+#include <cstdio>
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
@@ -120,6 +121,29 @@ std::vector<std::string> readPagesById(
 // between them, cut by its limit, for each two of `bounds`.
 void expectIdRangesAreTheWholeAnswerCut(const Query& query, const std::vector<std::string>& expected,
                                         const std::vector<std::string>& bounds);
+// A child process (the kill tests' helper) whose standard output is read line
+// by line; killed (SIGKILL) by kill() or at the end.
+class ChildProcess {
+ public:
+  ChildProcess(const std::string& program, const std::vector<std::string>& args);
+  ~ChildProcess();
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+  // Lines until one that starts with `prefix` (returned), or the end ("").
+  std::string readUntil(const std::string& prefix);
+  void kill();
+
+ private:
+  int pid_ = -1;
+  FILE* out_ = nullptr;
+};
+
+// After a crash while Bob's program stored the answer to his batch refused in
+// part (RefusedInPart.h), whatever the step: one question about the two keys
+// Alice changed, hers still on the backend (read by `reader`), and Bob's
+// other four there too, nothing left pending.
+void expectBothPartsOfTheRefusedBatch(Database& reader, Database& bob);
+
 // Polls `cond` until true or the time is up.
 bool eventually(const std::function<bool()>& cond, int timeoutMs = 5000);
 

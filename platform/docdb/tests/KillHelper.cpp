@@ -12,16 +12,26 @@
 // makes a batch refused in part (tests/RefusedInPart.h) with the backend and
 // both members' caches in <folder>, and stops at `step` of storing its answer
 // until killed, printing "reached <step>".
+//   docdb_kill_helper refused-remote <folder> <address> <step>
+// the same against the team server at <address>: both members' caches in
+// <folder>, which holds the server's CA certificate ("ca.pem") and the
+// members' ID tokens ("tokens", Alice's line then Bob's).
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <chrono>
 #include <thread>
 
 #include "platform/docdb/Database.h"
 #include "platform/docdb/EmbeddedBackend.h"
+#include "platform/docdb/RemoteBackend.h"
+#include "platform/remote/ServerSettings.h"
 #include "platform/docdb/StoreRepair.h"
 #include "platform/docdb/tests/RefusedInPart.h"
 
@@ -59,24 +69,56 @@ void onWriteStep(const char* step) {
   while (true) std::this_thread::sleep_for(std::chrono::seconds(1));
 }
 
-int refusedInPart(const std::string& folder, const char* step) {
+void refuseInPart(Database& alice, Database& bob, const char* step) {
   gStopAt = step;
   setWriteStepHookForTests(onWriteStep);
+  test::refused::prepare(alice, bob);
+  gArmed = true;
+  test::refused::commitBobs(bob, {});
+  std::this_thread::sleep_for(std::chrono::seconds(30));
+}
+
+std::string fileText(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+int refusedInPartRemote(const std::string& folder, const std::string& address, const char* step) {
+  platform::remote::ServerSettings settings;
+  settings.address = address;
+  settings.caCertificatePem = fileText(folder + "/ca.pem");
+  settings.serverName = "localhost";
+  std::istringstream tokens(fileText(folder + "/tokens"));
+  std::string aliceToken, bobToken;
+  std::getline(tokens, aliceToken);
+  std::getline(tokens, bobToken);
+  auto member = [&](const std::string& name, const std::string& token) {
+    auto db = RemoteBackend::open(folder + "/" + name,
+                                  RemoteBackend::connect(settings, [token] { return std::optional<std::string>(token); }));
+    db->setWriteRejectionHandler([](const Status&) {});
+    return db;
+  };
+  auto alice = member("alice", aliceToken);
+  auto bob = member("bob", bobToken);
+  refuseInPart(*alice, *bob, step);
+  return 0;
+}
+
+int refusedInPart(const std::string& folder, const char* step) {
   auto backend = EmbeddedBackend::open(folder + "/backend");
   auto alice = Database::open(Database::Options{folder + "/alice", backend});
   auto bob = Database::open(Database::Options{folder + "/bob", backend});
-  test::refused::prepare(*alice, *bob);
-  gArmed = true;
-  test::refused::commitBobs(*bob, {});
-  std::this_thread::sleep_for(std::chrono::seconds(30));
+  refuseInPart(*alice, *bob, step);
   return 0;
 }
+
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 5 && std::strcmp(argv[1], "repair") == 0) return repair(argv[2], argv[3], argv[4]);
   if (argc == 4 && std::strcmp(argv[1], "refused") == 0) return refusedInPart(argv[2], argv[3]);
+  if (argc == 5 && std::strcmp(argv[1], "refused-remote") == 0) return refusedInPartRemote(argv[2], argv[3], argv[4]);
   if (argc != 4 && argc != 5) return 2;
   bool offline = argc == 5 && std::strcmp(argv[4], "offline") == 0;
   auto backend = EmbeddedBackend::open(argv[2]);

@@ -12,6 +12,9 @@
 namespace platform::docdb::test::refused {
 
 constexpr int kKeys = 6;
+// The steps of storing the answer to the batch, at which the program is
+// killed or loses power (Database.h's setWriteStepHookForTests).
+inline constexpr const char* kSteps[] = {"answer stored", "asked stored"};
 inline bool changedByAlice(int i) { return i == 1 || i == 4; }
 inline std::string path(int i) { return "projects/p1/translationKeys/k" + std::to_string(i); }
 inline FieldPath text() { return FieldPath(std::vector<std::string>{"translations", "de", "phrase"}); }
