@@ -25,6 +25,7 @@
 #include "Tavrine/import/importers/ImportTestSupport.h"
 #include "Tavrine/import/importers/MasterFileImporter.h"
 #include "Tavrine/modules/heldchanges/screens/HeldChangesWindow.h"
+#include "Tavrine/shared/coded/TavrineRole.h"
 #include "Tavrine/translations/keys/TranslationKeyProvider2.h"
 #include "platform/docdb/Database.h"
 #include "platform/docdb/WriteBatch.h"
@@ -68,10 +69,11 @@ bool within(int seconds, const std::function<bool()>& done) {
 // The import of `contents` in German by `program`'s own importer, into its selected project; not waited for.
 platform::rx::Disposable importGerman(e2e::RoadProgram& program, const std::string& contents,
                                       std::shared_ptr<e2e::Reply<bool>> ended,
-                                      std::shared_ptr<e2e::Reply<bool>> waitsForServer = nullptr) {
+                                      std::shared_ptr<e2e::Reply<bool>> waitsForServer = nullptr,
+                                      KeyMergingStrategy strategy = KeyMergingStrategy::mergeWithExistingKeys) {
   auto importer = program.factory->imports().makeMasterFileImporter();
   auto stream = importer->importFiles({test::importFile(contents, SupportedImportFile::androidXmlStrings, "de")},
-                                      KeyMergingStrategy::mergeWithExistingKeys);
+                                      strategy);
   if (!stream) return platform::rx::Disposable();
   return stream->subscribe(
       [ended, importer, waitsForServer](const ImportOutcome& outcome) {
@@ -84,7 +86,22 @@ platform::rx::Disposable importGerman(e2e::RoadProgram& program, const std::stri
 }  // namespace offline_import_road
 
 // A suite of its own, so that ctest runs it beside the other team roads.
-class TeamRoadOfflineImports : public TeamRoad {};
+class TeamRoadOfflineImports : public TeamRoad {
+ protected:
+  // The colleague's program has at least `keys` keys of the project open, then is cut off.
+  void colleagueHasTheKeysThenIsCut(e2e::RoadRelay& relay, size_t keys) {
+    auto* home = colleague->centerIs<HomeViewController>(60);
+    ROAD_STEP(home != nullptr);
+    ASSERT_NO_FATAL_FAILURE(colleague->openProject(home, kProject));
+    auto provider = colleague->factory->translationKeyProvider2();
+    std::vector<TranslationKeyViewModel> seen;
+    auto watch = provider->keysWithAttributes(projectId, organizationId)
+                     .subscribe([&](const std::vector<TranslationKeyViewModel>& all) { seen = all; });
+    ROAD_STEP(e2e::eventually([&] { return seen.size() >= keys; }, 180)) << seen.size() << " keys";
+    watch.dispose();
+    relay.cut();
+  }
+};
 
 TEST_F(TeamRoadOfflineImports, AnImportMadeOfflineOverTextsImportedMeanwhileIsAskedAboutInOneWindow) {
   using namespace offline_import_road;
@@ -111,16 +128,7 @@ TEST_F(TeamRoadOfflineImports, AnImportMadeOfflineOverTextsImportedMeanwhileIsAs
   }
 
   // --- The colleague's program has them, in the project, and is cut off.
-  auto* home = colleague->centerIs<HomeViewController>(60);
-  ROAD_STEP(home != nullptr);
-  ASSERT_NO_FATAL_FAILURE(colleague->openProject(home, kProject));
-  auto keys = colleague->factory->translationKeyProvider2();
-  std::vector<TranslationKeyViewModel> seen;
-  auto watch = keys->keysWithAttributes(projectId, organizationId)
-                   .subscribe([&](const std::vector<TranslationKeyViewModel>& all) { seen = all; });
-  ROAD_STEP(eventually([&] { return seen.size() >= size_t(kKeys); }, 180)) << seen.size() << " keys";
-  watch.dispose();
-  relay.cut();
+  ASSERT_NO_FATAL_FAILURE(colleagueHasTheKeysThenIsCut(relay, size_t(kKeys)));
 
   // --- The colleague imports his file, offline: its writes wait in his program.
   auto colleagueDone = std::make_shared<e2e::Reply<bool>>();
@@ -178,6 +186,86 @@ TEST_F(TeamRoadOfflineImports, AnImportMadeOfflineOverTextsImportedMeanwhileIsAs
   ROAD_STEP(eventually([&] { return e2e::heldChangesWindow() == nullptr; }, 300));
   ROAD_STEP(within(300, [&] { return allAre("Kollege"); }));
   colleagueImport.dispose();
+  ownerImport.dispose();
+}
+
+// Cut off, the colleague's program refuses to replace the project's keys
+// (it would delete and write over what others did since, unasked), and
+// writes keys new to its import as new: the owner's keys of the same names,
+// made meanwhile, are asked about when it comes back and stand until then,
+// their creator included.
+TEST_F(TeamRoadOfflineImports, AReplaceOrANewKeyMadeOfflineNeverUndoesAColleaguesWork) {
+  using namespace offline_import_road;
+  ASSERT_NO_FATAL_FAILURE(makeTheTeam());
+  e2e::RoadRelay relay(server->port());
+  ASSERT_NO_FATAL_FAILURE(colleagueBehind(relay));
+  const std::string keysPath = "projects/" + projectId + "/translationKeys";
+  // The colleague is made a developer of the project, who may make keys.
+  const std::string membership = "membership/" + colleagueMembershipId;
+  auto made = std::make_shared<e2e::Reply<docdb::Status>>();
+  owner->db->document(membership).setData({{"role", std::string(toRaw(TavrineRole::developer))}}, true,
+                                          [made](const docdb::Status& s) { made->set(s); });
+  ROAD_STEP(eventually([&] { return made->has_value(); }, 30));
+  ASSERT_TRUE(made->value().ok()) << made->value().toString();
+  ROAD_STEP(eventually([&] {
+    const auto role = e2e::keyOnServer(*colleague->db, membership);
+    return role.count("role") && role.at("role") == docdb::Value(std::string(toRaw(TavrineRole::developer)));
+  }, 30));
+  const size_t before = e2e::serverDocuments(*owner->db, keysPath).size();
+  ROAD_STEP(before > 0);
+  ASSERT_NO_FATAL_FAILURE(colleagueHasTheKeysThenIsCut(relay, before));
+  auto file = [](const std::string& prefix) {
+    std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<resources>\n";
+    for (int i = 0; i < 10; ++i)
+      xml += "  <string name=\"fresh_" + std::to_string(i) + "\">" + prefix + " " + std::to_string(i) + "</string>\n";
+    return xml + "</resources>\n";
+  };
+
+  // --- Replace existing keys, offline: refused, nothing written or deleted.
+  auto replaced = std::make_shared<e2e::Reply<bool>>();
+  auto replace = importGerman(*colleague, file("Kollege"), replaced, nullptr, KeyMergingStrategy::removeExistingKeys);
+  ROAD_STEP(eventually([&] { return replaced->has_value(); }, 90)) << "the replace ends offline";
+  EXPECT_FALSE(replaced->value()) << "refused";
+  EXPECT_EQ(colleague->db->pendingWriteCount(), 0u);
+  replace.dispose();
+
+  // --- Merged instead: the ten keys are new to his import, written as new; it ends offline.
+  auto merged = std::make_shared<e2e::Reply<bool>>();
+  auto waits = std::make_shared<e2e::Reply<bool>>();
+  auto merge = importGerman(*colleague, file("Kollege"), merged, waits);
+  ROAD_STEP(eventually([&] { return merged->has_value(); }, 90));
+  EXPECT_TRUE(merged->value());
+  EXPECT_TRUE(waits->has_value() && waits->value());
+
+  // --- The owner, online, makes the same ten keys with her texts.
+  auto ownerDone = std::make_shared<e2e::Reply<bool>>();
+  auto ownerImport = importGerman(*owner, file("Chefin"), ownerDone);
+  ROAD_STEP(eventually([&] { return ownerDone->has_value(); }, 120));
+  ASSERT_TRUE(ownerDone->value());
+  auto fresh = [&] {
+    std::map<std::string, docdb::Map> out;
+    for (const auto& doc : e2e::serverDocuments(*owner->db, keysPath))
+      if (doc.documentID().rfind("fresh_", 0) == 0) out[doc.documentID()] = doc.data();
+    return out;
+  };
+  ROAD_STEP(fresh().size() == 10u);
+  EXPECT_EQ(e2e::serverDocuments(*owner->db, keysPath).size(), before + 10) << "none deleted";
+
+  // --- Back: the ten are asked about, hers stand with her name as their creator.
+  colleague->activate();
+  relay.restore();
+  HeldChangesWindow* window = nullptr;
+  ROAD_STEP(eventually([&] {
+    window = qobject_cast<HeldChangesWindow*>(e2e::heldChangesWindow());
+    return window && window->table()->rowCount() == 10;
+  }, 120)) << (window ? window->table()->rowCount() : -1) << " rows; pending " << colleague->db->pendingWriteCount();
+  pictures.take("colleague-new-keys-made-meanwhile", window);
+  for (const auto& [id, key] : fresh()) {
+    EXPECT_EQ(germanOf(key), "Chefin " + id.substr(6)) << id;
+    ASSERT_TRUE(key.count("createdBy")) << id;
+    EXPECT_EQ(key.at("createdBy"), docdb::Value(ownerUserId)) << id;
+  }
+  merge.dispose();
   ownerImport.dispose();
 }
 
