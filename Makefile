@@ -1,4 +1,4 @@
-# make run | server | test | sanitize | tsan | fuzz | thread-safety | bench | build | clean
+# make run | server | test | sanitize | tsan | fuzz | thread-safety | bench | bench-smoke | build | clean
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
@@ -6,7 +6,7 @@ ifeq ($(CI),true)
   CMAKE_FLAGS += -DTAVRINE_WERROR=ON
 endif
 
-.PHONY: setup configure build run server test sanitize tsan fuzz thread-safety bench clean
+.PHONY: setup configure build run server test sanitize tsan fuzz thread-safety bench bench-smoke clean
 
 setup:
 	@scripts/setup
@@ -58,6 +58,10 @@ thread-safety: setup
 
 bench: build
 	@for b in $(BUILD_DIR)/bench/*; do [ -x "$$b" ] && echo "== $$b" && "$$b"; done; true
+
+# Each bench's smallest row once, a minute or so: fails where a bench errs.
+bench-smoke: build
+	@scripts/bench-smoke $(BUILD_DIR)
 
 clean:
 	rm -rf build build-asan build-tsan build-fuzz build-tsa

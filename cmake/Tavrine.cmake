@@ -291,6 +291,8 @@ function(tavrine_add_bench name)
   find_package(benchmark REQUIRED)
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark)
+  # Every bench takes bench/Smoke.h, a bench without the program's libraries too.
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
   # A bench runs the program's optimised code and takes the program
   # libraries' precompiled header (see tavrine_precompiled_headers).

@@ -2,6 +2,7 @@
 // and read back by a cache query and a server query, against raw leveldb puts
 // and gets of the same bytes.
 #include <benchmark/benchmark.h>
+#include "bench/Smoke.h"
 #include <leveldb/db.h>
 #include <leveldb/write_batch.h>
 
@@ -114,7 +115,7 @@ void BM_RawLevelDbBatchedPuts(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kDocs);
 }
-BENCHMARK(BM_RawLevelDbBatchedPuts)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RawLevelDbBatchedPuts)->Unit(benchmark::kMillisecond)->Iterations(bench::times(5));
 
 void BM_RawLevelDbBatchedPutsSynced(benchmark::State& state) {
   rawBatchedPuts(*openRaw("raw-warm-up"), true);
@@ -129,7 +130,7 @@ void BM_RawLevelDbBatchedPutsSynced(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kDocs);
 }
-BENCHMARK(BM_RawLevelDbBatchedPutsSynced)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RawLevelDbBatchedPutsSynced)->Unit(benchmark::kMillisecond)->Iterations(bench::times(5));
 
 void BM_RawLevelDbReadAll(benchmark::State& state) {
   auto dir = freshDir("raw-get");
@@ -153,7 +154,7 @@ void BM_RawLevelDbReadAll(benchmark::State& state) {
   delete db;
   state.SetItemsProcessed(state.iterations() * kDocs);
 }
-BENCHMARK(BM_RawLevelDbReadAll)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_RawLevelDbReadAll)->Unit(benchmark::kMillisecond)->Iterations(bench::times(10));
 
 struct Fixture {
   std::filesystem::path dir;
@@ -221,7 +222,7 @@ void BM_DocdbBatchedWrites(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kDocs);
 }
-BENCHMARK(BM_DocdbBatchedWrites)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DocdbBatchedWrites)->Unit(benchmark::kMillisecond)->Iterations(bench::times(5));
 
 // A query of the whole collection or of a tenth of it by a filter on a field
 // (4 of 40 buckets), 20 in a row after a reopen and one untimed query, over
@@ -247,13 +248,13 @@ void cacheQuery(benchmark::State& state, const std::string& name, bool cachedWho
   state.SetItemsProcessed(state.iterations() * int64_t(expected));
 }
 void BM_DocdbCacheQuery(benchmark::State& state) { cacheQuery(state, "cache-query", false, false); }
-BENCHMARK(BM_DocdbCacheQuery)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_DocdbCacheQuery)->Unit(benchmark::kMillisecond)->Iterations(bench::times(20));
 void BM_DocdbCacheQueryWhole(benchmark::State& state) { cacheQuery(state, "cache-query-whole", true, false); }
-BENCHMARK(BM_DocdbCacheQueryWhole)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_DocdbCacheQueryWhole)->Unit(benchmark::kMillisecond)->Iterations(bench::times(20));
 void BM_DocdbCacheQueryTenth(benchmark::State& state) { cacheQuery(state, "cache-query-tenth", false, true); }
-BENCHMARK(BM_DocdbCacheQueryTenth)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_DocdbCacheQueryTenth)->Unit(benchmark::kMillisecond)->Iterations(bench::times(20));
 void BM_DocdbCacheQueryTenthWhole(benchmark::State& state) { cacheQuery(state, "cache-query-tenth-whole", true, true); }
-BENCHMARK(BM_DocdbCacheQueryTenthWhole)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_DocdbCacheQueryTenthWhole)->Unit(benchmark::kMillisecond)->Iterations(bench::times(20));
 
 // The same query as the first of a process, which passes the whole
 // collection and keeps the filtered field's values for the queries after it.
@@ -269,7 +270,7 @@ void BM_DocdbCacheQueryTenthFirst(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kDocs / 10);
 }
-BENCHMARK(BM_DocdbCacheQueryTenthFirst)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_DocdbCacheQueryTenthFirst)->Unit(benchmark::kMillisecond)->Iterations(bench::times(10));
 
 void BM_DocdbCacheQueryTenIds(benchmark::State& state) {
   Fixture f("cache-query-ids");
@@ -283,7 +284,7 @@ void BM_DocdbCacheQueryTenIds(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * 10);
 }
-BENCHMARK(BM_DocdbCacheQueryTenIds)->Unit(benchmark::kMicrosecond)->Iterations(100);
+BENCHMARK(BM_DocdbCacheQueryTenIds)->Unit(benchmark::kMicrosecond)->Iterations(bench::times(100));
 
 // Documents in key order that point at more batch records than the cache
 // keeps in memory: 2,000 documents of 20 KB, neighbours written by different
@@ -317,7 +318,7 @@ void BM_DocdbCacheQueryInterleaved(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * int64_t(kInterleaved));
 }
-BENCHMARK(BM_DocdbCacheQueryInterleaved)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DocdbCacheQueryInterleaved)->Unit(benchmark::kMillisecond)->Iterations(bench::times(5));
 
 // This thread's CPU time: the parts are read and handed over on it, and on a
 // loaded machine the wall time mostly waits for a core.
@@ -351,7 +352,7 @@ void BM_DocdbCacheQueryInterleavedInParts(benchmark::State& state) {
   state.counters["first_part_cpu_ms"] = first / double(state.iterations());
   state.SetItemsProcessed(state.iterations() * int64_t(kInterleaved));
 }
-BENCHMARK(BM_DocdbCacheQueryInterleavedInParts)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DocdbCacheQueryInterleavedInParts)->Unit(benchmark::kMillisecond)->Iterations(bench::times(5));
 
 // A project's keys as its key load reads them: 20,000 documents of 27
 // translations written in batches of 500, more kept records than the cache
@@ -384,7 +385,7 @@ void BM_DocdbCacheQueryLarge(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * 20'000);
 }
-BENCHMARK(BM_DocdbCacheQueryLarge)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DocdbCacheQueryLarge)->Unit(benchmark::kMillisecond)->Iterations(bench::times(5));
 
 void BM_DocdbCacheQueryLargeInParts(benchmark::State& state) {
   Fixture f("cache-query-large-parts");
@@ -396,7 +397,7 @@ void BM_DocdbCacheQueryLargeInParts(benchmark::State& state) {
   state.counters["first_part_cpu_ms"] = first / double(state.iterations());
   state.SetItemsProcessed(state.iterations() * 20'000);
 }
-BENCHMARK(BM_DocdbCacheQueryLargeInParts)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DocdbCacheQueryLargeInParts)->Unit(benchmark::kMillisecond)->Iterations(bench::times(5));
 
 void BM_DocdbServerQuery(benchmark::State& state) {
   Fixture f("server-query");
@@ -406,7 +407,7 @@ void BM_DocdbServerQuery(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kDocs);
 }
-BENCHMARK(BM_DocdbServerQuery)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DocdbServerQuery)->Unit(benchmark::kMillisecond)->Iterations(bench::times(5));
 
 }  // namespace
 

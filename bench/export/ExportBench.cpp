@@ -5,6 +5,7 @@
 // start included; each is skipped when not installed.
 
 #include <benchmark/benchmark.h>
+#include "bench/Smoke.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -180,8 +181,8 @@ void BM_Peer(benchmark::State& state, const char* converter, const char* input, 
 }
 
 #define FORMAT_BENCH(name, format)                                                                                 \
-  BENCHMARK_CAPTURE(BM_Generate, name, SupportedExportFile::format)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3); \
-  BENCHMARK_CAPTURE(BM_Zip, name, SupportedExportFile::format)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)
+  BENCHMARK_CAPTURE(BM_Generate, name, SupportedExportFile::format)->Unit(benchmark::kMillisecond)->Iterations(bench::times(1))->Repetitions(bench::times(3)); \
+  BENCHMARK_CAPTURE(BM_Zip, name, SupportedExportFile::format)->Unit(benchmark::kMillisecond)->Iterations(bench::times(1))->Repetitions(bench::times(3))
 
 FORMAT_BENCH(strings, appleStrings);
 FORMAT_BENCH(stringCatalog, xcodeStringCatalog);
@@ -193,7 +194,7 @@ FORMAT_BENCH(resw, visualStudioResources);
 FORMAT_BENCH(xliff, unityXliff);
 
 #define PEER_BENCH(converter, input, templates) \
-  BENCHMARK_CAPTURE(BM_Peer, converter, #converter, input, templates)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime()
+  BENCHMARK_CAPTURE(BM_Peer, converter, #converter, input, templates)->Unit(benchmark::kMillisecond)->Iterations(bench::times(1))->Repetitions(bench::times(3))->UseRealTime()
 
 PEER_BENCH(po2csv, "po", nullptr);
 PEER_BENCH(po2json, "po_json", "tmpl_json");

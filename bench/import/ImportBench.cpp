@@ -5,6 +5,7 @@
 // gives that cost on a one-key file.
 
 #include <benchmark/benchmark.h>
+#include "bench/Smoke.h"
 
 #include <chrono>
 #include <cstdio>
@@ -361,30 +362,30 @@ void BM_PeerStart(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ImportStrings)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ImportJsonNested32MB)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_Prop2poStrings)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ImportJsonNested32MB)->Unit(benchmark::kMillisecond)->Iterations(bench::times(1));
+BENCHMARK(BM_Prop2poStrings)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bench::times(3));
 BENCHMARK(BM_MsgcatStrings)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ImportStringsDict)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportStringCatalog)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportStringCatalogCommented)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportAndroid)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Android2po)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Android2po)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bench::times(3));
 BENCHMARK(BM_ImportPo)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MsgcatPo)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MsgfmtPo)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ImportXliff)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportXliff2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LconvertXliff)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_Xliff2po)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(1);
-BENCHMARK(BM_Xliff2po2000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_LconvertXliff)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bench::times(3));
+BENCHMARK(BM_Xliff2po)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bench::times(1))->Repetitions(bench::times(1));
+BENCHMARK(BM_Xliff2po2000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bench::times(3));
 BENCHMARK(BM_ImportResx)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Resx2po)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Resx2po)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bench::times(3));
 BENCHMARK(BM_ImportCsv)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Csv2po)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Csv2po)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bench::times(3));
 BENCHMARK(BM_ImportXlsx)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportJson)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Json2po)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_PeerStart)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_Json2po)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bench::times(3));
+BENCHMARK(BM_PeerStart)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bench::times(5));
 
 }  // namespace
 }  // namespace tavrine

@@ -15,6 +15,7 @@
 // it. `python_start_ms` is that process's start and module imports alone.
 
 #include <benchmark/benchmark.h>
+#include "bench/Smoke.h"
 
 #include <QApplication>
 #include <QDropEvent>
@@ -58,7 +59,6 @@
 #include "Tavrine/import/importers/StringsFileImporter.h"
 #include "Tavrine/import/importers/XliffFileImporter.h"
 #include "Tavrine/translations/keys/TranslationKeyDbModel.h"
-#include "Tavrine/modules/import/adapters/ImportSettingsStub.h"
 #include "Tavrine/modules/import/adapters/ImportWriteGate.h"
 #include "Tavrine/import/importers/MasterFileImporter.h"
 #include "Tavrine/projects/LanguageProvider.h"
@@ -70,7 +70,6 @@
 #include "platform/docdb/WriteBatch.h"
 #include "platform/identity/EmbeddedIdentityService.h"
 #include "platform/prefs/InMemoryKeychain.h"
-#include "platform/prefs/InMemoryUserDefaults.h"
 #include "platform/rx/DisposeBag.h"
 #include "platform/rx/qt/QtMainLoop.h"
 
@@ -250,33 +249,15 @@ std::string pythonStart(Format f) {
   return module.empty() ? "" : "/usr/bin/python3 -c \"from translate.storage import " + module + "\"";
 }
 
-// The program's factory over a fresh embedded database and a signed-in user
-// with a project of its own.
+// The program's factory over a fresh embedded database, its owner signed in
+// (the backend refuses the writes of no one) with a project of their own.
 struct ProgramStore {
-  explicit ProgramStore(const fs::path& dir) {
-    DIFactory::Options options;
-    options.db = platform::docdb::Database::open({dir / "cache", platform::docdb::EmbeddedBackend::open(dir / "backend")});
-    options.remoteConfigSource = std::make_shared<platform::cloud::InMemoryRemoteConfigSource>();
-    options.userDefaults = std::make_shared<platform::prefs::InMemoryUserDefaults>();
-    options.keychain = std::make_shared<platform::prefs::InMemoryKeychain>();
-    platform::identity::EmbeddedIdentityOptions identity;
-    identity.folder = dir / "identity";
-    identity.hashCost = platform::identity::PasswordHashCost::minimum();
-    options.identityService = std::make_shared<platform::identity::EmbeddedIdentityService>(identity);
-    options.identityOutbox = dir / "identity" / "outbox";
-    settings = std::make_shared<test::ImportSettingsStub>();
-    ProjectViewModel project;
+  explicit ProgramStore(const fs::path& dir) : factory(bench::programFactory(dir)) {
+    ProjectViewModel project = ProjectViewModel::makeEmpty();
     project.id = "benchImportProject01";
-    project.organizationId = "benchImportOrg000001";
     project.baseLanguage = LanguageProviderImpl::shared().allKnownLanguages().at("en");
-    settings->project.accept(project);
-    UserViewModel user;
-    user.id = "benchImportUser00001";
-    settings->user.accept(user);
-    options.account.userSettingsProvider = settings;
-    factory = DIFactory::make(options);
+    bench::signInOwner(*factory, project);
   }
-  std::shared_ptr<test::ImportSettingsStub> settings;
   std::shared_ptr<DIFactory> factory;
 };
 
@@ -342,7 +323,8 @@ std::unique_ptr<FormatImporter> formatImporterOf(Format format) {
 
 std::vector<TranslationKeyViewModel> readKeys(const fs::path& file, Format format) {
   const auto& languages = LanguageProviderImpl::shared().allKnownLanguages();
-  const ImportContext context{"benchImportProject01", "benchImportOrg000001", languages.at("en"), "benchImportUser00001", {}};
+  // As the signed-in owner of bench::signInOwner imports them.
+  const ImportContext context{"benchImportProject01", "O", languages.at("en"), "U", {}};
   return formatImporterOf(format)->importFiles({fileModelOf(file, format)}, context).convertedKeys;
 }
 
@@ -741,7 +723,7 @@ void registerRows() {
       ->Arg(150'000)
       ->Unit(benchmark::kMillisecond)
       ->UseManualTime()
-      ->Iterations(3);
+      ->Iterations(bench::times(3));
   for (Format f : {Format::po, Format::strings, Format::xliff, Format::android, Format::xcstrings}) {
     for (int keys : {20'000, 100'000}) {
       benchmark::RegisterBenchmark((std::string("BM_ImportToStore/") + formatName(f)).c_str(),
@@ -749,7 +731,7 @@ void registerRows() {
           ->Arg(keys)
           ->Unit(benchmark::kMillisecond)
           ->UseManualTime()
-          ->Iterations(5);
+          ->Iterations(bench::times(5));
     }
   }
   benchmark::RegisterBenchmark("BM_ImportScreenClickToResult/po", screenImport)
@@ -757,13 +739,13 @@ void registerRows() {
       ->Arg(150'000)
       ->Unit(benchmark::kMillisecond)
       ->UseManualTime()
-      ->Iterations(3);
+      ->Iterations(bench::times(3));
   benchmark::RegisterBenchmark("BM_AndroidBesidePythonReader", androidBesidePythonReader)
       ->Arg(20'000)
       ->Arg(100'000)
       ->Unit(benchmark::kMillisecond)
       ->UseManualTime()
-      ->Iterations(5);
+      ->Iterations(bench::times(5));
 }
 
 }  // namespace

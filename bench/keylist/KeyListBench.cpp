@@ -3,6 +3,7 @@
 // keys to the first painted screen, one search keystroke to the repaint, and
 // the heap the list holds for the keys.
 #include <benchmark/benchmark.h>
+#include "bench/Smoke.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -128,7 +129,7 @@ void BM_LoadedKeysToFirstPaint(benchmark::State& state) {
   }
   state.counters["keys"] = kKeys;
 }
-BENCHMARK(BM_LoadedKeysToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(BM_LoadedKeysToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(bench::times(7));
 
 // The whole open from the local cache: the list screen made and loaded, the
 // key provider reading the project's keys from the cache (its server delta
@@ -171,7 +172,7 @@ void BM_OpenFromLocalCacheToFirstPaint(benchmark::State& state) {
   }
   state.counters["keys"] = bench_keys::kKeys;
 }
-BENCHMARK(BM_OpenFromLocalCacheToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_OpenFromLocalCacheToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(bench::times(5));
 
 // One key typed into the search field (the typing pause shortened to 1 ms)
 // until the matching rows are painted: "screen.0004" to "screen.00042".
@@ -194,7 +195,7 @@ void BM_SearchKeystrokeToRepaint(benchmark::State& state) {
     list.paint();
   }
 }
-BENCHMARK(BM_SearchKeystrokeToRepaint)->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_SearchKeystrokeToRepaint)->Unit(benchmark::kMillisecond)->Iterations(bench::times(15));
 
 // A query that does not narrow the last one ("screen.0004" replaced by "00042"):
 // a pass over every key and its 27 values, to the repaint.
@@ -218,7 +219,7 @@ void BM_NewQueryToRepaint(benchmark::State& state) {
     list.paint();
   }
 }
-BENCHMARK(BM_NewQueryToRepaint)->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_NewQueryToRepaint)->Unit(benchmark::kMillisecond)->Iterations(bench::times(15));
 
 // The list opened as the project's actions open it: in the navigation panel, sliding in beside
 // the centre (a layout of panels as the main window's, 1000 x 720), the keys handed over as it
@@ -303,7 +304,7 @@ void BM_FirstFrameInItsPanel(benchmark::State& state) {
   state.counters["first_frame_final"] = opens ? static_cast<double>(final) / opens : 0;
   state.counters["goal"] = 1;
 }
-BENCHMARK(BM_FirstFrameInItsPanel)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FirstFrameInItsPanel)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::times(5));
 
 // The heap the list adds for the project's keys: the adapter's lists and the
 // rows on screen, beyond the keys as the provider hands them over.
@@ -320,7 +321,7 @@ void BM_HeapOfTheKeyList(benchmark::State& state) {
     state.counters["cells"] = list.screen->mainView->realizedCellCount();
   }
 }
-BENCHMARK(BM_HeapOfTheKeyList)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HeapOfTheKeyList)->Iterations(bench::times(1))->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

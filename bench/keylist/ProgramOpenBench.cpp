@@ -10,6 +10,7 @@
 // first open, which syncs every key into an empty cache of its own, is timed
 // in processes of its own over the same backend (`sync_open_ms`).
 #include <benchmark/benchmark.h>
+#include "bench/Smoke.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -478,7 +479,7 @@ BENCHMARK(BM_ClickToFirstPaintedRows)
     ->Args({250000, 400})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+    ->Iterations(bench::times(5));
 
 
 // What the open program holds for a project's keys: the resident size of a
@@ -538,7 +539,7 @@ BENCHMARK(BM_ResidentAfterTheOpen)
     ->Arg(250000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(bench::times(3));
 
 // The GUI thread's longest gap between two turns of its event loop (a timer's
 // ticks, 2 ms apart, served late) while the program does something large with
@@ -630,15 +631,15 @@ void BM_LongestGuiGap(benchmark::State& state, GapCase what) {
 BENCHMARK_CAPTURE(BM_LongestGuiGap, open, GapCase::open)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+    ->Iterations(bench::times(5));
 BENCHMARK_CAPTURE(BM_LongestGuiGap, filter, GapCase::filter)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+    ->Iterations(bench::times(5));
 BENCHMARK_CAPTURE(BM_LongestGuiGap, keystroke, GapCase::keystroke)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+    ->Iterations(bench::times(5));
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // Loading a project of 20,000 keys with 27 languages: from the local cache
 // (nothing changed on the server), and incrementally after 100 changed keys.
 #include <benchmark/benchmark.h>
+#include "bench/Smoke.h"
 #include <leveldb/db.h>
 #include <malloc.h>
 #include <time.h>
@@ -81,7 +82,7 @@ void BM_DocdbCacheQuery(benchmark::State& state) {
   auto keys = w.ref->projectReference.subCollection(ProjectSubCollection::translationKeys, "P");
   for (auto _ : state) benchmark::DoNotOptimize(docdbCacheRead(keys));
 }
-BENCHMARK(BM_DocdbCacheQuery)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DocdbCacheQuery)->Unit(benchmark::kMillisecond)->Iterations(bench::times(5));
 
 void BM_DocdbFourBucketQueries(benchmark::State& state) {
   auto& w = world();
@@ -92,7 +93,7 @@ void BM_DocdbFourBucketQueries(benchmark::State& state) {
     benchmark::DoNotOptimize(n);
   }
 }
-BENCHMARK(BM_DocdbFourBucketQueries)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DocdbFourBucketQueries)->Unit(benchmark::kMillisecond)->Iterations(bench::times(5));
 
 // What one converting slice of a load does, for every cached document on the
 // benchmark's own thread: the CPU column is the conversion's cost, which other
@@ -130,7 +131,7 @@ void BM_KeysFromCachedDocuments(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(values) * static_cast<double>(state.iterations()),
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_KeysFromCachedDocuments)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_KeysFromCachedDocuments)->Unit(benchmark::kMillisecond)->Iterations(bench::times(5));
 
 // The server delta of a load when nothing changed: the embedded backend
 // answers it by reading every key of the project.
@@ -143,7 +144,7 @@ void BM_DocdbEmptyServerDelta(benchmark::State& state) {
         docdb::Source::Server));
   }
 }
-BENCHMARK(BM_DocdbEmptyServerDelta)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DocdbEmptyServerDelta)->Unit(benchmark::kMillisecond)->Iterations(bench::times(5));
 
 // A copy of the cache opened in the store's own layout. With leveldb's
 // defaults, the open writes the copy's log into compressed tables, and a
@@ -195,7 +196,7 @@ void BM_RawLevelDbScanOfCache(benchmark::State& state) {
   }
   state.counters["records"] = static_cast<double>(records);
 }
-BENCHMARK(BM_RawLevelDbScanOfCache)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_RawLevelDbScanOfCache)->Unit(benchmark::kMillisecond)->Iterations(bench::times(10));
 
 void BM_SyncFromCache(benchmark::State& state) {
   auto& w = world();
@@ -207,7 +208,7 @@ void BM_SyncFromCache(benchmark::State& state) {
   // The peak while loading: the open project and the cache as well as the keys.
   state.counters["peak_MB"] = peakResidentMegabytes();
 }
-BENCHMARK(BM_SyncFromCache)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SyncFromCache)->Unit(benchmark::kMillisecond)->Iterations(bench::times(5));
 
 // The load the key list opens with, as the program builds the provider (the
 // quiet time on, the joined records live), beside the load alone of the
@@ -237,7 +238,7 @@ void BM_OpenAsTheProgramDoes(benchmark::State& state) {
   state.counters["ratio"] = median(program) / 300;
   state.counters["goal"] = 1;
 }
-BENCHMARK(BM_OpenAsTheProgramDoes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_OpenAsTheProgramDoes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::times(5));
 
 // The same load offline: the delta fails at once, the cached keys are shown.
 void BM_SyncFromCacheOffline(benchmark::State& state) {
@@ -249,7 +250,7 @@ void BM_SyncFromCacheOffline(benchmark::State& state) {
   state.counters["peak_MB"] = peakResidentMegabytes();
   w.backend->setOffline(false);
 }
-BENCHMARK(BM_SyncFromCacheOffline)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SyncFromCacheOffline)->Unit(benchmark::kMillisecond)->Iterations(bench::times(5));
 
 void BM_IncrementalSyncAfter100Changes(benchmark::State& state) {
   auto& w = world();
@@ -266,7 +267,7 @@ void BM_IncrementalSyncAfter100Changes(benchmark::State& state) {
   });
   timedLoads(state, w);
 }
-BENCHMARK(BM_IncrementalSyncAfter100Changes)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_IncrementalSyncAfter100Changes)->Unit(benchmark::kMillisecond)->Iterations(bench::times(5));
 
 // What a load of a project costs beyond its time, at 20,000 and 100,000 keys of
 // 27 languages, offline (the cache path alone), each figure the median of
@@ -411,7 +412,7 @@ void BM_HeapHeldPerKeyAfterALoad(benchmark::State& state) {
   state.counters["ratio"] = cost.heldBytesPerKey / 1228.8;
   state.counters["goal"] = 1;
 }
-BENCHMARK(BM_HeapHeldPerKeyAfterALoad)->Arg(20000)->Arg(100000)->Iterations(1);
+BENCHMARK(BM_HeapHeldPerKeyAfterALoad)->Arg(20000)->Arg(100000)->Iterations(bench::times(1));
 
 // Goal: a peak within 1.5 times what the load leaves held.
 void BM_ResidentPeakOfALoadOverWhatItHolds(benchmark::State& state) {
@@ -420,7 +421,7 @@ void BM_ResidentPeakOfALoadOverWhatItHolds(benchmark::State& state) {
   state.counters["ratio"] = cost.peakOverHeld;
   state.counters["goal"] = 1.5;
 }
-BENCHMARK(BM_ResidentPeakOfALoadOverWhatItHolds)->Arg(20000)->Arg(100000)->Iterations(1);
+BENCHMARK(BM_ResidentPeakOfALoadOverWhatItHolds)->Arg(20000)->Arg(100000)->Iterations(bench::times(1));
 
 // Goal: the load's CPU time at most six times that of a scan reading and
 // checking every record of the same cache.
@@ -433,7 +434,7 @@ void BM_LoadCpuAgainstReadingScan(benchmark::State& state) {
   state.counters["ratio"] = cost.ratio;
   state.counters["goal"] = 6;
 }
-BENCHMARK(BM_LoadCpuAgainstReadingScan)->Arg(20000)->Arg(100000)->Iterations(1);
+BENCHMARK(BM_LoadCpuAgainstReadingScan)->Arg(20000)->Arg(100000)->Iterations(bench::times(1));
 
 // The offline load in a member's client: the process holds the seeded cache
 // alone (the in-process backend, the server's copy, is dropped with what the
@@ -447,7 +448,7 @@ void BM_ClientOnlyLoadFromCache(benchmark::State& state) {
   timedLoads(state, w);
   state.counters["peak_MB"] = peakResidentMegabytes();
 }
-BENCHMARK(BM_ClientOnlyLoadFromCache)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ClientOnlyLoadFromCache)->Unit(benchmark::kMillisecond)->Iterations(bench::times(5));
 
 }  // namespace
 

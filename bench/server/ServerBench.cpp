@@ -2,6 +2,7 @@
 // the embedded backend (one process, one store) and on the team server (two
 // replicas on loopback over TLS, PostgreSQL behind them), in the same run.
 #include <benchmark/benchmark.h>
+#include "bench/Smoke.h"
 #include <httplib.h>
 #include <libpq-fe.h>
 #include <openssl/ssl.h>
@@ -2394,35 +2395,35 @@ void BM_SignUpsRotatingNetworksAgainstANewcomer(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_OneAccountsConnectionsAgainstNewConnections)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_SelfMadeMembersAgainstNewConnections)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_StrangersOfOneConnectionEachAgainstAStartingProgram)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_TrickledFirstMessagesAgainstAStartingProgram)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_OneAccountsConnectionsAgainstNewConnections)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::times(1));
+BENCHMARK(BM_SelfMadeMembersAgainstNewConnections)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::times(1));
+BENCHMARK(BM_StrangersOfOneConnectionEachAgainstAStartingProgram)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::times(1));
+BENCHMARK(BM_TrickledFirstMessagesAgainstAStartingProgram)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::times(1));
 BENCHMARK(BM_QuietAddressesAgainstNewConnections)
     ->Args({200, 9, 1})
     ->Args({2'000, 1, 1})
     ->Args({200, 9, 0})
     ->Args({2'000, 1, 0})
-    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_SignUpsRotatingNetworksAgainstANewcomer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_ConnectFloodAgainstNewConnections)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_ResetClientsAgainstNewConnections)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_SlowReadersAgainstOthersCalls)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_SlowReadersAtAKilobyteAgainstOthersCalls)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_HalfOpenCallsAgainstOthersCalls)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_BackendBodiesAgainstOthersCalls)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_ResetFloodAgainstOthersCalls)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_IdleSessionsAgainstOthersCalls)->Args({1, 7'000})->Args({0, 10'000})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_HalfSentFramesAgainstOthersCalls)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_BackendAttackAgainstOthersCalls)->Args({1, 500})->Args({0, 10'000})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_TenThousandIdleWatchers)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_OneChangeToThousandWatchers)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_SingleWritesSeenBySecondMember)->Arg(0)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::times(1));
+BENCHMARK(BM_SignUpsRotatingNetworksAgainstANewcomer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::times(1));
+BENCHMARK(BM_ConnectFloodAgainstNewConnections)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::times(1));
+BENCHMARK(BM_ResetClientsAgainstNewConnections)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::times(1));
+BENCHMARK(BM_SlowReadersAgainstOthersCalls)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::times(1));
+BENCHMARK(BM_SlowReadersAtAKilobyteAgainstOthersCalls)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::times(1));
+BENCHMARK(BM_HalfOpenCallsAgainstOthersCalls)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::times(1));
+BENCHMARK(BM_BackendBodiesAgainstOthersCalls)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::times(1));
+BENCHMARK(BM_ResetFloodAgainstOthersCalls)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::times(1));
+BENCHMARK(BM_IdleSessionsAgainstOthersCalls)->Args({1, 7'000})->Args({0, 10'000})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::times(1));
+BENCHMARK(BM_HalfSentFramesAgainstOthersCalls)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::times(1));
+BENCHMARK(BM_BackendAttackAgainstOthersCalls)->Args({1, 500})->Args({0, 10'000})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::times(1));
+BENCHMARK(BM_TenThousandIdleWatchers)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::times(1));
+BENCHMARK(BM_OneChangeToThousandWatchers)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::times(5));
+BENCHMARK(BM_SingleWritesSeenBySecondMember)->Arg(0)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::times(1));
 // Five runs of a second or so each: the median row is the one to read.
-BENCHMARK(BM_TenBatchesAgainstCopy)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
-BENCHMARK(BM_TeamLoadAgainstDirectInserts)->Arg(20)->Arg(200)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_FiftyClientsEmbedded)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_FiftyClientsTeamServer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_TenBatchesAgainstCopy)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::times(1))->Repetitions(bench::times(5));
+BENCHMARK(BM_TeamLoadAgainstDirectInserts)->Arg(20)->Arg(200)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::times(1));
+BENCHMARK(BM_FiftyClientsEmbedded)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::times(2));
+BENCHMARK(BM_FiftyClientsTeamServer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::times(2));
 
 int main(int argc, char** argv) {
   if (argc == 6 && std::string(argv[1]) == "--starting-program")

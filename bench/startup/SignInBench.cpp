@@ -6,6 +6,7 @@
 // user sees it: the sign-in button clicked in the program's window, signed
 // out, to Home painted with the account's project, in processes of their own.
 #include <benchmark/benchmark.h>
+#include "bench/Smoke.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -39,6 +40,7 @@
 #include "Tavrine/app/MainWindow.h"
 #include "Tavrine/data/FirestoreReference.h"
 #include "Tavrine/di/DIFactory.h"
+#include "bench/ProgramFactory.h"
 #include "Tavrine/modules/auth/AccountRecords.h"
 #include "Tavrine/modules/auth/onboarding/OnboardingEvent.h"
 #include "Tavrine/modules/auth/onboarding/OnboardingScreen.h"
@@ -122,7 +124,7 @@ void BM_SignInPasswordCheck(benchmark::State& state) {
   std::filesystem::remove_all(folder);
   state.counters["password_check_ms"] = median(times);
 }
-BENCHMARK(BM_SignInPasswordCheck)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SignInPasswordCheck)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::times(5));
 
 // The session's item stored and read back, as a sign-in and the next start do.
 void BM_SignInKeyringRoundTrip(benchmark::State& state) {
@@ -145,7 +147,7 @@ void BM_SignInKeyringRoundTrip(benchmark::State& state) {
   // 0: no Secret Service was reachable and the item stayed in memory.
   state.counters["persistent"] = keychain.isPersistent() ? 1 : 0;
 }
-BENCHMARK(BM_SignInKeyringRoundTrip)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SignInKeyringRoundTrip)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::times(5));
 
 // ---- the whole sign-in, click to Home painted
 
@@ -388,14 +390,31 @@ void seed(const std::filesystem::path& dir, int keys) {
   project.keysCount = keys;
   project.creationDate = project.modifiedDate = now;
   project.createdBy = project.modifiedBy = "U";
-  {
-    auto batch = ref.batchWriteProvider->writeBatch();
-    batch.setData(ref.userReference.mainCollection().document(user.id), user.toDbModel().toDictionary());
-    batch.setData(ref.organizationReference.mainCollection().document(org.id), org.toDbModel().toDictionary());
-    batch.setData(ref.membershipReference.mainCollection().document(owner.id), owner.toDbModel().toDictionary());
-    batch.setData(ref.projectReference.mainCollection().document(project.id), project.toDbModel().toDictionary());
-    batch.commit();
-  }
+  // The backend judges the seed by the team's access rules: it is written by
+  // the account signed in, each record after those its rules read.
+  bench::awaitOrExit("signing the seeded account in", [&](auto done) {
+    factory.firebaseAuth->signIn(kEmail, kPassword, [done](auto result, std::exception_ptr error) {
+      done(result ? "" : error ? platform::rx::errorMessage(error) : "no session");
+    });
+  });
+  using Record = std::pair<docdb::DocumentReference, docdb::Map>;
+  for (const Record& record :
+       {Record{ref.userReference.mainCollection().document(user.id), user.toDbModel().toDictionary()},
+        Record{ref.organizationReference.mainCollection().document(org.id), org.toDbModel().toDictionary()},
+        Record{ref.membershipReference.mainCollection().document(owner.id), owner.toDbModel().toDictionary()},
+        Record{ref.projectReference.mainCollection().document(project.id), project.toDbModel().toDictionary()}})
+    bench::awaitOrExit(("writing " + record.first.path()).c_str(), [&](auto done) {
+      auto batch = ref.batchWriteProvider->writeBatch();
+      batch.setData(record.first, record.second);
+      batch.commit([done](const docdb::Status& status) { done(status.ok() ? "" : status.message()); });
+    });
+  // The first refusal of the keys' and the task's batches, if any.
+  auto refused = std::make_shared<std::string>();
+  auto mutex = std::make_shared<std::mutex>();
+  const auto note = [refused, mutex](const docdb::Status& status) {
+    std::lock_guard<std::mutex> lock(*mutex);
+    if (!status.ok() && refused->empty()) *refused = status.message();
+  };
   const docdb::Timestamp old(1600000000, 0);
   for (int start = 0; start < keys; start += 500) {
     auto batch = ref.batchWriteProvider->writeBatch();
@@ -421,7 +440,7 @@ void seed(const std::filesystem::path& dir, int keys) {
       batch.setData(ref.projectReference.subDocument(ProjectSubCollection::translationKeys, "P", key.id),
                     key.toDictionary());
     }
-    batch.commit();
+    batch.commit(note);
   }
   // A task of the member's: its card's remaining count follows the project's keys.
   TaskViewModel task = TaskViewModel::makeEmpty();
@@ -443,10 +462,15 @@ void seed(const std::filesystem::path& dir, int keys) {
   {
     auto batch = ref.batchWriteProvider->writeBatch();
     batch.setData(ref.taskReference.mainCollection().document(task.id), task.toDbModel().toDictionary());
-    batch.commit();
+    batch.commit(note);
   }
   waitForWrites(factory);
   waitUntilQuiet();
+  std::lock_guard<std::mutex> lock(*mutex);
+  if (!refused->empty()) {
+    std::fprintf(stderr, "bench: seeding the project failed: %s\n", refused->c_str());
+    std::exit(2);
+  }
 }
 
 platform::ui::ViewController* centerOf(MainWindow* window) {
@@ -676,7 +700,7 @@ BENCHMARK(BM_SignInToHomePainted)
     ->Args({100000, 1500})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+    ->Iterations(bench::times(5));
 
 }  // namespace
 

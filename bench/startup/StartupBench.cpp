@@ -7,6 +7,7 @@
 // BM_StartToFirstWindow: `ratio` = first_window_ms / 300 ms, `goal` 1.
 
 #include <benchmark/benchmark.h>
+#include "bench/Smoke.h"
 
 #include <algorithm>
 #include <array>
@@ -162,7 +163,7 @@ void BM_StartToFirstWindow(benchmark::State& state) {
   state.counters["goal"] = 1.0;
 }
 
-BENCHMARK(BM_StartToFirstWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
+BENCHMARK(BM_StartToFirstWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::times(15));
 
 }  // namespace
 

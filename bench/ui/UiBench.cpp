@@ -1,6 +1,7 @@
 // A list of 20,000 rows: applying its snapshot up to the first paint, scrolling
 // through it, and the memory the view holds. Runs on the offscreen platform.
 #include <benchmark/benchmark.h>
+#include "bench/Smoke.h"
 
 #include <QApplication>
 #include <QScrollBar>
@@ -105,7 +106,7 @@ void BM_MemoryOfAListOf20000Rows(benchmark::State& state) {
     state.counters["cells"] = view->realizedCellCount();
   }
 }
-BENCHMARK(BM_MemoryOfAListOf20000Rows)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemoryOfAListOf20000Rows)->Iterations(bench::times(1))->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
