@@ -329,7 +329,7 @@ TEST(QuoteReplies, AmountsUnitCostsAndCompletionTime) {
   EXPECT_EQ(fr.currency, "EUR");
   EXPECT_EQ(fr.jobInfos.size(), 2u);
   EXPECT_EQ(fr.jobInfos.at("10002").status, TranslationJobStatus::submitted);
-  EXPECT_EQ(fr.formattedAmount, formatter.format(fr.amount, true, "EUR"));
+  EXPECT_EQ(fr.formattedAmount, formatter.formatExact(fr.amount, "EUR"));
   // The unit cost comes from the first job with units, in the map's order.
   const auto& first = quoted.at(std::min(idOf("k1", "fr"), idOf("k2", "fr")));
   EXPECT_EQ(fr.unitCost, Decimal::parseOrZero(first.price) / Decimal(first.unitCount));
