@@ -9,6 +9,8 @@
 #include "Tavrine/ui_kit/CallToActionViewController.h"
 #include "Tavrine/ui_kit/CellSelection.h"
 #include "Tavrine/ui_kit/ToolbarController.h"
+#include "Tavrine/ui_kit/forms/CellKinds.h"
+#include "Tavrine/ui_kit/forms/CellProviders.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/strings/Strings.h"
 #include "platform/ui/DiffableDataSource.h"
@@ -46,6 +48,19 @@ ManageTasksViewController::ManageTasksViewController(
   manageEntityAdapter = manageTasksAdapter;
 }
 
+namespace {
+
+void bindTaskListCell(const std::shared_ptr<ManageTasksAdapter>& me, ui::CollectionViewCell& cell,
+                      const ui::AnyHashable& item) {
+  configureBoundCell(cell, item,
+                     cellBinding<TaskCell, TaskViewModel>([&](TaskCell& card, const TaskViewModel& t) {
+                       card.configure(t, me->recordState(t.id), delegateOf<EntityInteractionDelegate2>(me));
+                     }),
+                     createNewBinding(me), shown<HeaderCCell>());
+}
+
+}  // namespace
+
 void ManageTasksViewController::setupViews() {
   ManageListScreen::setupViews();
   manageTasksAdapter->setWorkflow(workflow);
@@ -58,27 +73,7 @@ void ManageTasksViewController::setupViews() {
   registerSettingsCell<CreateNewCCell>(*list, "CreateNewCCell");
   registerSettingsCell<HeaderCCell>(*list, "HeaderCCell");
   std::weak_ptr<ManageTasksAdapter> weak = manageTasksAdapter;
-  list->setCellProvider(
-      [weak](ui::CollectionView& view, ui::IndexPath path, const ui::AnyHashable& item) -> ui::CollectionViewCell* {
-        auto a = weak.lock();
-        if (!a) return nullptr;
-        auto* cell = view.dequeueReusableCell(a->reuseIdentifier(path), path);
-        if (auto* card = dynamic_cast<TaskCell*>(cell)) {
-          if (const auto* t = item.as<TaskViewModel>())
-            card->configure(*t,
-                            UiState{a->activeItemIds->contains(t->id), a->workflow_, a->interactionStatus,
-                                    std::nullopt, true},
-                            std::weak_ptr<EntityInteractionDelegate2>(a));
-        } else if (auto* add = dynamic_cast<CreateNewCCell*>(cell)) {
-          if (const auto* m = item.as<CreateNewViewModel>()) {
-            add->configure(*m);
-            add->delegate = std::weak_ptr<CreateNewEntityDelegate>(a);
-          }
-        } else if (auto* header = dynamic_cast<HeaderCCell*>(cell)) {
-          if (const auto* m = item.as<HeaderWithTitleViewModel>()) header->configure(*m);
-        }
-        return cell;
-      });
+  list->setCellProvider(makeCellProvider(weak, bindTaskListCell));
   QPointer<ui::CollectionView> guard(list);
   list->setLayoutProvider([guard](int section, const ui::AnyHashable&) {
     return taskListLayout(section, guard ? guard->viewport()->width() : 600);

@@ -82,16 +82,13 @@ QVBoxLayout* stacked(QLabel* name, QLabel* detail) {
 
 void bindPendingInvitationCell(const std::shared_ptr<PendingInvitationAdapter>& self,
                                platform::ui::CollectionViewCell& cell, const platform::ui::AnyHashable& item) {
-  if (auto* row = dynamic_cast<PendingInviteRowCell*>(&cell)) {
-    if (const auto* invite = item.as<PendingInviteViewModel>())
-      row->configure(*invite, self->selectedItemIds().count(invite->membershipId) != 0,
-                     std::dynamic_pointer_cast<EntityInteractionDelegate2>(self));
-  } else if (auto* footer = dynamic_cast<FooterCCell*>(&cell)) {
-    if (const auto* model = item.as<FooterViewModel>()) footer->configure(*model);
-  } else if (auto* save = dynamic_cast<EntitySaveCCell*>(&cell)) {
-    if (const auto* model = item.as<EntitySaveViewModel>())
-      save->configure(*model, std::dynamic_pointer_cast<EntityTransactionDelegate>(self));
-  }
+  configureBoundCell(cell, item,
+                     cellBinding<PendingInviteRowCell, PendingInviteViewModel>(
+                         [&](PendingInviteRowCell& row, const PendingInviteViewModel& invite) {
+                           row.configure(invite, self->selectedItemIds().count(invite.membershipId) != 0,
+                                         delegateOf<EntityInteractionDelegate2>(self));
+                         }),
+                     shown<FooterCCell>(), boundTo<EntitySaveCCell>(self));
 }
 
 }  // namespace
