@@ -135,6 +135,12 @@ void HeldChangesWindow::showEvent(QShowEvent* event) {
   }
 }
 
+void HeldChangesWindow::setVisible(bool visible) {
+  if (!visible && isVisible()) placed_ = pos();
+  if (visible && !isVisible() && placed_) move(*placed_);
+  QDialog::setVisible(visible);
+}
+
 void HeldChangesWindow::refreshSoon() {
   if (refreshQueued_) return;
   refreshQueued_ = true;

@@ -7,7 +7,9 @@
 #include <QDialog>
 #include <cstddef>
 #include <cstdint>
+#include <QPoint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "Tavrine/modules/heldchanges/HeldChangesAdapter.h"
@@ -28,6 +30,9 @@ class HeldChangesWindow : public QDialog {
   void refreshSoon();
   void refresh();
   QTableWidget* table() const { return table_; }
+  // Shown again where it was when it went (its frame's place), not where
+  // the window manager would put a window shown anew.
+  void setVisible(bool visible) override;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -53,6 +58,7 @@ class HeldChangesWindow : public QDialog {
   bool refreshQueued_ = false;
   // The serial of each row the table shows, in its order.
   std::vector<uint64_t> shown_;
+  std::optional<QPoint> placed_;  // its frame's place when it last went
 };
 
 }  // namespace tavrine

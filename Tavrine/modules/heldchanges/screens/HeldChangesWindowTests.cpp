@@ -139,6 +139,19 @@ TEST(HeldChangesWindow, EachRowIsAnsweredByMouseOrKeysAndClosingAnswersNothing) 
   EXPECT_EQ(stage.applied.size(), 2u);
   EXPECT_EQ(stage.adapter->rows().size(), 2u);
 
+  // Shown again where it was, however often it is put off.
+  stage.window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(stage.window));
+  stage.window->move(120, 90);
+  const QPoint placed = stage.window->pos();
+  stage.window->hide();
+  for (int again = 0; again < 3; ++again) {
+    stage.window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(stage.window));
+    EXPECT_EQ(stage.window->pos(), placed) << "shown again " << again + 1 << " times";
+    stage.window->hide();
+  }
+
   // Shown again: Return on Keep all mine answers every row left.
   stage.window->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(stage.window));
