@@ -172,6 +172,18 @@ KeysMadeOver importMadeOver(const Keys& merged, const Keys& existing,
   for (const auto& key : merged) {
     auto found = stored.find(key.id);
     if (found == stored.end()) {
+      const std::map<std::string, std::string>* server = nullptr;
+      if (serverTexts)
+        if (auto it = serverTexts->find(key.id); it != serverTexts->end()) server = &it->second;
+      // The server has it (deleted here, or made a moment ago): made over its texts, as read.
+      if (server) {
+        ValuesMadeOver& values = over[key.id];
+        for (const auto& [id, value] : key.translationValues) {
+          auto t = server->find(id.str());
+          values.add(id.str(), t == server->end() ? std::nullopt : std::optional<std::string>(t->second));
+        }
+        continue;
+      }
       // New to the project as the import saw it: written as new, so that a
       // colleague's key of the same name made meanwhile is asked about, not replaced.
       ValuesMadeOver& values = over[key.id].overNoKey();

@@ -245,6 +245,31 @@ TEST_F(MasterImport, AnImportThatCannotReachTheServerMergesWithoutWaitingAndRepl
   }
 }
 
+// A key the import's project did not hold is written as new (its creator
+// seen as absent), unless the server's read just before has it: then it is
+// made over the texts read there, as a stored key is.
+TEST(ImportMadeOver, AKeyNewToTheImportIsWrittenAsNewUnlessTheServerHasIt) {
+  auto key = existingKey("k");
+  auto value = TranslationValueViewModel::blank();
+  value.localeId = "de";
+  value = value.withPlainPhrase("Mein", TranslationProvidedBy::human, "u1");
+  key.translationValues.insert_or_assign(InternedText(value.id()), value);
+  const std::vector<TranslationKeyViewModel> merged{key};
+  auto seenOf = [](const KeysMadeOver& over) {
+    std::map<std::string, std::optional<platform::docdb::Value>> seen;
+    for (const auto& f : over.at("k").fields()) seen[f.field.names().back()] = f.value;
+    return seen;
+  };
+  const auto offline = seenOf(importMadeOver(merged, {}, nullptr));
+  EXPECT_TRUE(offline.count("createdBy") && !offline.at("createdBy")) << "made over no key";
+  ASSERT_EQ(offline.size(), 2u);
+  const std::unordered_map<std::string, std::map<std::string, std::string>> server{{"k", {{value.id(), "Ihrs"}}}};
+  const auto read = seenOf(importMadeOver(merged, {}, &server));
+  EXPECT_FALSE(read.count("createdBy")) << "the server has it";
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_EQ(read.begin()->second, std::optional<platform::docdb::Value>(platform::docdb::Value("Ihrs")));
+}
+
 TEST_F(MasterImport, UpdateOnlyWritesOnlyKnownNames) {
   store->deliveries = {{existingKey("a")}};
   const auto outcome = run(KeyMergingStrategy::updateExistingKeysOnly, {stringsFile("\"a\" = \"A\";\n\"new\" = \"N\";")});
