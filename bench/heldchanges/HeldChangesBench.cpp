@@ -3,6 +3,7 @@
 // one answer, from the click on Keep mine to the window painted again with
 // the next row selected; and a range of 500 rows answered at once.
 #include <benchmark/benchmark.h>
+#include "bench/Smoke.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -81,7 +82,7 @@ void BM_OneAnswerInAWindowOf5000Rows(benchmark::State& state) {
   state.counters["rows"] = kChanges * kRowsEach;
   state.counters["next_row_selected"] = w.table()->selectionModel()->selectedRows().size() == 1;
 }
-BENCHMARK(BM_OneAnswerInAWindowOf5000Rows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_OneAnswerInAWindowOf5000Rows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::times(15));
 
 void BM_ARangeOf500RowsInAWindowOf5000Rows(benchmark::State& state) {
   for (auto _ : state) {
@@ -94,7 +95,7 @@ void BM_ARangeOf500RowsInAWindowOf5000Rows(benchmark::State& state) {
   }
   state.counters["rows"] = kChanges * kRowsEach;
 }
-BENCHMARK(BM_ARangeOf500RowsInAWindowOf5000Rows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ARangeOf500RowsInAWindowOf5000Rows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::times(5));
 
 }  // namespace
 
