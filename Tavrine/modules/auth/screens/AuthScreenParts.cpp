@@ -1,6 +1,9 @@
 #include "Tavrine/modules/auth/screens/AuthScreenParts.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QSpacerItem>
+#include <QVBoxLayout>
 #include <QLineEdit>
 #include <QMetaObject>
 #include <QMouseEvent>
@@ -41,6 +44,47 @@ void afterDelay(QObject* context, std::chrono::milliseconds delay, std::function
   QTimer::singleShot(Pacing::ms(delay), Qt::PreciseTimer, context, [guard, work = std::move(work)] {
     if (guard) work();
   });
+}
+
+namespace {
+
+class SteadyRoom final : public QObject {
+ public:
+  SteadyRoom(QWidget* holder, QVBoxLayout* column, QSpacerItem* above)
+      : QObject(holder), holder_(holder), column_(column), above_(above) {
+    holder->installEventFilter(this);
+  }
+
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show)
+      place();
+    return false;
+  }
+
+ private:
+  void place() {
+    const int now = above_->sizeHint().height();
+    const int all = column_->hasHeightForWidth() ? column_->heightForWidth(holder_->width()) : column_->sizeHint().height();
+    const int content = all - now;
+    QWidget* window = holder_->window();
+    const int top = holder_->mapTo(window, QPoint(0, 0)).y();
+    const int room = std::clamp((window->height() - content) / 3 - top, 0, std::max(0, holder_->height() - content));
+    if (room == now) return;
+    above_->changeSize(0, room, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    column_->invalidate();
+  }
+
+  QWidget* holder_;
+  QVBoxLayout* column_;
+  QSpacerItem* above_;
+};
+
+}  // namespace
+
+void addSteadyRoomAbove(QWidget* holder, QVBoxLayout* column) {
+  auto* above = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+  column->addSpacerItem(above);
+  new SteadyRoom(holder, column, above);
 }
 
 NoticeBox::NoticeBox(Tone tone, QWidget* parent) : QFrame(parent), label_(new QLabel(this)) {

@@ -28,6 +28,7 @@
 
 class QLineEdit;
 class QObject;
+class QVBoxLayout;
 
 namespace platform::identity {
 class Auth;
@@ -57,6 +58,13 @@ struct Pacing {
 
 // Runs `work` on the GUI thread after `delay`, unless `context` is gone by then.
 void afterDelay(QObject* context, std::chrono::milliseconds delay, std::function<void()> work);
+
+// The room above a centred column's content, added to `column` (the layout
+// of `holder`) where a stretch would go: a third of the height the window
+// leaves the content, not the panel, so the content keeps its place in the
+// window while rows at the window's foot come and go; only the room below it
+// gives way, unless the panel is too short for both.
+void addSteadyRoomAbove(QWidget* holder, QVBoxLayout* column);
 
 // A coloured box with one wrapping line of text; tapping it hides it.
 class NoticeBox final : public QFrame {

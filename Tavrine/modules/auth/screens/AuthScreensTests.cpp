@@ -51,6 +51,7 @@
 #include "platform/ui/NavigationController.h"
 #include <QProgressBar>
 #include <QTabBar>
+#include <QToolBar>
 #include "Tavrine/modules/auth/screens/WelcomeViewController.h"
 #include "Tavrine/ui_kit/controls/Frames.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"
@@ -115,8 +116,10 @@ TEST_F(AuthScreens, WelcomeOffersEveryWayInAndReportsEachWish) {
     EXPECT_EQ(QAccessible::queryAccessibleInterface(screen->signInAnonymouslyInfo)->text(QAccessible::Name).toStdString(),
               "More information about " + platform::strings::localized("title_sign_in_anonymously"));
     EXPECT_TRUE(qobject_cast<NavBarWithLogoView*>(screen->navigationItem().titleView()));
-    auto* logo = view.findChild<NavBarWithLogoView*>();
-    ASSERT_TRUE(logo && logo->isVisible() && logo->titleImage->hasImage());
+    // The screen's own logo shows (the navigation bar's, hidden with the bar, is another).
+    const auto logos = view.findChildren<NavBarWithLogoView*>();
+    auto logo = std::find_if(logos.begin(), logos.end(), [](NavBarWithLogoView* l) { return l->isVisible(); });
+    ASSERT_TRUE(logo != logos.end() && (*logo)->titleImage->hasImage());
     EXPECT_EQ(screen->signInWithApple->isVisible(), row.appleShown) << int(row.config);
     EXPECT_EQ(screen->debugIndicator->isVisible(), row.badgeShown) << int(row.config);
     // No flag delivered yet: no guest button.
@@ -442,34 +445,79 @@ TEST_F(AccountScreens, SignInShowsWhatWentWrongThenSignsIn) {
   EXPECT_EQ(std::count(events.begin(), events.end(), "signInRequestSucceeded"), 1);
 }
 
-// A notice at the main window's foot comes and goes while the member types: the form stays where
-// it is, so that what is typed lands in the field the keyboard was in.
-TEST_F(AccountScreens, ANoticeComingAndGoingAtTheWindowsFootMovesNothingOfTheForm) {
-  auto screen = signInScreen(signInForm());
-  platform::ui::Window window(std::make_shared<platform::ui::NavigationController>(screen));
-  window.resize(800, 600);
-  window.makeKeyAndVisible();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  ASSERT_TRUE(test::waitUntil([&] { return screen->passwordTextField && screen->passwordTextField->isVisible(); }));
-  auto at = [&](QWidget* field) { return field->mapTo(&window, QPoint(0, 0)); };
-  const QPoint email = at(screen->usernameTextField), password = at(screen->passwordTextField);
-  platform::ui::BannerCard card;
-  card.title = "Saved";
-  card.body = "Your changes reached the team server.";
-  QPointer<QWidget> notice = platform::ui::BannerPresenter::show(card, 60, &window);
-  ASSERT_TRUE(test::waitUntil([&] { return notice && notice->isVisible(); }));
-  // The relayout the notice asked for is a posted event: run it before reading the places.
-  QApplication::sendPostedEvents();
-  QApplication::processEvents();
-  EXPECT_EQ(at(screen->usernameTextField), email) << "as it comes";
-  EXPECT_EQ(at(screen->passwordTextField), password);
-  test::saveScreenshot(window, "sign-in-with-foot-notice.png");
-  delete notice.data();
-  ASSERT_TRUE(test::waitUntil([&] { return platform::ui::BannerPresenter::current() == nullptr; }));
-  QApplication::sendPostedEvents();
-  QApplication::processEvents();
-  EXPECT_EQ(at(screen->usernameTextField), email) << "as it goes";
-  EXPECT_EQ(at(screen->passwordTextField), password);
+// A notice at the main window's foot comes and goes while the member types or reads: the
+// screen stays where it is, so that what is typed lands in the field the keyboard was in.
+TEST_F(AccountScreens, ANoticeComingAndGoingAtTheWindowsFootMovesNothingOfTheScreen) {
+  const auto account =
+      platform::identity::test::awaitResult([&](auto done) { auth->createUser("ada@example.com", "analytical", done); });
+  UserViewModel ada;
+  ada.id = account.user->uid();
+  ada.firstName = "Ada";
+  ada.email = "ada@example.com";
+  auto flags = std::make_shared<FeatureFlagProviderImpl>();
+  auto signIn = signInScreen(signInForm());
+  auto welcome = std::make_shared<WelcomeViewController>(
+      nullptr, flags, std::optional<std::string>("0.1.0"), onboarding,
+      std::make_shared<WelcomeAdapter>(nullptr, nullptr, nullptr, nullptr, nullptr, flags), BuildConfig::productionRelease);
+  auto verify = std::make_shared<VerifyEmailViewController>(
+      generic, onboarding, authenticator,
+      std::make_shared<VerifyEmailAdapter>(authenticator, client.networkScheduler,
+                                           platform::rx::Observable<UserViewModel>::just(ada),
+                                           std::make_shared<PhoneNumberPresenterImpl>(), users),
+      nullptr, nullptr, outbox);
+  verify->workflow = ViewWorkflow::accountSetup;
+  struct Row {
+    std::shared_ptr<platform::ui::ViewController> screen;
+    std::function<std::vector<QWidget*>()> watched;  // what must not move
+    const char* picture;
+  };
+  const Row rows[] = {
+      {signIn, [&] { return std::vector<QWidget*>{signIn->usernameTextField, signIn->passwordTextField}; },
+       "sign-in-with-foot-notice.png"},
+      {welcome, [&] { return std::vector<QWidget*>{welcome->welcomeToTavrineLabel, welcome->signInWithEmailOrPhone}; },
+       "welcome-with-foot-notice.png"},
+      {verify, [&] { return std::vector<QWidget*>{verify->screenPurposeExplanation, verify->openOutboxButton}; },
+       "verify-email-with-foot-notice.png"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.picture);
+    platform::ui::Window window(std::make_shared<platform::ui::NavigationController>(row.screen));
+    window.resize(800, 600);
+    window.makeKeyAndVisible();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(test::waitUntil([&] {
+      const auto watched = row.watched();
+      return std::all_of(watched.begin(), watched.end(), [](QWidget* w) { return w && w->isVisible(); });
+    }));
+    if (row.screen == verify) {
+      ASSERT_TRUE(eventually([&] { return verify->screenPurposeExplanation->text().contains("ada@example.com"); }));
+      QTest::qWait(100);
+    }
+    QApplication::sendPostedEvents();
+    QApplication::processEvents();
+    auto places = [&] {
+      std::vector<std::pair<int, int>> at;
+      for (QWidget* w : row.watched()) at.emplace_back(w->mapTo(&window, QPoint(0, 0)).x(), w->mapTo(&window, QPoint(0, 0)).y());
+      return at;
+    };
+    const auto before = places();
+    platform::ui::BannerCard card;
+    card.title = "Saved";
+    card.body = "Your changes reached the team server.";
+    QPointer<QWidget> notice = platform::ui::BannerPresenter::show(card, 60, &window);
+    ASSERT_TRUE(test::waitUntil([&] { return notice && notice->isVisible(); }));
+    // The relayout the notice asked for is a posted event: run it before reading the places.
+    QApplication::sendPostedEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(places(), before) << "as it comes";
+    test::saveScreenshot(window, row.picture);
+    delete notice.data();
+    // Its row goes after it, and the panel takes back the room.
+    ASSERT_TRUE(test::waitUntil([&] { return !window.findChild<QToolBar*>(QStringLiteral("bannerRow")); }));
+    QApplication::sendPostedEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(places(), before) << "as it goes";
+  }
 }
 
 // Under the palette a dark desktop theme hands the program, and under the usual light one.

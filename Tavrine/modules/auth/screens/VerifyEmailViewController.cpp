@@ -73,7 +73,8 @@ void VerifyEmailViewController::loadView() {
   row->addWidget(column, 3);
   row->addStretch(1);
   outer->addLayout(row, 1);
-  col->addStretch(1);
+  // The content keeps its place while a notice at the window's foot comes and goes.
+  addSteadyRoomAbove(column, col);
   screenPurposeExplanation = new QLabel(root);
   screenPurposeExplanation->setObjectName(QStringLiteral("screenPurposeExplanation"));
   screenPurposeExplanation->setWordWrap(true);

@@ -56,9 +56,11 @@ void WelcomeViewController::loadView() {
   auto* root = new QWidget;
   root->setObjectName(QStringLiteral("welcomeScreen"));
   auto* outer = new QHBoxLayout(root);
-  auto* column = new QVBoxLayout;
+  auto* holder = new QWidget(root);
+  auto* column = new QVBoxLayout(holder);
+  column->setContentsMargins(0, 0, 0, 0);
   outer->addStretch(1);
-  outer->addLayout(column, 3);
+  outer->addWidget(holder, 3);
   outer->addStretch(1);
   auto button = [root](const char* name) {
     auto* b = new QPushButton(root);
@@ -72,7 +74,8 @@ void WelcomeViewController::loadView() {
   badge->addStretch(1);
   badge->addWidget(debugLabel);
   column->addWidget(debugIndicator);
-  column->addStretch(1);
+  // The content keeps its place while a notice at the window's foot comes and goes.
+  addSteadyRoomAbove(holder, column);
   // The navigation bar is hidden here: the screen shows the logo itself.
   column->addWidget(NavBarWithLogoView::loadFromNib(), 0, Qt::AlignHCenter);
   column->addSpacing(6);
