@@ -13,7 +13,7 @@
 
 #include "Tavrine/shared/FeatureFlags.h"
 #include "Tavrine/modules/home/HomeAdapter.h"
-#include "Tavrine/modules/home/HomeCards.h"
+#include "Tavrine/modules/home/screens/HomeCards.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "Tavrine/ui_kit/OptionRows.h"
 #include "Tavrine/ui_kit/ToolbarController.h"

@@ -7,7 +7,7 @@
 #include "Tavrine/app/MainWindow.h"
 #include "Tavrine/app/SetUpStepShellImpl.h"
 #include "Tavrine/app/SideMenuViewController.h"
-#include "Tavrine/modules/auth/screens/WelcomeAdapter.h"
+#include "Tavrine/modules/auth/adapters/WelcomeAdapter.h"
 #include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/di/AccountWiring.h"

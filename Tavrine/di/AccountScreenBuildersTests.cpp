@@ -17,7 +17,7 @@
 #include "Tavrine/modules/auth/screens/UpdateUserViewController.h"
 #include "Tavrine/modules/auth/screens/VerifyEmailViewController.h"
 #include "Tavrine/modules/auth/screens/VerifyPhoneViewController.h"
-#include "Tavrine/modules/auth/screens/WelcomeAdapter.h"
+#include "Tavrine/modules/auth/adapters/WelcomeAdapter.h"
 #include "Tavrine/modules/auth/screens/WelcomeViewController.h"
 #include "Tavrine/modules/auth/sign_up/SignUpAdapter.h"
 #include "Tavrine/pickers/DialingCodeSelectionViewController.h"

@@ -3,7 +3,7 @@
 
 #include "Tavrine/api_keys/ApiKeyProvider.h"
 #include "Tavrine/api_keys/ApiKeyService.h"
-#include "Tavrine/api_keys/screens/views/ApiKeyScreens.h"
+#include "Tavrine/api_keys/screens/ApiKeyScreens.h"
 #include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/di/ApiKeyWiring.h"
 #include "Tavrine/di/DIFactory.h"

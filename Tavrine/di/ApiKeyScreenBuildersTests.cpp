@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Tavrine/api_keys/ApiKeyService.h"
-#include "Tavrine/api_keys/screens/views/ApiKeyScreens.h"
+#include "Tavrine/api_keys/screens/ApiKeyScreens.h"
 #include "Tavrine/backend/BackendCallTestSupport.h"
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/di/ApiKeyWiring.h"

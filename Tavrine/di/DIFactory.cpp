@@ -69,7 +69,7 @@
 #include "platform/rx/ops/Time.h"
 #include "Tavrine/app/SideMenuViewController.h"
 #include "Tavrine/shared/SignedInResponder.h"
-#include "Tavrine/modules/auth/screens/WelcomeAdapter.h"
+#include "Tavrine/modules/auth/adapters/WelcomeAdapter.h"
 #include "Tavrine/data/FirestoreReference.h"
 #include "Tavrine/data/RemoteSync.h"
 #include "Tavrine/billing/BillingAddressProvider2.h"

@@ -42,8 +42,8 @@
 #include "Tavrine/modules/export/screens/ExportTemplatesViewController.h"
 #include "Tavrine/export/templates/ExportTemplateProvider.h"
 #include "Tavrine/translations/keys/TranslationKeyProvider2.h"
-#include "Tavrine/wizard/FileFormatsViewController.h"
-#include "Tavrine/wizard/ProjectLangsViewController.h"
+#include "Tavrine/wizard/screens/FileFormatsViewController.h"
+#include "Tavrine/wizard/screens/ProjectLangsViewController.h"
 #include "Tavrine/ui_kit/forms/FormDelegates.h"
 #include "Tavrine/di/ScreenCatalogue.h"
 

@@ -9,7 +9,7 @@
 #include "Tavrine/di/FactoryForTests.h"
 #include "Tavrine/filters/screens/CreateFilterViewController.h"
 #include "Tavrine/milestones/screens/MilestoneScreens.h"
-#include "Tavrine/settings/views/SettingsScreens.h"
+#include "Tavrine/settings/screens/SettingsScreens.h"
 #include "Tavrine/filters/screens/ManageFiltersViewController.h"
 #include "Tavrine/modules/project/screens/ProjectActionViewController.h"
 #include "platform/rx/qt/QtMainLoop.h"

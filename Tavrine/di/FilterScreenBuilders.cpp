@@ -9,7 +9,7 @@
 #include "Tavrine/filters/screens/CreateFilterViewController.h"
 #include "Tavrine/filters/FilterWords.h"
 #include "Tavrine/milestones/screens/MilestoneScreens.h"
-#include "Tavrine/settings/views/SettingsScreens.h"
+#include "Tavrine/settings/screens/SettingsScreens.h"
 #include "Tavrine/filters/screens/FilterSummaryViewController.h"
 #include "Tavrine/modules/keylist/screens/KeyListFilterPresenter.h"
 #include "Tavrine/filters/screens/ManageFiltersViewController.h"

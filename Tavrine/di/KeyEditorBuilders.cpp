@@ -20,7 +20,7 @@
 #include "Tavrine/di/SettingsScreenBuilders.h"
 #include "Tavrine/di/TaskScreenBuilders.h"
 #include "Tavrine/milestones/screens/MilestoneScreens.h"
-#include "Tavrine/settings/views/SettingsScreens.h"
+#include "Tavrine/settings/screens/SettingsScreens.h"
 #include "Tavrine/members/PermissionResolverImpl.h"
 #include "Tavrine/milestones/MilestoneProvider.h"
 #include "Tavrine/batch_translate/rules/Translatability.h"

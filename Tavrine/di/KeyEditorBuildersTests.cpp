@@ -20,7 +20,7 @@
 #include "Tavrine/modules/keylist/screens/ManageKeysViewController.h"
 #include "Tavrine/projects/testing/TestFileCacher.h"
 #include "Tavrine/screenshots/screens/KeyScreenshotsViewController.h"
-#include "Tavrine/settings/views/SettingsScreens.h"
+#include "Tavrine/settings/screens/SettingsScreens.h"
 #include "Tavrine/storage/RemoteFileStorage.h"
 #include "Tavrine/tasks/TaskStatusTracker.h"
 #include "Tavrine/translations/keys/TranslationKeyDbProvider.h"

@@ -15,7 +15,7 @@
 #include "Tavrine/di/SettingsScreenBuilders.h"
 #include "Tavrine/di/TaskScreenBuilders.h"
 #include "Tavrine/milestones/screens/MilestoneScreens.h"
-#include "Tavrine/settings/views/SettingsScreens.h"
+#include "Tavrine/settings/screens/SettingsScreens.h"
 #include "Tavrine/filters/FilterProvider2.h"
 #include "Tavrine/di/KeyListWiring.h"
 #include "Tavrine/discussions/MentionProvider.h"

@@ -30,7 +30,7 @@
 #include "Tavrine/storage/FileCacher.h"
 #include "Tavrine/storage/UrlPathEncoder.h"
 #include "Tavrine/screenshots/records/ScreenshotProvider2.h"
-#include "Tavrine/screenshots/screens/KeyScreenshotsAdapter.h"
+#include "Tavrine/screenshots/adapters/KeyScreenshotsAdapter.h"
 #include "Tavrine/screenshots/screens/KeyScreenshotsViewController.h"
 #include "Tavrine/screenshots/screens/ScreenshotViewer.h"
 #include "Tavrine/shared/UrlToUIImageConverter.h"

@@ -13,7 +13,7 @@
 #include "Tavrine/di/KeyListWiring.h"
 #include "Tavrine/di/WizardStepWiring.h"
 #include "Tavrine/filters/screens/ManageFiltersViewController.h"
-#include "Tavrine/wizard/ProjectLangsViewController.h"
+#include "Tavrine/wizard/screens/ProjectLangsViewController.h"
 #include "Tavrine/billing/screens/BillingAddressScreens.h"
 #include "Tavrine/billing/screens/PaymentScreens.h"
 #include "Tavrine/di/OrderWiring.h"

@@ -22,7 +22,7 @@
 #include "Tavrine/modules/orders/screens/OrderScreens.h"
 #include "Tavrine/members/providers/ProjectProvider.h"
 #include "Tavrine/shared/DateFormatting.h"
-#include "Tavrine/wizard/ProjectLangsViewController.h"
+#include "Tavrine/wizard/screens/ProjectLangsViewController.h"
 #include "Tavrine/shared/TavrineLogger.h"
 #include "Tavrine/shared/coded/TaskAction.h"
 #include "platform/rx/ops/FlatMap.h"

@@ -23,7 +23,7 @@
 #include "Tavrine/modules/orders/screens/OrderScreens.h"
 #include "Tavrine/orders/GengoLanguages.h"
 #include "Tavrine/orders/wizard/CreateOrderAdapter.h"
-#include "Tavrine/wizard/ProjectLangsViewController.h"
+#include "Tavrine/wizard/screens/ProjectLangsViewController.h"
 #include "platform/docdb/EmbeddedBackend.h"
 #include "platform/rx/qt/QtMainLoop.h"
 #include "platform/ui/NavigationController.h"

@@ -3,7 +3,7 @@
 // actions grid, each a new screen with a new adapter over the wiring's
 // inputs, and the payment-customer service they call.
 
-#include "Tavrine/api_keys/screens/views/ApiKeyScreens.h"
+#include "Tavrine/api_keys/screens/ApiKeyScreens.h"
 #include "Tavrine/app/DebugArea.h"
 #include "Tavrine/app/HomeViewController.h"
 #include "Tavrine/app/MainWindow.h"

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <map>
 
-#include "Tavrine/api_keys/screens/views/ApiKeyScreens.h"
+#include "Tavrine/api_keys/screens/ApiKeyScreens.h"
 #include "Tavrine/di/OrderWiring.h"
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/di/TaskWiring.h"

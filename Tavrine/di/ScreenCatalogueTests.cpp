@@ -15,7 +15,7 @@
 #include "Tavrine/di/ScreenCatalogue.h"
 #include "Tavrine/di/SettingsScreenBuilders.h"
 #include "Tavrine/modules/auth/screens/WelcomeViewController.h"
-#include "Tavrine/settings/views/SettingsScreens.h"
+#include "Tavrine/settings/screens/SettingsScreens.h"
 #include "platform/rx/qt/QtMainLoop.h"
 #include "testsupport/QtTestSupport.h"
 

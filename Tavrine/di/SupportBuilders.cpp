@@ -5,7 +5,7 @@
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/discussions/SupportMessage.h"
 #include "Tavrine/discussions/SupportThread.h"
-#include "Tavrine/discussions/support/views/SupportScreens.h"
+#include "Tavrine/discussions/support/screens/SupportScreens.h"
 #include "Tavrine/members/PermissionResolverImpl.h"
 #include "Tavrine/storage/FileCacher.h"
 #include "Tavrine/storage/UrlPathEncoder.h"

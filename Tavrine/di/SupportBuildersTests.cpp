@@ -9,7 +9,7 @@
 #include "Tavrine/di/FactoryForTests.h"
 #include "Tavrine/discussions/SupportThread.h"
 #include "Tavrine/discussions/screens/KeyDiscussViewController.h"
-#include "Tavrine/discussions/support/views/SupportScreens.h"
+#include "Tavrine/discussions/support/screens/SupportScreens.h"
 #include "Tavrine/members/PermissionResolverImpl.h"
 #include "Tavrine/ui_kit/QtMainScheduler.h"
 #include "platform/ui/CollectionView.h"

@@ -47,7 +47,7 @@
 #include "Tavrine/modules/orders/screens/OrderScreens.h"
 #include "Tavrine/filters/screens/ManageFiltersViewController.h"
 #include "Tavrine/ui_kit/AuxiliaryWindow.h"
-#include "Tavrine/wizard/ProjectLangsViewController.h"
+#include "Tavrine/wizard/screens/ProjectLangsViewController.h"
 #include "Tavrine/ui_kit/DragAndDropCell.h"
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"
 #include "Tavrine/ui_kit/rows/EntityRows.h"

@@ -4,7 +4,7 @@
 #include <QPushButton>
 
 #include "Tavrine/billing/screens/BillingAddressCell.h"
-#include "Tavrine/settings/views/SettingsScreenHooks.h"
+#include "Tavrine/settings/screens/SettingsScreenHooks.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/pickers/CountryPickerRouting.h"
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"

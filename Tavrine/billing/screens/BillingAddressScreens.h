@@ -10,8 +10,8 @@
 #include <optional>
 
 #include "Tavrine/billing/adapter/CreateAddressAdapter.h"
-#include "Tavrine/billing/screens/ManageAddressesAdapter.h"
-#include "Tavrine/settings/views/SettingsScreens.h"
+#include "Tavrine/billing/adapter/ManageAddressesAdapter.h"
+#include "Tavrine/settings/screens/SettingsScreens.h"
 #include "Tavrine/ui_kit/ViewPurpose.h"
 #include "platform/rx/DisposeBag.h"
 #include "platform/rx/Scheduler.h"

@@ -21,7 +21,7 @@
 #include "Tavrine/billing/screens/BillingAddressScreens.h"
 #include "Tavrine/billing/screens/PaymentScreens.h"
 #include "Tavrine/data/providers/tests/ProviderTestSupport.h"
-#include "Tavrine/settings/views/SettingsScreenTestSupport.h"
+#include "Tavrine/settings/screens/SettingsScreenTestSupport.h"
 #include "Tavrine/settings/SettingsTestSupport.h"
 #include "Tavrine/ui_kit/ImageAssets.h"
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"

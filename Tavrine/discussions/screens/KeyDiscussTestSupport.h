@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "Tavrine/discussions/screens/KeyDiscussAdapter.h"
+#include "Tavrine/discussions/adapters/KeyDiscussAdapter.h"
 #include "Tavrine/scope/tests/AdapterServices.h"
 #include "Tavrine/shared/TextUtils.h"
 #include "Tavrine/storage/UrlPathEncoder.h"

@@ -13,7 +13,7 @@
 #include <QTest>
 #include <map>
 
-#include "Tavrine/discussions/screens/KeyDiscussAdapter.h"
+#include "Tavrine/discussions/adapters/KeyDiscussAdapter.h"
 #include "Tavrine/discussions/screens/KeyDiscussTestSupport.h"
 #include "Tavrine/discussions/screens/KeyDiscussViewController.h"
 #include "Tavrine/scope/tests/AdapterServices.h"

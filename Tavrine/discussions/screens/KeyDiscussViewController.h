@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "Tavrine/discussions/screens/ChatParts.h"
-#include "Tavrine/discussions/screens/KeyDiscussAdapter.h"
+#include "Tavrine/discussions/adapters/KeyDiscussAdapter.h"
 #include "Tavrine/ui_kit/BaseCells.h"
 #include "Tavrine/ui_kit/BaseViewController.h"
 

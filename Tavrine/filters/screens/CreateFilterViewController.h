@@ -10,7 +10,7 @@
 #include <functional>
 #include <memory>
 
-#include "Tavrine/filters/screens/CreateFilterAdapter.h"
+#include "Tavrine/filters/adapters/CreateFilterAdapter.h"
 #include "Tavrine/ui_kit/BaseCells.h"
 #include "Tavrine/ui_kit/BaseViewController.h"
 #include "Tavrine/ui_kit/ViewPurpose.h"

@@ -6,7 +6,7 @@
 #include <QMenu>
 
 #include "Tavrine/filters/PrebuiltFilters.h"
-#include "Tavrine/filters/screens/ManageFiltersAdapter.h"
+#include "Tavrine/filters/adapters/ManageFiltersAdapter.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/shared/ui/ViewExtensions.h"
 #include "Tavrine/ui_kit/controls/Gestures.h"

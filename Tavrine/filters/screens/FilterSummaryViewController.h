@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "Tavrine/filters/screens/FilterSummaryAdapter.h"
+#include "Tavrine/filters/adapters/FilterSummaryAdapter.h"
 #include "Tavrine/ui_kit/ViewPurpose.h"
 #include "Tavrine/pickers/FilterPanelViewController.h"
 

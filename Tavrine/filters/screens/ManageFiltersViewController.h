@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-#include "Tavrine/filters/screens/ManageFiltersAdapter.h"
+#include "Tavrine/filters/adapters/ManageFiltersAdapter.h"
 #include "Tavrine/ui_kit/GenericScreens.h"
 #include "platform/rx/PublishSubject.h"
 

@@ -7,7 +7,7 @@
 #include <QMenu>
 #include <QVBoxLayout>
 
-#include "Tavrine/git/screens/IntegrationsAdapter.h"
+#include "Tavrine/git/adapters/IntegrationsAdapter.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/ui_kit/EntityInteractionDelegate2.h"
 #include "Tavrine/ui_kit/controls/Gestures.h"

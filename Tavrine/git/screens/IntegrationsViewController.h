@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-#include "Tavrine/git/screens/IntegrationsAdapter.h"
+#include "Tavrine/git/adapters/IntegrationsAdapter.h"
 #include "Tavrine/ui_kit/GenericScreens.h"
 
 namespace tavrine {

@@ -5,7 +5,7 @@
 // the key. GUI thread only.
 
 #include "Tavrine/milestones/MilestoneViewModel.h"
-#include "Tavrine/settings/views/EntityCard.h"
+#include "Tavrine/settings/screens/EntityCard.h"
 
 namespace tavrine {
 

@@ -8,7 +8,7 @@
 #include <QPushButton>
 
 #include "Tavrine/milestones/screens/MilestoneCell.h"
-#include "Tavrine/settings/views/SettingsScreenHooks.h"
+#include "Tavrine/settings/screens/SettingsScreenHooks.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/ui_kit/CellSelection.h"
 #include "Tavrine/pickers/DateSelectionViewController.h"

@@ -12,7 +12,7 @@
 
 #include "Tavrine/milestones/adapter/CreateMilestoneAdapter.h"
 #include "Tavrine/milestones/adapter/ManageMilestonesAdapter.h"
-#include "Tavrine/settings/views/SettingsScreens.h"
+#include "Tavrine/settings/screens/SettingsScreens.h"
 
 namespace tavrine {
 

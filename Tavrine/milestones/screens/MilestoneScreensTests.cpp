@@ -20,7 +20,7 @@
 #include "Tavrine/milestones/MilestoneProvider.h"
 #include "Tavrine/milestones/screens/MilestoneScreens.h"
 #include "Tavrine/milestones/screens/MilestoneCell.h"
-#include "Tavrine/settings/views/SettingsScreenTestSupport.h"
+#include "Tavrine/settings/screens/SettingsScreenTestSupport.h"
 #include "Tavrine/settings/SettingsTestSupport.h"
 #include "Tavrine/ui_kit/ImageAssets.h"
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"

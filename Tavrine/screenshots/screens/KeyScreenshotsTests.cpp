@@ -16,7 +16,7 @@
 #include "Tavrine/ui_kit/AuxiliaryWindow.h"
 #include "Tavrine/scope/tests/AdapterServices.h"
 #include "Tavrine/storage/UrlPathEncoder.h"
-#include "Tavrine/screenshots/screens/KeyScreenshotsAdapter.h"
+#include "Tavrine/screenshots/adapters/KeyScreenshotsAdapter.h"
 #include "Tavrine/screenshots/screens/KeyScreenshotsViewController.h"
 #include "Tavrine/screenshots/screens/ScreenshotViewer.h"
 #include "Tavrine/shared/TavrineError.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "Tavrine/ui_kit/SceneRouting.h"
-#include "Tavrine/screenshots/screens/KeyScreenshotsAdapter.h"
+#include "Tavrine/screenshots/adapters/KeyScreenshotsAdapter.h"
 #include "Tavrine/ui_kit/BaseCells.h"
 #include "Tavrine/ui_kit/BaseViewController.h"
 #include "Tavrine/ui_kit/ViewPurpose.h"

@@ -1,7 +1,7 @@
 #include "Tavrine/tasks/screens/ManageTasksViewController.h"
 
 #include "Tavrine/scope/BaseViewAdapter2.h"
-#include "Tavrine/settings/views/SettingsScreenHooks.h"
+#include "Tavrine/settings/screens/SettingsScreenHooks.h"
 #include "Tavrine/tasks/screens/CreateTaskViewController.h"
 #include "Tavrine/tasks/screens/ReviewTaskViewController.h"
 #include "Tavrine/tasks/screens/TaskCell.h"

@@ -4,7 +4,7 @@
 #include <QLabel>
 
 #include "Tavrine/scope/BaseViewAdapter2.h"
-#include "Tavrine/settings/views/SettingsScreenHooks.h"
+#include "Tavrine/settings/screens/SettingsScreenHooks.h"
 #include "Tavrine/tasks/screens/TaskAssigneeView.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"

@@ -4,7 +4,7 @@
 #include <QVBoxLayout>
 
 #include "Tavrine/scope/BaseViewAdapter2.h"
-#include "Tavrine/settings/views/SettingsScreenHooks.h"
+#include "Tavrine/settings/screens/SettingsScreenHooks.h"
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"
 #include "Tavrine/ui_kit/forms/CellKinds.h"
 #include "platform/ui/CollectionView.h"

@@ -8,7 +8,7 @@
 #include <array>
 #include <optional>
 
-#include "Tavrine/settings/views/EntityCard.h"
+#include "Tavrine/settings/screens/EntityCard.h"
 #include "Tavrine/tasks/TaskViewModel.h"
 
 class QProgressBar;

@@ -26,7 +26,7 @@
 #include <QCheckBox>
 #include "Tavrine/modules/auth/screens/VerifyEmailViewController.h"
 #include "Tavrine/modules/auth/screens/VerifyPhoneViewController.h"
-#include "Tavrine/modules/auth/screens/WelcomeAdapter.h"
+#include "Tavrine/modules/auth/adapters/WelcomeAdapter.h"
 #include "Tavrine/modules/auth/sign_in/NonceProvider.h"
 #include "Tavrine/modules/auth/sign_in/SignInAdapter.h"
 #include "Tavrine/modules/auth/sign_up/SignUpAdapter.h"

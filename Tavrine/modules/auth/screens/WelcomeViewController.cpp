@@ -9,7 +9,7 @@
 
 #include "Tavrine/modules/auth/onboarding/OnboardingEvent.h"
 #include "Tavrine/modules/auth/screens/AuthScreenParts.h"
-#include "Tavrine/modules/auth/screens/WelcomeAdapter.h"
+#include "Tavrine/modules/auth/adapters/WelcomeAdapter.h"
 #include "Tavrine/shared/FeatureFlags.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "Tavrine/ui_kit/ToolbarController.h"

@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "Tavrine/modules/keyeditor/screens/KeyEditorCells.h"
-#include "Tavrine/modules/keyeditor/screens/StatusListAdapter.h"
+#include "Tavrine/modules/keyeditor/adapters/StatusListAdapter.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ops/Scheduling.h"

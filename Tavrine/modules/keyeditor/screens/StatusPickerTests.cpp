@@ -15,7 +15,7 @@
 #include "Tavrine/modules/keyeditor/KeyEditorTestSupport.h"
 #include "Tavrine/modules/keyeditor/screens/KeyEditorPresenter.h"
 #include "Tavrine/modules/keyeditor/screens/KeyParentViewController.h"
-#include "Tavrine/modules/keyeditor/screens/StatusListAdapter.h"
+#include "Tavrine/modules/keyeditor/adapters/StatusListAdapter.h"
 #include "Tavrine/modules/keyeditor/screens/StatusListViewController.h"
 #include "Tavrine/modules/keyeditor/screens/TranslationValueCell.h"
 #include "Tavrine/modules/keyeditor/screens/UpdateTranslationKeyViewController.h"

@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "Tavrine/modules/keylist/screens/StyledAttributedText.h"
-#include "Tavrine/translations/settings/views/StatusTagCells.h"
+#include "Tavrine/translations/settings/screens/StatusTagCells.h"
 #include "Tavrine/shared/ui/AppColors.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/shared/ui/PaletteColors.h"

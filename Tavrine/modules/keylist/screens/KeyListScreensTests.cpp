@@ -18,7 +18,7 @@
 #include "Tavrine/modules/keylist/KeyListTestSupport.h"
 #include "Tavrine/modules/keylist/screens/KeyCell.h"
 #include "Tavrine/modules/keylist/screens/ManageKeysViewController.h"
-#include "Tavrine/translations/settings/views/StatusTagCells.h"
+#include "Tavrine/translations/settings/screens/StatusTagCells.h"
 #include "Tavrine/ui_kit/controls/Gestures.h"
 #include "Tavrine/ui_kit/controls/StyledViews.h"
 #include "Tavrine/ui_kit/rows/ResultViews.h"

@@ -8,7 +8,7 @@
 #include <QTest>
 
 #include "Tavrine/modules/keylist/screens/TranslationAttributesViewController.h"
-#include "Tavrine/translations/settings/views/StatusTagCells.h"
+#include "Tavrine/translations/settings/screens/StatusTagCells.h"
 #include "Tavrine/ui_kit/QtMainScheduler.h"
 #include "Tavrine/ui_kit/controls/Frames.h"
 #include "Tavrine/pickers/DateSelectionViewController.h"

@@ -6,7 +6,7 @@
 
 #include "Tavrine/filters/rows/FilterMethodRows.h"
 #include "Tavrine/key/metadata/TranslationIssueInfo.h"
-#include "Tavrine/translations/settings/views/StatusTagCells.h"
+#include "Tavrine/translations/settings/screens/StatusTagCells.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"

@@ -21,7 +21,7 @@
 #include "Tavrine/modules/orders/screens/OrderScreens.h"
 #include "Tavrine/orders/wizard/OrderTestSupport.h"
 #include "Tavrine/projects/TavrineCountry.h"
-#include "Tavrine/settings/views/SettingsScreenTestSupport.h"
+#include "Tavrine/settings/screens/SettingsScreenTestSupport.h"
 #include "Tavrine/shared/DateFormatting.h"
 #include "Tavrine/ui_kit/ImageAssets.h"
 #include "Tavrine/ui_kit/QtMainScheduler.h"

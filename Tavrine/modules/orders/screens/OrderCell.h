@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "Tavrine/orders/OrderViewModel.h"
-#include "Tavrine/settings/views/EntityCard.h"
+#include "Tavrine/settings/screens/EntityCard.h"
 
 class QGridLayout;
 class QHBoxLayout;

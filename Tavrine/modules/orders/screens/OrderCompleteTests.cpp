@@ -15,7 +15,7 @@
 #include "Tavrine/email/EmailService.h"
 #include "Tavrine/modules/orders/screens/OrderCompleteScreen.h"
 #include "Tavrine/orders/wizard/OrderTestSupport.h"
-#include "Tavrine/settings/views/SettingsScreenTestSupport.h"
+#include "Tavrine/settings/screens/SettingsScreenTestSupport.h"
 #include "Tavrine/shared/Result.h"
 #include "Tavrine/ui_kit/ImageAssets.h"
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"

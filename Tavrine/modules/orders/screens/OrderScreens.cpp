@@ -18,7 +18,7 @@
 #include "Tavrine/modules/orders/screens/OrderCompleteScreen.h"
 #include "Tavrine/modules/orders/screens/OrderCostRows.h"
 #include "Tavrine/modules/orders/screens/OrderScopeCells.h"
-#include "Tavrine/wizard/ProjectLangsViewController.h"
+#include "Tavrine/wizard/screens/ProjectLangsViewController.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "Tavrine/ui_kit/ChildContainment.h"

@@ -19,7 +19,7 @@
 #include "Tavrine/modules/orders/screens/OrderScreens.h"
 #include "Tavrine/orders/wizard/OrderTestSupport.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
-#include "Tavrine/settings/views/SettingsScreenTestSupport.h"
+#include "Tavrine/settings/screens/SettingsScreenTestSupport.h"
 #include "Tavrine/ui_kit/ImageAssets.h"
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"
 #include "Tavrine/ui_kit/QtMainScheduler.h"

@@ -11,7 +11,7 @@
 #include <iterator>
 
 #include "Tavrine/modules/project/CreateProjectAdapter.h"
-#include "Tavrine/modules/project/cells/ProjectFormCells.h"
+#include "Tavrine/modules/project/screens/ProjectFormCells.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "Tavrine/ui_kit/BaseCells.h"
 #include "Tavrine/ui_kit/DragAndDropCell.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "Tavrine/members/MemberRows.h"
-#include "Tavrine/modules/project/cells/ProjectActionCell.h"
+#include "Tavrine/modules/project/screens/ProjectActionCell.h"
 #include "Tavrine/modules/project/screens/CreateProjectViewController.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"
