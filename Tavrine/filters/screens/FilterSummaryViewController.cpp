@@ -4,6 +4,7 @@
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "Tavrine/ui_kit/rows/ChoiceRows.h"
 #include "Tavrine/ui_kit/rows/DisplayRows.h"
+#include "Tavrine/ui_kit/forms/CellKinds.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ops/Scheduling.h"
@@ -62,12 +63,11 @@ void FilterSummaryViewController::setupViews() {
     auto* cell = cv.dequeueReusableCell(FilterSummaryAdapter::reuseIdentifier(section), path);
     auto a = weak.lock();
     if (!a) return cell;
-    if (auto* header = dynamic_cast<HeaderCCell*>(cell); header && item.as<HeaderWithTitleViewModel>())
-      header->configure(*item.as<HeaderWithTitleViewModel>(), a);
-    else if (auto* row = dynamic_cast<ReadOnlyCCell*>(cell); row && item.as<ReadOnlyViewModel>())
-      row->configure(*item.as<ReadOnlyViewModel>(), a);
-    else if (auto* choice = dynamic_cast<SegmentedControlCCell*>(cell); choice && item.as<TwoChoiceViewModel>())
-      choice->configure(*item.as<TwoChoiceViewModel>(), ViewAlignment::leading, a);
+    configureBoundCell(*cell, item, boundTo<HeaderCCell>(a),
+                       boundTo<ReadOnlyCCell, ReadOnlyViewModel, ReadOnlyInteractionDelegate>(a),
+                       cellBinding<SegmentedControlCCell, TwoChoiceViewModel>([&](SegmentedControlCCell& choice, const auto& m) {
+                         choice.configure(m, ViewAlignment::leading, delegateOf<MultiChoiceDelegate>(a));
+                       }));
     return cell;
   });
   if (!filterSummaryAdapter->dataSource) {

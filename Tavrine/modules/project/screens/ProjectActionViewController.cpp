@@ -15,6 +15,7 @@
 #include "Tavrine/ui_kit/ToolbarController.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"
 #include "Tavrine/ui_kit/MainThreadBindings.h"
+#include "Tavrine/ui_kit/forms/CellKinds.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/ui/CollectionView.h"
@@ -67,12 +68,13 @@ void ProjectActionViewController::setupCollectionView() {
     auto adapter = weak.lock();
     if (!adapter) return nullptr;
     auto* cell = view.dequeueReusableCell(ProjectActionAdapter::reuseIdentifier(path.section), path);
-    if (auto* action = dynamic_cast<ProjectActionCell*>(cell)) {
-      if (const auto* card = item.as<UserActionViewModel>())
-        action->configure(card->actionTitle, card->actionBody, card->actionIcon);
-    } else if (auto* separator = dynamic_cast<SeparatorCCell*>(cell)) {
-      separator->setSeparatorAlignment(SeparatorAlignment::verticalCenter);
-    }
+    configureBoundCell(*cell, item,
+                       cellBinding<ProjectActionCell, UserActionViewModel>([](ProjectActionCell& action, const auto& card) {
+                         action.configure(card.actionTitle, card.actionBody, card.actionIcon);
+                       }),
+                       cellBinding<SeparatorCCell>([](SeparatorCCell& separator) {
+                         separator.setSeparatorAlignment(SeparatorAlignment::verticalCenter);
+                       }));
     return cell;
   });
   QPointer<ui::CollectionView> guard(list);
