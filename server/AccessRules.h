@@ -1,10 +1,10 @@
 #pragma once
 // The document rules the server applies, by the names the server's code uses:
-// they live with the shared permission table, which the embedded backend
-// applies too.
+// the shared permission table applied to documents (DocumentRules), which the
+// embedded backend applies too.
 
-#include "AccessRules/documents/DocumentRules.h"
-#include "AccessRules/documents/TeamRules.h"
+#include "DocumentRules/DocumentRules.h"
+#include "DocumentRules/TeamRules.h"
 
 namespace tavrine::server {
 

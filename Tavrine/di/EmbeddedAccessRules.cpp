@@ -4,7 +4,7 @@
 #include <iostream>
 #include <string>
 
-#include "AccessRules/documents/TeamRules.h"
+#include "DocumentRules/TeamRules.h"
 #include "platform/docdb/Database.h"
 #include "platform/docdb/DocdbError.h"
 #include "platform/docdb/EmbeddedBackend.h"

@@ -1,6 +1,6 @@
 #pragma once
 // The team's access rules on the embedded backend: a write the team server
-// would refuse is refused here too, by the same rules (AccessRules/documents).
+// would refuse is refused here too, by the same rules (DocumentRules).
 // Commits name their client's account; the signed-in account's address and
 // number are the ones its sign-in holds. The backend's own endpoints write
 // through a client of their own, opened as its service.

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "AccessRules/documents/AccessTableTestSupport.h"
+#include "DocumentRules/AccessTableTestSupport.h"
 #include "Tavrine/di/EmbeddedAccessRules.h"
 #include "Tavrine/members/Membership.h"
 #include "Tavrine/members/PermissionResolverImpl.h"

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <thread>
 
-#include "AccessRules/documents/AccessTableTestSupport.h"
+#include "DocumentRules/AccessTableTestSupport.h"
 #include "platform/docdb/DocdbError.h"
 #include "platform/docdb/FieldValue.h"
 #include "platform/docdb/internal/Codec.h"

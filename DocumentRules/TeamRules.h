@@ -39,7 +39,7 @@
 //   and its notices are read by the account it was issued to, which may
 //   delete a notice; the server's backend writes them.
 
-#include "AccessRules/documents/DocumentRules.h"
+#include "DocumentRules/DocumentRules.h"
 
 namespace tavrine::access {
 

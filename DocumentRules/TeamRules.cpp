@@ -1,4 +1,4 @@
-#include "AccessRules/documents/TeamRules.h"
+#include "DocumentRules/TeamRules.h"
 
 #include <algorithm>
 #include <functional>
