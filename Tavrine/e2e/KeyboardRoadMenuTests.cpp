@@ -13,22 +13,10 @@ class KeyboardRoadMenu : public KeyboardRoad {
   // From the first start to the order wizard's languages, a language unticked by Space: the keyboard
   // stands on that language's row.
   void toTheOrderWizardsLanguagesWithOneUnticked(ProjectActionViewController*& actions, CreateOrderViewController*& wizard) {
-    ManageKeysViewController* keyList = nullptr;
-    ASSERT_NO_FATAL_FAILURE(toAKeyListWithAKey(actions, keyList));
+    std::unique_ptr<test::AccessibleEventLog> opening;
+    ASSERT_NO_FATAL_FAILURE(toTheOrderWizardsScope(actions, wizard, opening));
+    opening.reset();
     QStringList passed;
-    ROAD_STEP(tabUntil([&](QWidget* w) { return w == keyList->mainView.data(); }, &passed, 20))
-        << passed.join(", ").toStdString();
-    press(Qt::Key_Escape);
-    ASSERT_NO_FATAL_FAILURE(openAction(actions, "Order translations"));
-    auto* orders = centerIs<ManageOrdersViewController>();
-    ROAD_STEP(orders);
-    ROAD_STEP(tabUntil([&](QWidget* w) { return w == orders->mainCollectionView.data(); }, &passed, 20))
-        << passed.join(", ").toStdString();
-    ROAD_STEP(downUntil(orders->mainCollectionView, [](QWidget* cell) { return qobject_cast<CreateNewCCell*>(cell) != nullptr; }));
-    press(Qt::Key_Return);
-    wizard = centerIs<CreateOrderViewController>();
-    ROAD_STEP(wizard);
-    ROAD_STEP(eventually([&] { return wizard->pageNextButton->isVisible() && wizard->pageNextButton->isEnabled(); }));
     ROAD_STEP(tabUntil([&](QWidget* w) { return w == wizard->pageNextButton.data(); }, &passed, 20))
         << passed.join(", ").toStdString();
     press(Qt::Key_Return);
@@ -41,6 +29,9 @@ class KeyboardRoadMenu : public KeyboardRoad {
     ROAD_STEP(tabUntil([&](QWidget* w) { return w == list || list->isAncestorOf(w); }, &passed, 6))
         << passed.join(", ").toStdString();
     ROAD_STEP(languageTicked(wizard) == std::optional<bool>(true)) << test::spokenFocus().toStdString();
+    const auto ticked = list->indexPathsForSelectedItems();
+    EXPECT_TRUE(!ticked.empty() && list->currentIndexPath() == ticked.front())
+        << "Tab into the languages lands on the first: " << test::spokenFocus().toStdString();
     press(Qt::Key_Space);
     ROAD_STEP(eventually([&] { return languageTicked(wizard) == std::optional<bool>(false); }))
         << "Space unticks the language: " << test::spokenFocus().toStdString();
@@ -83,27 +74,10 @@ TEST_F(KeyboardRoadMembers, LeavingTheNewMemberPaneOpenedByMouseGivesTheKeyboard
 TEST_F(KeyboardRoadMembers, AMenuCommandOverTheNewMemberPaneAsksFirst) {
   ManageMembersViewController* members = nullptr;
   ASSERT_NO_FATAL_FAILURE(toTheMembers(members, true));
-  platform::ui::CollectionView* list = members->mainCollectionView;
-  QPointer<CreateNewCCell> create;
-  ROAD_STEP(eventually([&] {
-    for (auto* c : list->viewport()->findChildren<CreateNewCCell*>())
-      if (c->isVisible() && e2e::onScreen(c)) create = c;
-    return create != nullptr;
-  })) << describeScreen();
-  e2e::click(create);
+  QString card;
   QPointer<QWidget> form;
-  ROAD_STEP(eventually([&] {
-    form = window->findChild<QWidget*>("memberForm");
-    return form && form->isVisible() && focused() && form->isAncestorOf(focused());
-  })) << describeFocus().toStdString();
   QPointer<RadioButtonTCell> row;
-  ROAD_STEP(eventually([&] {
-    for (auto* r : form->findChildren<RadioButtonTCell*>())
-      if (r->isVisible() && r->optionLabel && r->optionLabel->text().contains("Translator") && e2e::onScreen(r)) row = r;
-    return row != nullptr;
-  }));
-  e2e::click(row->contentView.data());
-  ROAD_STEP(eventually([&] { return row && row->isRadioButtonSelected; }));
+  ASSERT_NO_FATAL_FAILURE(openTheNewMemberPaneByMouse(members, "Translator", card, form, row));
   ASSERT_NO_FATAL_FAILURE(runMenuCommand("fileMenu", 'F', "exportAction", true));
   QPointer<QWidget> question = questionAsked("Export Files by mouse");
   ROAD_STEP(question);

@@ -161,8 +161,15 @@ inline void focusIsNamed(const char* after) {
       << "after " << after << " the focus is on \"" << spoken.toStdString() << "\": " << describeFocus().toStdString();
 }
 
+// What the program queued before a key (a list telling its framed row, a layout) runs first, as it
+// does for a key that comes through the window system's queue: QTest hands its keys straight to
+// the control. On a busy machine that work may still wait when the key is sent, and would then
+// be told after the key, of a screen the key has already left.
+inline void queuedWorkFirst() { QCoreApplication::processEvents(); }
+
 // A key to the focused control.
 inline void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+  queuedWorkFirst();
   QWidget* f = focused();
   ASSERT_TRUE(f) << "no control has the focus\n" << describeScreen();
   QTest::keyClick(f, key, modifiers);
@@ -170,6 +177,7 @@ inline void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
 }
 
 inline void type(const QString& text) {
+  queuedWorkFirst();
   QWidget* f = focused();
   ASSERT_TRUE(f) << "no control has the focus to type \"" << text.toStdString() << "\" into\n" << describeScreen();
   QTest::keyClicks(f, text);
@@ -187,6 +195,7 @@ inline bool tabUntil(const std::function<bool(QWidget*)>& reached, QStringList* 
     if (QWidget* f = focused(); f && reached(f)) return true;
     if (i == limit || !focused()) break;
     if (passed) *passed << describeFocus();
+    queuedWorkFirst();
     QTest::keyClick(focused(), back ? Qt::Key_Backtab : Qt::Key_Tab);
     QTest::qWait(10);
   }
@@ -267,6 +276,7 @@ inline bool downUntil(platform::ui::CollectionView* list, const std::function<bo
   bool back = false;
   // An arrow that moves the frame tells the row it frames as the focus.
   const auto moved = [&](Qt::Key key, const std::optional<platform::ui::IndexPath>& from) {
+    queuedWorkFirst();
     log.clear();
     QTest::keyClick(list, key);
     QTest::qWait(20);
@@ -1017,6 +1027,30 @@ class KeyboardRoad : public ::testing::Test {
     return question;
   }
 
+  // From the first start to the order wizard's scope, by keys from the project's orders, its Next
+  // ready; what was told from the Return that opened it goes to `opening`.
+  void toTheOrderWizardsScope(ProjectActionViewController*& actions, CreateOrderViewController*& wizard,
+                              std::unique_ptr<test::AccessibleEventLog>& opening) {
+    ManageKeysViewController* keyList = nullptr;
+    ASSERT_NO_FATAL_FAILURE(toAKeyListWithAKey(actions, keyList));
+    QStringList passed;
+    ROAD_STEP(tabUntil([&](QWidget* w) { return w == keyList->mainView.data(); }, &passed, 20))
+        << passed.join(", ").toStdString();
+    press(Qt::Key_Escape);
+    ASSERT_NO_FATAL_FAILURE(openAction(actions, "Order translations"));
+    auto* orders = centerIs<ManageOrdersViewController>();
+    ROAD_STEP(orders);
+    ROAD_STEP(tabUntil([&](QWidget* w) { return w == orders->mainCollectionView.data(); }, &passed, 20))
+        << passed.join(", ").toStdString();
+    ROAD_STEP(downUntil(orders->mainCollectionView, [](QWidget* cell) { return qobject_cast<CreateNewCCell*>(cell) != nullptr; }));
+    opening = std::make_unique<test::AccessibleEventLog>();
+    press(Qt::Key_Return);
+    wizard = centerIs<CreateOrderViewController>();
+    ROAD_STEP(wizard);
+    ROAD_STEP(eventually([&] { return wizard->pageNextButton->isVisible() && wizard->pageNextButton->isEnabled(); }))
+        << "the key is in the scope";
+  }
+
   // Escape over the new-member pane with a role chosen: the question it asks has the keyboard.
   void escapeAsks(QPointer<QWidget>& question) {
     press(Qt::Key_Escape);
@@ -1108,6 +1142,33 @@ class KeyboardRoad : public ::testing::Test {
     shot("new-member-left-back-on-its-card");
   }
 
+  // A click on the middle of the members' "Create a new member" (`card`: as it is told), one on the
+  // middle of the `role` row of the pane it opens (`form`).
+  void openTheNewMemberPaneByMouse(ManageMembersViewController* members, const QString& role, QString& card,
+                                   QPointer<QWidget>& form, QPointer<RadioButtonTCell>& row) {
+    platform::ui::CollectionView* list = members->mainCollectionView;
+    QPointer<CreateNewCCell> create;
+    ROAD_STEP(eventually([&] {
+      for (auto* c : list->viewport()->findChildren<CreateNewCCell*>())
+        if (c->isVisible() && e2e::onScreen(c)) create = c;
+      return create != nullptr;
+    })) << describeScreen();
+    card = toldAs(create);
+    e2e::click(create);
+    ROAD_STEP(eventually([&] {
+      form = window->findChild<QWidget*>("memberForm");
+      return form && form->isVisible() && focused() && form->isAncestorOf(focused());
+    })) << describeFocus().toStdString();
+    shot("new-member-opened-by-mouse");
+    ROAD_STEP(eventually([&] {
+      for (auto* r : form->findChildren<RadioButtonTCell*>())
+        if (r->isVisible() && r->optionLabel && r->optionLabel->text().contains(role) && e2e::onScreen(r)) row = r;
+      return row != nullptr;
+    })) << "the role " << role.toStdString();
+    e2e::click(row->contentView.data());
+    ROAD_STEP(eventually([&] { return row && row->isRadioButtonSelected; })) << "the click chose " << role.toStdString();
+  }
+
   // The same by mouse with the side menu shown or hidden: a click on the middle of "Create a new
   // member", one on the middle of the `role` row, Escape, a click on "Do not save": the create card is
   // the list's current row again, the keyboard on it, heard there alone, where it went to the first
@@ -1116,28 +1177,10 @@ class KeyboardRoad : public ::testing::Test {
     ManageMembersViewController* members = nullptr;
     ASSERT_NO_FATAL_FAILURE(toTheMembers(members, sideMenu));
     platform::ui::CollectionView* list = members->mainCollectionView;
-    QPointer<CreateNewCCell> create;
-    ROAD_STEP(eventually([&] {
-      for (auto* c : list->viewport()->findChildren<CreateNewCCell*>())
-        if (c->isVisible() && e2e::onScreen(c)) create = c;
-      return create != nullptr;
-    })) << describeScreen();
-    const QString card = toldAs(create);
-    e2e::click(create);
+    QString card;
     QPointer<QWidget> form;
-    ROAD_STEP(eventually([&] {
-      form = window->findChild<QWidget*>("memberForm");
-      return form && form->isVisible() && focused() && form->isAncestorOf(focused());
-    })) << describeFocus().toStdString();
-    shot("new-member-opened-by-mouse");
     QPointer<RadioButtonTCell> row;
-    ROAD_STEP(eventually([&] {
-      for (auto* r : form->findChildren<RadioButtonTCell*>())
-        if (r->isVisible() && r->optionLabel && r->optionLabel->text().contains(role) && e2e::onScreen(r)) row = r;
-      return row != nullptr;
-    })) << "the role " << role.toStdString();
-    e2e::click(row->contentView.data());
-    ROAD_STEP(eventually([&] { return row && row->isRadioButtonSelected; })) << "the click chose " << role.toStdString();
+    ASSERT_NO_FATAL_FAILURE(openTheNewMemberPaneByMouse(members, role, card, form, row));
     QPointer<QWidget> question;
     ASSERT_NO_FATAL_FAILURE(escapeAsks(question));
     QPointer<QPushButton> doNotSave;
@@ -1169,6 +1212,8 @@ class KeyboardRoad : public ::testing::Test {
   // current row or, in a form, its first field following the list). Each change that told otherwise is
   // kept in `toldWrong`. Only while `told` is set.
   void changingScreen() {
+    // What was queued before the key is of the screen before it.
+    queuedWorkFirst();
     if (told) told->clear();
   }
   // Home from the project's actions by their "<" (or the window's "Go back"), each screen

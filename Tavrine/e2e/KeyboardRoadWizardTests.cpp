@@ -105,24 +105,10 @@ TEST_F(KeyboardRoadWizard, TheGitWizardOpensOnItsFirstControlAndASheetOverItGive
 // from there. The scope page's Next, pressed by Return, left the keyboard on itself, hidden.
 TEST_F(KeyboardRoadWizard, TheOrderWizardsPagesTakeTheKeyboardForwardAndBackEachHeardByItsFirstControl) {
   ProjectActionViewController* actions = nullptr;
-  ManageKeysViewController* keyList = nullptr;
-  ASSERT_NO_FATAL_FAILURE(toAKeyListWithAKey(actions, keyList));
+  CreateOrderViewController* wizard = nullptr;
+  std::unique_ptr<test::AccessibleEventLog> opening;
+  ASSERT_NO_FATAL_FAILURE(toTheOrderWizardsScope(actions, wizard, opening));
   QStringList passed;
-  ROAD_STEP(tabUntil([&](QWidget* w) { return w == keyList->mainView.data(); }, &passed, 20))
-      << passed.join(", ").toStdString();
-  press(Qt::Key_Escape);
-  ASSERT_NO_FATAL_FAILURE(openAction(actions, "Order translations"));
-  auto* orders = centerIs<ManageOrdersViewController>();
-  ROAD_STEP(orders);
-  ROAD_STEP(tabUntil([&](QWidget* w) { return w == orders->mainCollectionView.data(); }, &passed, 20))
-      << passed.join(", ").toStdString();
-  ROAD_STEP(downUntil(orders->mainCollectionView, [](QWidget* cell) { return qobject_cast<CreateNewCCell*>(cell) != nullptr; }));
-  auto opening = std::make_unique<test::AccessibleEventLog>();
-  press(Qt::Key_Return);
-  auto* wizard = centerIs<CreateOrderViewController>();
-  ROAD_STEP(wizard);
-  ROAD_STEP(eventually([&] { return wizard->pageNextButton->isVisible() && wizard->pageNextButton->isEnabled(); }))
-      << "the key is in the scope";
   {
     // The scope's count is heard with its number (or that it is counted), never as a bare title.
     const QString title = QString::fromStdString(platform::strings::localizedFormat("selected_number_of_keys_for_task", {std::string()})).trimmed();

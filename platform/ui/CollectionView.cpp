@@ -983,7 +983,10 @@ void CollectionView::selectItem(IndexPath path, bool scroll, ScrollPosition posi
     selected_.clear();
   }
   selected_.insert(*item);
-  anchor_ = *item;
+  // Rows chosen while the list has not the keyboard (a page restoring its choices, one by one)
+  // leave the frame on the first of them, where Tab into the list lands.
+  const auto framed = anchor_ ? snapshot_->indexPathOf(*anchor_) : std::nullopt;
+  if (!allowsMultipleSelection || hasFocus() || !framed || path < *framed) anchor_ = *item;
   if (togglesOnClick)
     for (auto& [id, cell] : visible_) cell->setHighlighted(id == *anchor_);
   // Chosen before it is told as the focus, so that it is heard chosen.

@@ -161,6 +161,22 @@ TEST_F(Fixture, SelectionFollowsItemsAcrossSnapshotsAndMultipleSelectionToggles)
   EXPECT_EQ(view.indexPathsForSelectedItems(), (std::vector<IndexPath>{{0, 7}}));
 }
 
+// Rows a page ticks one by one before the list has the keyboard: the keyboard enters on the first
+// of them, whatever their order; once it is in, the row the user ticks is the current one.
+TEST_F(Fixture, RowsTickedBeforeTheKeyboardComesLeaveItOnTheFirstOfThem) {
+  view.allowsMultipleSelection = true;
+  view.togglesOnClick = true;
+  view.applySnapshot(std::make_shared<DiffableSnapshot>(rows(20)));
+  for (const int row : {4, 2, 7}) view.selectItem({0, row});
+  view.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+  view.setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(view.hasFocus());
+  EXPECT_EQ(view.currentIndexPath(), std::optional<IndexPath>(IndexPath{0, 2}));
+  view.selectItem({0, 9});
+  EXPECT_EQ(view.currentIndexPath(), std::optional<IndexPath>(IndexPath{0, 9}));
+}
+
 // A picker's list: Up and Down move the current row without ticking, Space ticks and unticks it.
 TEST_F(Fixture, InAListThatTicksOnClickTheKeyboardMovesTheCurrentRowAndSpaceTicksIt) {
   view.allowsMultipleSelection = true;
