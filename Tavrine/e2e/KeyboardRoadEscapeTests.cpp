@@ -263,10 +263,14 @@ TEST_F(KeyboardRoadActions, TheProjectActionsAreHeardAsFramedAfterAReturnFromEac
       .subscribe([&chosen](const ActionWithDescription& a) { chosen.push_back(a); })
       .disposed(bag);
   std::vector<UserActionViewModel> cards;
-  for (const auto& a : actions->projectActionAdapter->availableFrequentActions()) cards.push_back(actionCard(a));
-  for (const auto& a : actions->projectActionAdapter->availableSettingActions()) cards.push_back(actionCard(a));
-  for (const auto& a : actions->projectActionAdapter->availableTaskActions()) cards.push_back(actionCard(a));
-  ROAD_STEP(cards.size() > 10);
+  // The cards the owner's role offers: on a busy machine the role is read a moment after the screen shows.
+  ROAD_STEP(eventually([&] {
+    cards.clear();
+    for (const auto& a : actions->projectActionAdapter->availableFrequentActions()) cards.push_back(actionCard(a));
+    for (const auto& a : actions->projectActionAdapter->availableSettingActions()) cards.push_back(actionCard(a));
+    for (const auto& a : actions->projectActionAdapter->availableTaskActions()) cards.push_back(actionCard(a));
+    return cards.size() > 10;
+  })) << cards.size() << " cards";
 
   const auto onActions = [&] {
     QWidget* f = focused();
