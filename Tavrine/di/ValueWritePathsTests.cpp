@@ -26,6 +26,7 @@
 #include "Tavrine/translations/keys/KeyConversionContext.h"
 #include "Tavrine/translations/keys/TranslationKeyDbModel.h"
 #include "Tavrine/translations/keys/TranslationKeyDbProvider.h"
+#include "Tavrine/translations/keys/TranslationKeyProvider.h"
 #include "Tavrine/translations/keys/TranslationKeyProvider2.h"
 #include "platform/cloud/CrashReporterRecorder.h"
 #include "platform/docdb/Database.h"
@@ -70,6 +71,7 @@ struct Team {
     d.screenshotProvider = screenshots;
     d.logger = std::make_shared<TavrineLogger>(std::make_shared<platform::cloud::CrashReporterRecorder>());
     keys = std::make_shared<TranslationKeyProvider2>(d);
+    importer = std::make_shared<TranslationKeyProvider>(d);
     records = std::make_shared<TranslationKeyDbProvider>(network, projects, ref->batchWriteProvider, nullptr);
     values = std::make_shared<TranslationValueWriterImpl>(records, projects, ref->batchWriteProvider, scheduler, d.logger);
     ref->firestoreDb->setHeldWriteConflictHandler([this](const docdb::HeldWriteConflict& c) {
@@ -127,6 +129,7 @@ struct Team {
   std::shared_ptr<const TavrineDataReference> projects;
   std::shared_ptr<ScreenshotProvider2> screenshots;
   std::shared_ptr<TranslationKeyProvider2> keys;
+  std::shared_ptr<TranslationKeyProvider> importer;  // the provider the import screens write through
   std::shared_ptr<TranslationKeyDbProvider> records;
   std::shared_ptr<TranslationValueWriterImpl> values;
   std::mutex mutex;
@@ -285,6 +288,40 @@ TEST(ValueWritePaths, AKeyNewToAnImportThatAColleagueMadeMeanwhileIsAskedAboutNo
   team.settle(*team.ref->firestoreDb);
   EXPECT_EQ(Team::german(team.read(*team.theirs, other, docdb::Source::Server)), "Allein");
   EXPECT_EQ(team.questions().size(), 1u);
+}
+
+// An import over four keys, two of whose texts a colleague changed after the
+// member's program read them: its result counts the two writes that wait for
+// an answer in the held-changes window; the other two are stored.
+TEST(ValueWritePaths, AnImportsResultCountsItsWritesAskedAbout) {
+  Team team;
+  std::vector<TranslationKeyViewModel> before;
+  for (int i = 0; i < 4; ++i) {
+    auto key = TranslationKeyViewModel::makeEmpty();
+    key.id = "k" + std::to_string(i);
+    key.projectId = "P1";
+    auto value = TranslationValueViewModel::blank();
+    value.localeId = "de";
+    value.isBaseValue = false;
+    value = value.withPlainPhrase("Alt", TranslationProvidedBy::human, "owner");
+    key.translationValues.insert_or_assign(InternedText(value.id()), value);
+    team.write(*team.theirs, key.id, key.toDbModel().toDictionary(), false);
+    team.read(*team.ref->firestoreDb, key.id, docdb::Source::Server);
+    before.push_back(team.loaded(key.id));
+  }
+  team.backend->setHoldWatchEvents(true);
+  for (const char* id : {"k1", "k3"})
+    team.write(*team.theirs, id, {{"translations", docdb::Map{{kGerman, docdb::Map{{"phrase", "Neu"}}}}}}, true);
+  auto merged = std::make_shared<std::vector<TranslationKeyViewModel>>();
+  for (const auto& key : before) merged->push_back(withMine(key));
+  auto over = std::make_shared<const KeysMadeOver>(importMadeOver(*merged, before, nullptr));
+  const auto result = test::await(team.importer->batchImport(merged, false, over, true));
+  team.backend->setHoldWatchEvents(false);
+  EXPECT_FALSE(result.waitingForServer);
+  EXPECT_EQ(result.askedWrites, 2u);
+  team.settle(*team.ref->firestoreDb);
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(Team::german(team.read(*team.theirs, "k" + std::to_string(i), docdb::Source::Server)), i % 2 ? "Neu" : "Mein");
 }
 
 }  // namespace value_write_paths

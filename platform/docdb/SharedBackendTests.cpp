@@ -96,6 +96,7 @@ TEST(SharedBackendTest, AWriteOverAFieldChangedSinceItWasSeenIsAskedAboutNotAppl
     doc(*bob).mergeIfUnchanged(bobs, {{text("de"), Value("Neuer")}, {text("fr"), Value("Vieux")}}, c);
   });
   EXPECT_EQ(refused.code(), ErrorCode::Aborted) << refused.message();
+  EXPECT_EQ(refused.askedWrites(), 1u);
   EXPECT_EQ(refused.message().find("projects/"), std::string::npos) << "no path in what a writer may be told";
   {
     std::lock_guard lock(mu);
@@ -190,6 +191,8 @@ TEST(SharedBackendTest, ABatchMadeOverTextsSomeOfWhichChangedSinceAsksAboutThose
   batch.commit([&](const Status& s) { done.set_value(s); });
   const Status status = done.get_future().get();
   EXPECT_EQ(status.code(), ErrorCode::Aborted) << status.toString();
+  // Its writer hears how many of its writes wait for an answer: the rest went out.
+  EXPECT_EQ(status.askedWrites(), 2u);
   waitForPendingWrites(*bob);
   std::set<std::string> documents;
   {

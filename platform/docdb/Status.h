@@ -2,6 +2,7 @@
 // Outcome of a database operation: ok, or an error of a named kind with a message.
 // A plain value; copy freely between threads.
 
+#include <cstddef>
 #include <string>
 
 namespace platform::docdb {
@@ -31,10 +32,18 @@ class Status {
   const std::string& message() const { return message_; }
   // "PermissionDenied: writes are refused", or "Ok".
   std::string toString() const;
+  // Of a batch that met newer values (Aborted): how many of its writes wait
+  // for the writer's answer. Those made over nothing changed went out again.
+  size_t askedWrites() const { return askedWrites_; }
+  Status& withAskedWrites(size_t writes) {
+    askedWrites_ = writes;
+    return *this;
+  }
 
  private:
   ErrorCode code_ = ErrorCode::Ok;
   std::string message_;
+  size_t askedWrites_ = 0;
 };
 
 const char* errorCodeName(ErrorCode code);

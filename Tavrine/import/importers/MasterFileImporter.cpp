@@ -253,6 +253,7 @@ rx::Single<ImportOutcome> MasterFileImporterImpl::mergeAndSave(Keys imported, st
                           const After& after) {
     built->skippedKeys = written.skipped;
     built->waitsForServer = written.waitingForServer;
+    built->askedWrites = written.askedWrites;
     built->statistics.allKeysAfterImport = std::move(*after);
     return std::move(*built);
   };

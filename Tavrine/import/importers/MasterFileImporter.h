@@ -40,6 +40,8 @@ struct ImportOutcome {
   KeysOverwritten overwritten;
   // The server could not be reached: its writes are stored here and wait for it.
   bool waitsForServer = false;
+  // Its writes that met texts changed since, which wait for an answer in the held-changes window.
+  size_t askedWrites = 0;
   friend bool operator==(const ImportOutcome&, const ImportOutcome&) = default;
 };
 

@@ -50,6 +50,7 @@ class FakeStore : public ImportKeyStore {
   std::shared_ptr<const KeysMadeOver> lastMadeOver;
   bool lastWaitedForServer = true;
   bool serverUnreachable = false;
+  size_t askedWrites = 0;  // answered online: those that met texts changed since
 
   rx::Observable<Keys> keysWithAttributes(const std::string&, const std::string&) override {
     return rx::Observable<Keys>::from(deliveries);
@@ -72,6 +73,7 @@ class FakeStore : public ImportKeyStore {
     if (writeError) return rx::Single<BatchImportResult>::error(writeError);
     BatchImportResult result;
     result.waitingForServer = !waitForServer;
+    if (waitForServer) result.askedWrites = askedWrites;
     if (refuseAllNames) {
       for (const auto& key : keys) result.skipped.push_back({key.id, "refused"});
       result.keys = std::make_shared<const Keys>();
@@ -214,7 +216,7 @@ TEST_F(MasterImport, MergesWritesAndReportsFiles) {
 
 // Where the server cannot be reached (offline), a merge writes over what it
 // read here and does not wait for the server: its outcome says its writes
-// wait for it. A replace is refused, saying why, and writes and deletes
+// wait for it (online, how many were asked about instead). A replace is refused, saying why, and writes and deletes
 // nothing: it would undo what others changed since, unasked.
 TEST_F(MasterImport, AnImportThatCannotReachTheServerMergesWithoutWaitingAndReplacesNothing) {
   for (const bool reachable : {false, true}) {
@@ -222,9 +224,12 @@ TEST_F(MasterImport, AnImportThatCannotReachTheServerMergesWithoutWaitingAndRepl
     store = std::make_shared<FakeStore>();
     store->deliveries = {{existingKey("a"), existingKey("old")}};
     store->serverUnreachable = !reachable;
+    store->askedWrites = 1;
     const auto outcome = run(KeyMergingStrategy::mergeWithExistingKeys, {stringsFile("\"a\" = \"A\";")});
     EXPECT_EQ(store->lastWaitedForServer, reachable);
     EXPECT_EQ(outcome.waitsForServer, !reachable);
+    // Online the writes asked about are known at the end, offline only once the server answers.
+    EXPECT_EQ(outcome.askedWrites, reachable ? 1u : 0u);
     store = std::make_shared<FakeStore>();
     store->deliveries = {{existingKey("a"), existingKey("old")}};
     store->serverUnreachable = !reachable;

@@ -1632,9 +1632,10 @@ rx::Single<BatchImportResult> TranslationKeyProvider2::batchImport(std::shared_p
   using ChunkOutcome = std::exception_ptr;
   std::vector<rx::Single<ChunkOutcome>> jobs;
   auto nextChunk = std::make_shared<std::atomic<std::size_t>>(0);
+  auto asked = std::make_shared<std::atomic<std::size_t>>(0);
   for (std::size_t lane = 0; lane < lanes; ++lane) {
     const bool importMap = behaviour_.importMapForm;
-    jobs.push_back(rx::Single<ChunkOutcome>::create([weak, storable, nextChunk, importMap, replace, madeOver,
+    jobs.push_back(rx::Single<ChunkOutcome>::create([weak, storable, nextChunk, asked, importMap, replace, madeOver,
                                                      waitForServer](rx::SingleObserver<ChunkOutcome> observer) {
                      auto self = weak.lock();
                      if (!self) return rx::Disposable();
@@ -1697,9 +1698,10 @@ rx::Single<BatchImportResult> TranslationKeyProvider2::batchImport(std::shared_p
                          ++state->open;
                        }
                        // The older import waits for the server; offline it finishes when the connection returns.
-                       batch.commit([settle, logger](const docdb::Status& status) {
+                       batch.commit([settle, logger, asked](const docdb::Status& status) {
                          // Met a newer text: asked about in the held-changes window, not failed.
                          if (status.ok() || status.code() == docdb::ErrorCode::Aborted) {
+                           *asked += status.askedWrites();
                            settle(nullptr);
                            return;
                          }
@@ -1715,7 +1717,7 @@ rx::Single<BatchImportResult> TranslationKeyProvider2::batchImport(std::shared_p
                    }).subscribeOn(scheduler));
   }
   auto shared = std::make_shared<std::vector<SkippedKey>>(std::move(skipped));
-  return all(std::move(jobs)).map([weak, storable, shared, waitForServer](const std::vector<ChunkOutcome>& chunks) {
+  return all(std::move(jobs)).map([weak, storable, shared, asked, waitForServer](const std::vector<ChunkOutcome>& chunks) {
     // Lists open on the project load its keys again, whatever part of the import was written.
     if (auto self = weak.lock(); self && !storable->empty()) self->d_.keysImported->onNext(storable->front().projectId);
     for (const auto& error : chunks) {
@@ -1725,6 +1727,7 @@ rx::Single<BatchImportResult> TranslationKeyProvider2::batchImport(std::shared_p
     result.keys = storable;
     result.skipped = *shared;
     result.waitingForServer = !waitForServer && !storable->empty();
+    result.askedWrites = *asked;
     return result;
   });
 }

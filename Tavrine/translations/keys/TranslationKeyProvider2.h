@@ -108,6 +108,9 @@ struct BatchImportResult {
   std::vector<SkippedKey> skipped;
   // Stored here without waiting for the server, which could not be reached.
   bool waitingForServer = false;
+  // Of the writes the server answered, those that met texts changed since:
+  // they wait for an answer in the held-changes window.
+  size_t askedWrites = 0;
 };
 
 class TranslationKeyProvider2 : public std::enable_shared_from_this<TranslationKeyProvider2> {

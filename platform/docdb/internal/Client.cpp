@@ -1197,6 +1197,7 @@ Client::AccountSwitch Client::setAccount(const std::string& uid) {
       // Kept mine, it goes out over what the account was shown as theirs.
       std::vector<Write> rebased;
       describeRefusedConflict(*at->writes, &rebased);
+      const size_t askedWrites = rebased.size();
       // Not sent: kept aside, the newer documents stay as they are unless
       // the account keeps its own.
       keepConflict(id, at->clientId, std::move(conflict), std::move(rebased), notes, out);
@@ -1212,7 +1213,7 @@ Client::AccountSwitch Client::setAccount(const std::string& uid) {
       pending_.erase(at);
       if (auto it = completions_.find(id); it != completions_.end()) {
         auto c = it->second.completion;
-        out.emplace_back(it->second.executor, [c] { c(askedStatus()); });
+        out.emplace_back(it->second.executor, [c, askedWrites] { c(askedStatus(askedWrites)); });
         completions_.erase(it);
       }
     }

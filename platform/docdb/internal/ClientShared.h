@@ -529,9 +529,11 @@ inline void trim(leveldb::WriteBatch& batch) {
 
 inline Status closedStatus() { return Status(ErrorCode::Cancelled, "the database is closed"); }
 // What the completion of a change that met a newer one hears: not applied
-// while its writer is asked, which no refusal notice needs to tell.
-inline Status askedStatus() {
-  return Status(ErrorCode::Aborted, "someone changed the same text since; you are asked which to keep");
+// while its writer is asked about `writes` of its writes, which no refusal
+// notice needs to tell.
+inline Status askedStatus(size_t writes) {
+  return Status(ErrorCode::Aborted, "someone changed the same text since; you are asked which to keep")
+      .withAskedWrites(writes);
 }
 
 inline bool sameDocs(const std::vector<Client::LocalDoc>& a, const ResultList& b) {

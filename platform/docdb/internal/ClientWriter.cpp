@@ -690,6 +690,7 @@ void Client::acknowledge(std::vector<Answered> answered) {
       auto at = std::lower_bound(pending_.begin(), pending_.end(), a.batch.id,
                                  [](const PendingBatch& b, int64_t v) { return b.id < v; });
       if (at != pending_.end() && at->id == a.batch.id) pending_.erase(at);
+      size_t askedWrites = 0;
       if (a.conflict) {
         // Kept aside, not sent again: the account is asked, as for a held change.
         std::vector<Write> rebased, unasked;
@@ -707,6 +708,7 @@ void Client::acknowledge(std::vector<Answered> answered) {
           again.record = std::move(record);
           again.writes = std::make_shared<const std::vector<Write>>(std::move(unasked));
         }
+        askedWrites = rebased.size();
         keepConflict(a.batch.id, a.batch.clientId, std::move(conflict), std::move(rebased), asked, out);
         asked.Delete(batchKey(a.batch.id));
         asked.Delete(sumKey(a.batch.id));
@@ -714,7 +716,7 @@ void Client::acknowledge(std::vector<Answered> answered) {
       auto it = completions_.find(a.batch.id);
       if (it != completions_.end()) {
         auto c = it->second.completion;
-        out.emplace_back(it->second.executor, [c, result = a.conflict ? askedStatus() : a.result] { c(result); });
+        out.emplace_back(it->second.executor, [c, result = a.conflict ? askedStatus(askedWrites) : a.result] { c(result); });
         completions_.erase(it);
       }
       // One asked about is seen again once its unchanged writes are queued again.

@@ -96,6 +96,8 @@ struct FinishedImport {
   size_t replacedTexts = 0, broughtBackKeys = 0;
   // Its writes are kept here until the server, which could not be reached, is back.
   bool waitsForServer = false;
+  // Its writes that wait for an answer in the held-changes window (ImportOutcome::askedWrites).
+  size_t askedWrites = 0;
 };
 
 // How the results name the members whose texts an import replaced, and when.

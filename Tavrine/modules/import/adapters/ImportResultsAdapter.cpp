@@ -60,6 +60,7 @@ std::string ImportResultsAdapter::overwrittenLine() const {
 }
 
 std::string ImportResultsAdapter::waitingLine() const {
+  if (importFileList.askedWrites) return localizedFormat("import_writes_asked", {importFileList.askedWrites});
   return importFileList.waitsForServer ? localized("import_waits_for_server") : std::string();
 }
 

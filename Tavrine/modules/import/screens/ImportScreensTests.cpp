@@ -358,17 +358,35 @@ TEST_F(ImportScreens, TheResultsOfManyFilesStartWithTheirTotal) {
 }
 
 // An import made while the server could not be reached says on its results
-// that its writes wait for the server; one that reached it says nothing of it.
-TEST_F(ImportScreens, TheResultsOfAnImportMadeOfflineSayItsWritesWaitForTheServer) {
-  for (const bool offline : {true, false}) {
-    SCOPED_TRACE(offline ? "offline" : "online");
+// that its writes wait for the server; one whose writes met texts changed
+// since says how many wait for an answer; one that did neither says nothing.
+TEST_F(ImportScreens, TheResultsSayWhetherTheImportsWritesWaitForTheServerOrForAnAnswer) {
+  struct Case {
+    const char* name;
+    bool offline;
+    size_t asked;
+    const char* starts;  // nullptr: no line
+    const char* screenshot;
+  };
+  const Case cases[] = {
+      {"offline", true, 0, "The team server cannot be reached", "import-results-waiting-for-server.png"},
+      {"one asked", false, 1, "1 imported key waits for your answer in Changes That Meet Newer Ones: another member "
+                              "changed its text after this computer last read it.", nullptr},
+      {"many asked", false, 37, "37 imported keys wait for your answer in Changes That Meet Newer Ones: another "
+                                "member changed their texts after this computer last read them.",
+       "import-results-writes-asked.png"},
+      {"neither", false, 0, nullptr, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     auto adapter = std::make_shared<ImportResultsAdapter>();
     auto file = ImportFileViewModel::empty();
     file.id = "f";
     file.fileName = "strings.xml";
     file.status = ImportFileStatus::fullyImported(100);
     adapter->importFileList.files.push_back(file);
-    adapter->importFileList.waitsForServer = offline;
+    adapter->importFileList.waitsForServer = c.offline;
+    adapter->importFileList.askedWrites = c.asked;
     auto results = std::make_shared<ImportResultsViewController>(generic, adapter);
     auto host = std::make_shared<ui::ViewController>();
     ui::Window window(host);
@@ -381,10 +399,10 @@ TEST_F(ImportScreens, TheResultsOfAnImportMadeOfflineSayItsWritesWaitForTheServe
       return total && total->isVisible();
     }));
     auto* waiting = results->view()->findChild<QLabel*>("importWaitsForServer");
-    EXPECT_EQ(waiting != nullptr && waiting->isVisible(), offline);
-    if (!offline || !waiting) continue;
-    EXPECT_TRUE(waiting->text().startsWith("The team server cannot be reached")) << waiting->text().toStdString();
-    test::saveScreenshot(*results->view()->window(), "import-results-waiting-for-server.png");
+    EXPECT_EQ(waiting != nullptr && waiting->isVisible(), c.starts != nullptr);
+    if (!c.starts || !waiting) continue;
+    EXPECT_TRUE(waiting->text().startsWith(QString::fromUtf8(c.starts))) << waiting->text().toStdString();
+    if (c.screenshot) test::saveScreenshot(*results->view()->window(), c.screenshot);
   }
 }
 
