@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -98,11 +99,6 @@ std::string fieldKey(const FieldPath& f) {
   return key;
 }
 
-// Runs `head` with " = ANY($1)" over all of `keys` at once.
-PgResult forKeys(PgConnection& c, const std::vector<std::string>& keys, const std::string& head) {
-  return c.exec(head + " = ANY($1::bytea[])", {PgParam::byteaArray(keys)});
-}
-
 bool decodeBody(std::string_view body, wire::Document* d, Map* fields) {
   if (!d->ParseFromArray(body.data(), int(body.size()))) return false;
   if (fields && !decodeFields(d->fields(), *fields)) return false;
@@ -183,13 +179,12 @@ struct Touched {
   std::string ownerBefore, orgBefore;
 };
 
-// Shared advisory locks on documents' keys, as lockDocuments takes them
+// Shared advisory locks on documents' keys, as documentLocks takes them
 // exclusively for a batch that writes them.
-void lockShared(PgConnection& c, const std::vector<std::string>& keys) {
-  if (keys.empty()) return;
-  c.exec("SELECT count(pg_advisory_xact_lock_shared(h)) FROM (SELECT DISTINCT hashtextextended(encode(k, 'hex'), 7443) h "
-         "FROM unnest($1::bytea[]) k ORDER BY h OFFSET 0) s",
-         {PgParam::byteaArray(keys)});
+PgStatement sharedLocks(const std::vector<std::string>& keys) {
+  return {"SELECT count(pg_advisory_xact_lock_shared(h)) FROM (SELECT DISTINCT hashtextextended(encode(k, 'hex'), 7443) h "
+          "FROM unnest($1::bytea[]) k ORDER BY h OFFSET 0) s",
+          {PgParam::byteaArray(keys)}};
 }
 
 // Reads documents on the commit's connection, each once.
@@ -201,8 +196,9 @@ struct Reader {
     if (lockWhatRulesRead) asked.push_back(key);
     auto it = seen.find(key);
     if (it != seen.end()) return it->second;
-    if (lockWhatRulesRead) lockShared(c(), {key});
-    PgResult r = c().exec("SELECT body FROM documents WHERE path = $1", {PgParam::bytes(key)});
+    PgStatement read{"SELECT body FROM documents WHERE path = $1", {PgParam::bytes(key)}};
+    // Locked, then read as committed before the lock, in one round trip.
+    PgResult r = lockWhatRulesRead ? std::move(c().execAll({sharedLocks({key}), read}).at(1)) : c().exec(read.sql, read.params);
     std::optional<Map> fields;
     if (r.rows()) {
       wire::Document d;
@@ -233,22 +229,19 @@ struct Reader {
   }
   std::vector<Map> whereNow(const std::string& collection, const std::string& field, const std::string& value) {
     std::string coll = ResourcePath::parse(collection).canonical();
-    auto find = [&] {
-      return c().exec(
-          "SELECT d.path, d.body FROM documents d WHERE d.collection = $1 AND d.path IN (SELECT f.path FROM "
-          "document_fields f WHERE f.collection = $1 AND f.field = $2 AND NOT f.element AND f.kind = 4 AND "
-          "substring(f.txt from 1 for 1024) = substring($3::bytea from 1 for 1024) AND f.txt = $3)",
-          {PgParam::bytes(coll), PgParam::bytes(field), PgParam::bytes(value)});
-    };
-    std::optional<PgResult> found(find());
-    if (lockWhatRulesRead && found->rows()) {
-      std::vector<std::string> keys;
-      for (int i = 0; i < found->rows(); ++i) keys.emplace_back(found->bytes(i, 0));
-      lockShared(c(), keys);
-      found.reset();
-      found.emplace(find());  // as committed before the locks: a change waiting for them comes after this batch
-    }
-    const PgResult& r = *found;
+    const std::string where =
+        " FROM documents d WHERE d.collection = $1 AND d.path IN (SELECT f.path FROM "
+        "document_fields f WHERE f.collection = $1 AND f.field = $2 AND NOT f.element AND f.kind = 4 AND "
+        "substring(f.txt from 1 for 1024) = substring($3::bytea from 1 for 1024) AND f.txt = $3)";
+    const std::vector<PgParam> params{PgParam::bytes(coll), PgParam::bytes(field), PgParam::bytes(value)};
+    const PgStatement find{"SELECT d.path, d.body" + where, params};
+    // Locked as found (in the order of their hashes, as sharedLocks), then
+    // read again as committed once locked, in one round trip: a change
+    // waiting for the locks comes after this batch.
+    const PgStatement lock{"SELECT count(pg_advisory_xact_lock_shared(h)) FROM (SELECT DISTINCT "
+                           "hashtextextended(encode(d.path, 'hex'), 7443) h" + where + " ORDER BY h OFFSET 0) s",
+                           params};
+    const PgResult r = lockWhatRulesRead ? std::move(c().execAll({lock, find}).at(1)) : c().exec(find.sql, find.params);
     std::vector<Map> out;
     for (int i = 0; i < r.rows(); ++i) {
       wire::Document d;
@@ -321,11 +314,10 @@ Outcome answerAgain(PgConnection& c, const std::string& clientId, int64_t batchI
 
 // Advisory locks on the documents' keys, taken in the order of their hashes,
 // all in one statement so that every batch takes them in one order.
-void lockDocuments(PgConnection& c, const std::vector<std::string>& keys) {
-  if (keys.empty()) return;
-  c.exec("SELECT count(pg_advisory_xact_lock(h)) FROM (SELECT DISTINCT hashtextextended(encode(k, 'hex'), 7443) h "
-         "FROM unnest($1::bytea[]) k ORDER BY h OFFSET 0) s",
-         {PgParam::byteaArray(keys)});
+PgStatement documentLocks(const std::vector<std::string>& keys) {
+  return {"SELECT count(pg_advisory_xact_lock(h)) FROM (SELECT DISTINCT hashtextextended(encode(k, 'hex'), 7443) h "
+          "FROM unnest($1::bytea[]) k ORDER BY h OFFSET 0) s",
+          {PgParam::byteaArray(keys)}};
 }
 
 void storeRefusal(PgConnection& c, const std::string& clientId, const std::string& owner, int64_t batchId,
@@ -485,7 +477,17 @@ bool parseBatch(std::string_view record, Batch& b) {
   return true;
 }
 
-// Reads the batch's documents (locked already), applies its writes, checks
+// The documents of a group's batches as they were, read once they were locked.
+struct Stored {
+  std::optional<PgResult> rows;  // path, body, bytes, owner, org
+  std::unordered_map<std::string, int> rowOf;  // by key
+  void take(PgResult r) {
+    for (int i = 0; i < r.rows(); ++i) rowOf.emplace(std::string(r.bytes(i, 0)), i);
+    rows.emplace(std::move(r));
+  }
+};
+
+// Takes the batch's documents as they were (`stored`), applies its writes, checks
 // them against the rules (what they read through `reader`, which those
 // before it in its transaction used) and counts its bytes. Gives an outcome to answer
 // with at once (a conflict, an unreadable document); a refusal to keep goes
@@ -493,19 +495,22 @@ bool parseBatch(std::string_view record, Batch& b) {
 // before it gives up, logging nothing, at anything that is not simply
 // applied (any outcome, or b.refusal), to be committed on its own.
 std::optional<Outcome> stageBatch(const AccessRules& rules, const Caller& caller, const std::string& owner,
-                                  PgConnection& c, Reader& reader, Batch& b, bool plainOnly) {
+                                  const Stored& stored, Reader& reader, Batch& b, bool plainOnly) {
   const Outcome notPlain{grpc::StatusCode::ABORTED, {}, {}};
   std::vector<Touched>& touched = b.touched;
   std::vector<const Touched*> conflicts;  // made over values changed since, each once
   const bool anySeen = std::any_of(b.writes.begin(), b.writes.end(), [](const Write& w) { return !w.seen.empty(); });
   if (b.refusal.ok()) {
     try {
-      if (!b.keys.empty()) {
-        PgResult r = forKeys(c, b.keys, "SELECT path, body, bytes, owner, org FROM documents WHERE path");
-        for (int i = 0; i < r.rows(); ++i) {
+      for (const std::string& key : b.keys) {
+        const auto found = stored.rowOf.find(key);
+        if (found == stored.rowOf.end()) continue;
+        const PgResult& r = *stored.rows;
+        const int i = found->second;
+        {
           wire::Document d;
           Map fields;
-          Touched& t = touched[b.index.at(std::string(r.bytes(i, 0)))];
+          Touched& t = touched[b.index.at(key)];
           if (!decodeBody(r.bytes(i, 1), &d, &fields)) {
             d.Clear();
             const std::string_view body = r.bytes(i, 1);
@@ -626,10 +631,23 @@ std::optional<Outcome> stageBatch(const AccessRules& rules, const Caller& caller
   return std::nullopt;
 }
 
+// Up to this many index rows go with the commit's last statements, in one
+// round trip with them; more go by COPY, two round trips of their own but
+// the fastest way in for the rows of large batches.
+constexpr size_t kIndexRowsWithTheCommit = 2'000;
+
+std::string bigEndian(uint64_t v, int bytes) {
+  std::string out(size_t(bytes), '\0');
+  for (int i = 0; i < bytes; ++i) out[size_t(i)] = char((v >> (8 * (bytes - 1 - i))) & 0xff);
+  return out;
+}
+
 // The batches' index rows and deletions (each document one batch's): what
 // needs no version (the documents are locked, and nobody sees any of it
-// before the commit).
-void writeIndexRows(PgConnection& c, const std::vector<Batch>& group) {
+// before the commit). They go on the end of `last`, the statements sent
+// with the commit, ahead of the version; those of many rows go now, after
+// what `last` holds so far.
+void writeIndexRows(PgConnection& c, const std::vector<Batch>& group, std::vector<PgStatement>& last) {
   std::vector<const Touched*> touched;
   for (const Batch& b : group)
     for (const Touched& t : b.touched) touched.push_back(&t);
@@ -638,34 +656,72 @@ void writeIndexRows(PgConnection& c, const std::vector<Batch>& group) {
   // not exist has none (and, locked, gets none meanwhile).
   for (const Touched* t : touched)
     if (t->before) all.push_back(t->key);
-  if (!all.empty()) forKeys(c, all, "DELETE FROM document_fields WHERE path");
-  PgCopyRows fieldRows(7);
-  for (const Touched* p : touched) {
-    const Touched& t = *p;
-    if (!t.after) {
-      gone.push_back(t.key);
+  if (!all.empty())
+    last.push_back({"DELETE FROM document_fields WHERE path = ANY($1::bytea[])", {PgParam::byteaArray(all)}});
+  std::vector<std::pair<const Touched*, std::vector<FieldRow>>> rows;
+  size_t count = 0;
+  for (const Touched* t : touched) {
+    if (!t->after) {
+      gone.push_back(t->key);
       continue;
     }
-    std::string collection = t.path.parent().canonical();
-    for (auto& row : indexFields(*t.after)) {
-      fieldRows.beginRow();
-      fieldRows.bytes(t.key);
-      fieldRows.bytes(collection);
-      fieldRows.bytes(row.field);
-      fieldRows.boolean(row.element);
-      fieldRows.smallint(int16_t(row.kind));
-      if (row.num)
-        fieldRows.float8(*row.num);
-      else
-        fieldRows.null();
-      if (row.txt)
-        fieldRows.bytes(*row.txt);
-      else
-        fieldRows.null();
-    }
+    rows.emplace_back(t, indexFields(*t->after));
+    count += rows.back().second.size();
   }
-  c.copyIn("document_fields", fieldRows);
-  if (!gone.empty()) forKeys(c, gone, "DELETE FROM documents WHERE path");
+  if (count > kIndexRowsWithTheCommit) {
+    PgCopyRows fieldRows(7);
+    for (const auto& [t, fields] : rows) {
+      const std::string collection = t->path.parent().canonical();
+      for (const FieldRow& row : fields) {
+        fieldRows.beginRow();
+        fieldRows.bytes(t->key);
+        fieldRows.bytes(collection);
+        fieldRows.bytes(row.field);
+        fieldRows.boolean(row.element);
+        fieldRows.smallint(int16_t(row.kind));
+        if (row.num)
+          fieldRows.float8(*row.num);
+        else
+          fieldRows.null();
+        if (row.txt)
+          fieldRows.bytes(*row.txt);
+        else
+          fieldRows.null();
+      }
+    }
+    if (!last.empty()) c.execAll(last);
+    last.clear();
+    c.copyIn("document_fields", fieldRows);
+  } else if (count) {
+    std::vector<std::optional<std::string>> column[7];
+    for (const auto& [t, fields] : rows) {
+      const std::string collection = t->path.parent().canonical();
+      for (const FieldRow& row : fields) {
+        column[0].emplace_back(t->key);
+        column[1].emplace_back(collection);
+        column[2].emplace_back(row.field);
+        column[3].emplace_back(std::string(1, row.element ? '\1' : '\0'));
+        column[4].emplace_back(bigEndian(uint16_t(int16_t(row.kind)), 2));
+        if (row.num) {
+          uint64_t bits;
+          std::memcpy(&bits, &*row.num, sizeof bits);
+          column[5].emplace_back(bigEndian(bits, 8));
+        } else {
+          column[5].emplace_back(std::nullopt);
+        }
+        column[6].emplace_back(row.txt);
+      }
+    }
+    constexpr uint32_t kBytea = 17, kBool = 16, kSmallint = 21, kFloat8 = 701;
+    last.push_back({"INSERT INTO document_fields (path, collection, field, element, kind, num, txt) SELECT * FROM "
+                    "unnest($1::bytea[], $2::bytea[], $3::bytea[], $4::bool[], $5::int2[], $6::float8[], $7::bytea[])",
+                    {PgParam::binaryArray(kBytea, column[0]), PgParam::binaryArray(kBytea, column[1]),
+                     PgParam::binaryArray(kBytea, column[2]), PgParam::binaryArray(kBool, column[3]),
+                     PgParam::binaryArray(kSmallint, column[4]), PgParam::binaryArray(kFloat8, column[5]),
+                     PgParam::binaryArray(kBytea, column[6])}});
+  }
+  if (!gone.empty())
+    last.push_back({"DELETE FROM documents WHERE path = ANY($1::bytea[])", {PgParam::byteaArray(gone)}});
 }
 
 // The batch's version, its bytes (`charge`), its documents and its change,
@@ -770,6 +826,9 @@ struct Group {
     written.insert(b.keys.begin(), b.keys.end());
     for (const auto& t : b.touched) collections.insert(t.path.parent().canonical());
   }
+  // The client's row read (its last batch `clientsLast`): the group ends
+  // before the first batch after the head that is not the client's next.
+  void after(int64_t clientsLast);
 };
 
 // Why the call's next batch does not join its group: it goes in a
@@ -797,6 +856,13 @@ bool writesWhatTheGroupWrites(const Group& g, const Batch& b) {
 
 bool joins(const Group& g, const Batch& b) {
   return !refusedAsRead(b) && !ofAnotherClient(g, b) && !notTheClientsNext(g, b) && !writesWhatTheGroupWrites(g, b);
+}
+
+void Group::after(int64_t clientsLast) {
+  lastId = std::max(clientsLast, batches.front().batchId);
+  size_t n = 1;
+  for (; n < batches.size() && !notTheClientsNext(*this, batches[n]); ++n) lastId = std::max(lastId, batches[n].batchId);
+  batches.resize(n);
 }
 
 // Asked once the batch is staged over the documents as those before it leave
@@ -858,17 +924,10 @@ std::vector<Outcome> DocumentStorage::commitGroup(const Caller& caller, const st
   if (!parseBatch(records.at(from), head)) return {head.refusal};
   const std::string owner = caller.service ? std::string() : caller.uid;
   try {
-    auto c = pool_->acquire();
-    // Lock. The client's row until the commit, so that a batch sent twice at
-    // once is applied once; read as the transaction begins.
-    std::optional<PgResult> client;
-    PgTransaction tx(*c,
-                     {"SELECT batch_id, owner FROM docdb_clients WHERE client_id = $1 FOR UPDATE",
-                      {PgParam::text(head.clientId)}},
-                     &client);
-    if (auto answer = answeredByClientRow(*c, *client, head, owner, *clock_)) return {std::move(*answer)};
+    // The batches that may join the head as they read; the client's row,
+    // read below, may end the group sooner (it locks and reads them all the
+    // same, which costs nothing).
     Group g;
-    g.lastId = client->rows() ? client->integer(0, 0) : 0;
     g.take(std::move(head));
     for (size_t n = from + 1; n < records.size() && !refusedAsRead(g.batches.front()); ++n) {
       Batch b;
@@ -876,11 +935,28 @@ std::vector<Outcome> DocumentStorage::commitGroup(const Caller& caller, const st
       if (!joins(g, b)) break;
       g.take(std::move(b));
     }
+    // Lock, in the transaction's first round trip: the client's row until
+    // the commit, so that a batch sent twice at once is applied once; then
+    // the batches' documents, in one order, so two transactions never wait
+    // for each other (the commits of other documents go on meanwhile), and
+    // the documents read as they are once locked.
+    auto c = pool_->acquireForWrites();
+    const std::vector<std::string> keys(g.documents.begin(), g.documents.end());
+    std::vector<PgStatement> begin{{"SELECT batch_id, owner FROM docdb_clients WHERE client_id = $1 FOR UPDATE",
+                                    {PgParam::text(g.batches.front().clientId)}}};
+    if (!keys.empty()) {
+      begin.push_back(documentLocks(keys));
+      begin.push_back({"SELECT path, body, bytes, owner, org FROM documents WHERE path = ANY($1::bytea[])",
+                       {PgParam::byteaArray(keys)}});
+    }
+    std::vector<PgResult> begun;
+    PgTransaction tx(*c, begin, &begun);
+    const PgResult& client = begun.front();
+    if (auto answer = answeredByClientRow(*c, client, g.batches.front(), owner, *clock_)) return {std::move(*answer)};
+    g.after(client.rows() ? client.integer(0, 0) : 0);
     *taken = g.batches.size();
-    // Then the batches' documents, while they are read, checked and written:
-    // in one order, so two transactions never wait for each other; the
-    // commits of other documents go on meanwhile.
-    lockDocuments(*c, std::vector<std::string>(g.documents.begin(), g.documents.end()));
+    Stored stored;
+    if (!keys.empty()) stored.take(std::move(begun.back()));
 
     // Stage: the first as it would go alone, the rest while each stays.
     Batch& first = g.batches.front();
@@ -889,7 +965,7 @@ std::vector<Outcome> DocumentStorage::commitGroup(const Caller& caller, const st
     // What the rules read stays locked until the commit: read once for all.
     Reader reader{[&]() -> PgConnection& { return *c; }, {}, {}};
     reader.lockWhatRulesRead = true;
-    if (auto answer = stageBatch(*rules_, caller, owner, *c, reader, first, false)) return {std::move(*answer)};
+    if (auto answer = stageBatch(*rules_, caller, owner, stored, reader, first, false)) return {std::move(*answer)};
     if (!first.refusal.ok()) return {keptRefusal(*c, tx, first, owner)};
     g.staged(first);
     size_t size = 1;
@@ -898,7 +974,7 @@ std::vector<Outcome> DocumentStorage::commitGroup(const Caller& caller, const st
       b.commitTime = timestampOfNs(clock_->nowNs(&*c));
       reader.asked.clear();
       reader.looked.clear();
-      const std::optional<Outcome> staged = stageBatch(*rules_, caller, owner, *c, reader, b, true);
+      const std::optional<Outcome> staged = stageBatch(*rules_, caller, owner, stored, reader, b, true);
       if (!stays(g, b, staged, reader)) break;
       g.staged(b);
     }
@@ -910,10 +986,10 @@ std::vector<Outcome> DocumentStorage::commitGroup(const Caller& caller, const st
     // group is undone whole and its batches go again one by one.
     const bool grows = size == 1 && std::any_of(first.bytesChanged.begin(), first.bytesChanged.end(),
                                                 [](const auto& h) { return h.second > 0; });
-    if (grows) c->exec("SAVEPOINT before_writes");
-    writeIndexRows(*c, g.batches);
-    // The client's last batch first, before the version is waited for.
     std::vector<PgStatement> last;
+    if (grows) last.push_back({"SAVEPOINT before_writes", {}});
+    writeIndexRows(*c, g.batches, last);
+    // The client's last batch first, before the version is waited for.
     if (g.batches.back().batchId > 0)
       last.push_back({"INSERT INTO docdb_clients (client_id, batch_id, owner) VALUES ($1, $2, $3) ON CONFLICT (client_id) "
                       "DO UPDATE SET batch_id = excluded.batch_id, owner = excluded.owner",

@@ -55,15 +55,28 @@ std::optional<std::string> PgIdentityStore::get(const std::string& key) {
 void PgIdentityStore::write(const Batch& batch) {
   storage([&] {
     return onConnection([&](PgConnection& c) {
-      PgTransaction tx(c);
+      // In one round trip: it runs under the identity lock, which every
+      // sign-in of every replica waits for, and the database may be far away.
+      std::vector<PgStatement> all{{"BEGIN", {}}};
       for (const auto& [key, value] : batch.ops()) {
         if (value)
-          c.exec("INSERT INTO identity_records VALUES ($1, $2) ON CONFLICT (key) DO UPDATE SET value = excluded.value",
-                 {PgParam::bytes(key), PgParam::bytes(*value)});
+          all.push_back({"INSERT INTO identity_records VALUES ($1, $2) ON CONFLICT (key) DO UPDATE SET value = "
+                         "excluded.value",
+                         {PgParam::bytes(key), PgParam::bytes(*value)}});
         else
-          c.exec("DELETE FROM identity_records WHERE key = $1", {PgParam::bytes(key)});
+          all.push_back({"DELETE FROM identity_records WHERE key = $1", {PgParam::bytes(key)}});
       }
-      tx.commit();
+      all.push_back({"COMMIT", {}});
+      try {
+        c.execAll(all);
+      } catch (const PgError&) {
+        // What failed left the transaction open: not so for the connection's next use.
+        try {
+          c.exec("ROLLBACK");
+        } catch (const PgError&) {
+        }
+        throw;
+      }
       return 0;
     });
   });

@@ -4,6 +4,7 @@
 #include <libpq-fe.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -66,6 +67,23 @@ PgParam PgParam::byteaArray(const std::vector<std::string>& items) {
   for (const auto& item : items) {
     be32(uint32_t(item.size()));
     out += item;
+  }
+  return {std::move(out), true, false};
+}
+
+PgParam PgParam::binaryArray(uint32_t elementType, const std::vector<std::optional<std::string>>& items) {
+  // As byteaArray, with the element type named and a null's length -1.
+  std::string out;
+  auto be32 = [&out](uint32_t v) { appendBigEndian(out, v, 4); };
+  const bool nulls = std::any_of(items.begin(), items.end(), [](const auto& i) { return !i; });
+  be32(1);
+  be32(nulls ? 1 : 0);
+  be32(elementType);
+  be32(uint32_t(items.size()));
+  be32(1);
+  for (const auto& item : items) {
+    be32(item ? uint32_t(item->size()) : 0xffffffffu);
+    if (item) out += *item;
   }
   return {std::move(out), true, false};
 }
@@ -135,6 +153,7 @@ PgResult PgConnection::exec(const std::string& sql, const std::vector<PgParam>& 
     lengths[i] = int(params[i].value.size());
     formats[i] = params[i].binary ? 1 : 0;
   }
+  ++roundTrips_;
   pg_result* r = PQexecParams(c_, sql.c_str(), int(params.size()), nullptr, values.data(), lengths.data(),
                               formats.data(), 1);
   auto status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
@@ -171,6 +190,7 @@ std::vector<PgResult> PgConnection::execAll(const std::vector<PgStatement>& stat
       throw errorOf(c_, nullptr);
   }
   if (PQpipelineSync(c_) != 1) throw errorOf(c_, nullptr);
+  ++roundTrips_;
   std::vector<PgResult> out;
   std::optional<PgError> failure;
   // Each statement's result and the end of its results, then the sync's.
@@ -242,6 +262,7 @@ std::string PgCopyRows::finished() const {
 
 void PgConnection::copyIn(const std::string& table, const PgCopyRows& rows) {
   if (!rows.rows()) return;
+  roundTrips_ += 2;  // the COPY's start is answered before its rows may go
   pg_result* r = PQexec(c_, ("COPY " + table + " FROM STDIN (FORMAT binary)").c_str());
   auto status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
   if (status != PGRES_COPY_IN) {
@@ -268,6 +289,7 @@ void PgConnection::copyIn(const std::string& table, const PgCopyRows& rows) {
 }
 
 void PgConnection::execScript(const std::string& sql) {
+  ++roundTrips_;
   pg_result* r = PQexec(c_, sql.c_str());
   auto status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
   if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
@@ -293,6 +315,7 @@ std::vector<PgConnection::Notification> PgConnection::notifications() {
 PgPool::PgPool(std::string conninfo, size_t size, std::chrono::milliseconds wait)
     : conninfo_(std::move(conninfo)),
       size_(size),
+      reserved_(size >= 2 ? std::max<size_t>(1, size / 4) : 0),
       wait_(wait),
       waitedOut_("ended", "call(s) that waited longer than \"databaseWaitMs\" (" + std::to_string(wait.count()) +
                               " ms) for one of the " + std::to_string(size) + " database connections",
@@ -326,24 +349,33 @@ std::optional<PgPool::Lease> PgPool::tryAcquire() {
   return std::nullopt;
 }
 
-PgPool::Lease PgPool::acquire() {
+PgPool::Lease PgPool::acquire() { return take(false); }
+PgPool::Lease PgPool::acquireForWrites() { return take(true); }
+
+PgPool::Lease PgPool::take(bool writes) {
   platform::MutexLock lock(mu_);
   // Bounded: a wait that never ends leaves the call, and its client, hanging for good.
   const auto deadline = std::chrono::steady_clock::now() + wait_;
-  while (idle_.empty() && out_ >= size_) {
-    if (!cv_.waitUntil(mu_, deadline) && idle_.empty() && out_ >= size_) {
+  auto full = [&]() EXCLUSIVE_LOCKS_REQUIRED(mu_) {
+    return (idle_.empty() && out_ >= size_) || (writes && writersOut_ >= size_ - reserved_);
+  };
+  while (full()) {
+    if (!cv_.waitUntil(mu_, deadline) && full()) {
       lock.unlock();
       waitedOut_.count("");
-      throw PgError("all " + std::to_string(size_) + " connections to the database stayed busy for " +
-                        std::to_string(wait_.count()) + " ms (the setting \"databaseWaitMs\")",
+      const size_t share = writes ? size_ - reserved_ : size_;
+      throw PgError("all " + std::to_string(share) + (writes ? " writers' " : " ") +
+                        "connections to the database stayed busy for " + std::to_string(wait_.count()) +
+                        " ms (the setting \"databaseWaitMs\")",
                     "53300", PgError::kPoolWait);
     }
   }
   ++out_;
+  if (writes) ++writersOut_;
   while (!idle_.empty()) {
     auto c = std::move(idle_.back());
     idle_.pop_back();
-    if (!c->lostWhileIdle()) return Lease(*this, std::move(c));
+    if (!c->lostWhileIdle()) return Lease(*this, std::move(c), writes);
     // The server closed it (a restart): the others went with it.
     idle_.clear();
     markDown("the server closed its connections");
@@ -354,25 +386,29 @@ PgPool::Lease PgPool::acquire() {
     lock.lock();
     markUp();
     lock.unlock();
-    return Lease(*this, std::move(c));
+    return Lease(*this, std::move(c), writes);
   } catch (const PgError& e) {
     lock.lock();
     --out_;
+    if (writes) --writersOut_;
     markDown(e.what());
-    cv_.notifyOne();
+    cv_.notifyAll();
     throw;
   } catch (...) {
     lock.lock();
     --out_;
-    cv_.notifyOne();
+    if (writes) --writersOut_;
+    cv_.notifyAll();
     throw;
   }
 }
 
 PgPool::Lease::~Lease() {
   if (!pool_) return;
+  if (c_) pool_->roundTrips_ += c_->roundTrips() - roundTripsBefore_;
   platform::MutexLock lock(pool_->mu_);
   --pool_->out_;
+  if (writes_) --pool_->writersOut_;
   // A broken connection, or one left inside a transaction, is not reused.
   if (c_ && c_->ok()) {
     pool_->idle_.push_back(std::move(c_));
@@ -380,14 +416,26 @@ PgPool::Lease::~Lease() {
     pool_->idle_.clear();
     pool_->markDown("a connection broke");
   }
-  pool_->cv_.notifyOne();
+  // Writers and others wait for different room: each looks again.
+  pool_->cv_.notifyAll();
 }
 
 PgTransaction::PgTransaction(PgConnection& c) : c_(c) { c_.exec("BEGIN"); }
 PgTransaction::PgTransaction(PgConnection& c, const PgStatement& first, std::optional<PgResult>* result) : c_(c) {
+  std::vector<PgResult> results;
+  begin({first}, &results);
+  result->emplace(std::move(results.at(0)));
+}
+PgTransaction::PgTransaction(PgConnection& c, const std::vector<PgStatement>& first, std::vector<PgResult>* results)
+    : c_(c) {
+  begin(first, results);
+}
+void PgTransaction::begin(const std::vector<PgStatement>& first, std::vector<PgResult>* results) {
+  std::vector<PgStatement> all{{"BEGIN", {}}};
+  all.insert(all.end(), first.begin(), first.end());
   try {
-    std::vector<PgResult> results = c_.execAll({{"BEGIN", {}}, first});
-    result->emplace(std::move(results.at(1)));
+    std::vector<PgResult> done = c_.execAll(all);
+    for (size_t i = 1; i < done.size(); ++i) results->push_back(std::move(done[i]));
   } catch (const PgError&) {
     // Not left open for the connection's next lease.
     try {

@@ -2,6 +2,7 @@
 // A thin layer over libpq: connections, statements with parameters (never
 // text pasted into SQL), results in binary form, and a pool.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -85,6 +86,10 @@ struct PgParam {
   // items, where a statement of thousands of parameters costs more to parse
   // and plan than to run.
   static PgParam byteaArray(const std::vector<std::string>& items);
+  // A one-dimensional array of `elementType` (an OID: bool 16, smallint 21,
+  // float8 701, bytea 17) in binary form, each item its element's binary
+  // form or null.
+  static PgParam binaryArray(uint32_t elementType, const std::vector<std::optional<std::string>>& items);
 };
 
 // Rows for COPY ... FROM STDIN in binary form, written field by field in
@@ -160,6 +165,9 @@ class PgConnection {
   // Whether an idle connection was closed by the server meanwhile (a restart,
   // an administrator): something waits on its socket, or it hung up.
   bool lostWhileIdle();
+  // The times this connection waited for the database to answer: a
+  // statement, a pipeline or a script one each, a COPY two.
+  int64_t roundTrips() const { return roundTrips_; }
   // LISTEN support: the socket, and notifications received so far.
   int socket() const;
   struct Notification {
@@ -170,12 +178,17 @@ class PgConnection {
 
  private:
   pg_conn* c_;
+  int64_t roundTrips_ = 0;
 };
 
 // Connections shared by the server's threads; a broken one is replaced. A
 // connection that cannot be made is logged once, and so is the database's
 // return. A thread holding a lease (or a lock another holder may need) must
 // not wait for a second one: the wait is bounded, but it fails the call.
+// Commits take theirs from the writers' share (all but a quarter, at least
+// one, of a pool of two or more): a sign-in, a token's check or a read
+// never queues behind a crowd of writers, each holding its connection for
+// its round trips to a database far away.
 class PgPool {
  public:
   static constexpr std::chrono::milliseconds kDefaultWait{10'000};
@@ -184,8 +197,12 @@ class PgPool {
   ~PgPool();
   class Lease {
    public:
-    Lease(PgPool& pool, std::unique_ptr<PgConnection> c) : pool_(&pool), c_(std::move(c)) {}
-    Lease(Lease&& o) noexcept : pool_(o.pool_), c_(std::move(o.c_)) { o.pool_ = nullptr; }
+    Lease(PgPool& pool, std::unique_ptr<PgConnection> c, bool writes = false)
+        : pool_(&pool), c_(std::move(c)), writes_(writes), roundTripsBefore_(c_->roundTrips()) {}
+    Lease(Lease&& o) noexcept
+        : pool_(o.pool_), c_(std::move(o.c_)), writes_(o.writes_), roundTripsBefore_(o.roundTripsBefore_) {
+      o.pool_ = nullptr;
+    }
     ~Lease();
     PgConnection& operator*() { return *c_; }
     PgConnection* operator->() { return c_.get(); }
@@ -193,11 +210,19 @@ class PgPool {
    private:
     PgPool* pool_;
     std::unique_ptr<PgConnection> c_;
+    bool writes_;
+    int64_t roundTripsBefore_;
   };
   // Throws PgError when no connection can be made, and when every one
   // stayed out for the pool's wait (SQLSTATE 53300: the caller is told the
   // server is short of resources, and tries again).
   Lease acquire();
+  // The same within the writers' share.
+  Lease acquireForWrites();
+  // How many connections the writers' share leaves to the rest.
+  size_t reserved() const { return reserved_; }
+  // The round trips of every lease returned so far (PgConnection::roundTrips).
+  int64_t roundTrips() const { return roundTrips_.load(); }
   // An idle connection at once, or none: never waits, never connects.
   std::optional<Lease> tryAcquire();
   const std::string& conninfo() const { return conninfo_; }
@@ -206,12 +231,15 @@ class PgPool {
   int64_t waitedOut() const { return waitedOut_.total(); }
 
  private:
+  Lease take(bool writes);
   std::string conninfo_;
-  size_t size_;
+  size_t size_, reserved_;
   std::chrono::milliseconds wait_;
+  std::atomic<int64_t> roundTrips_{0};
   platform::Mutex mu_;
   platform::CondVar cv_;
   size_t out_ GUARDED_BY(mu_) = 0;
+  size_t writersOut_ GUARDED_BY(mu_) = 0;
   std::vector<std::unique_ptr<PgConnection>> idle_ GUARDED_BY(mu_);
   bool down_ GUARDED_BY(mu_) = false;  // the last connection attempt failed, or a connection broke
   CountedLog waitedOut_;
@@ -225,6 +253,8 @@ class PgTransaction {
   explicit PgTransaction(PgConnection& c);
   // Begins with `first` in the same round trip; its result.
   PgTransaction(PgConnection& c, const PgStatement& first, std::optional<PgResult>* result);
+  // Begins with all of `first` in the same round trip; their results.
+  PgTransaction(PgConnection& c, const std::vector<PgStatement>& first, std::vector<PgResult>* results);
   ~PgTransaction();
   void commit();
   // Runs `last` and the commit in one round trip (PgConnection::execAll):
@@ -233,6 +263,7 @@ class PgTransaction {
   std::vector<PgResult> commitAfter(std::vector<PgStatement> last);
 
  private:
+  void begin(const std::vector<PgStatement>& first, std::vector<PgResult>* results);
   PgConnection& c_;
   bool done_ = false;
 };

@@ -42,6 +42,7 @@
 #include "server/DocumentStorage.h"
 #include "server/Migrations.h"
 #include "server/Pg.h"
+#include "server/tests/DelayedDatabase.h"
 #include "server/tests/PgCluster.h"
 #include "server/tests/RawCalls.h"
 #include "server/tests/RawHttp2.h"
@@ -189,6 +190,7 @@ struct TeamRun {
   bool all = false;       // every listener saw every key within 120 s
   int failed = 0;         // writes refused
   double writtenMs = 0, lagMs = 0;
+  double batchP99Ms = 0;  // a batch's commit to its answer: the highest writers' process's p99
 };
 
 // A child process's settings for the replica on `port`, whose certificate is `caFile`.
@@ -281,6 +283,8 @@ int teamMembersMain(int port, const std::string& caFile, bool writers, const std
   std::atomic<int64_t> acknowledged{0};
   std::atomic<int> failed{0};
   std::atomic<double> lastAnswer{0};
+  std::mutex latencyMu;
+  std::vector<double> latencies;  // each batch's, from its commit to its answer
   const int64_t total = int64_t(members.size()) * kKeysEach;
   const double first = monotonicMs();
   std::vector<std::thread> threads;
@@ -297,12 +301,17 @@ int teamMembersMain(int port, const std::string& caFile, bool writers, const std
                          {"translations", Map{{"en", Map{{"text", std::string(40, 'x')}}}}},
                          {"tags", Array{"ui", "v2"}}});
         }
-        batch.commit([&](const Status& s) {
+        const double committed = monotonicMs();
+        batch.commit([&, committed](const Status& s) {
           if (s.ok())
             acknowledged += kBatch;
           else
             ++failed;
           const double now = monotonicMs();
+          {
+            std::lock_guard lock(latencyMu);
+            latencies.push_back(now - committed);
+          }
           for (double was = lastAnswer.load(); was < now && !lastAnswer.compare_exchange_weak(was, now);) {
           }
         });
@@ -312,7 +321,15 @@ int teamMembersMain(int port, const std::string& caFile, bool writers, const std
   while (acknowledged + int64_t(failed) * kBatch < total && std::chrono::steady_clock::now() < giveUp)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   const bool answered = acknowledged + int64_t(failed) * kBatch >= total;
-  std::printf("%d %d %.3f %.3f\n", answered ? 1 : 0, failed.load(), first, lastAnswer.load());
+  double p99 = 0;
+  {
+    std::lock_guard lock(latencyMu);
+    if (!latencies.empty()) {
+      std::sort(latencies.begin(), latencies.end());
+      p99 = latencies[std::min(latencies.size() - 1, latencies.size() * 99 / 100)];
+    }
+  }
+  std::printf("%d %d %.3f %.3f %.3f\n", answered ? 1 : 0, failed.load(), first, lastAnswer.load(), p99);
   std::fflush(stdout);
   // A replica that hangs would hang its members' ends too.
   if (!answered) std::_Exit(0);
@@ -365,10 +382,11 @@ std::optional<TeamRun> teamMembersInTheirProcesses(int port, const std::vector<s
         continue;
       }
       int answered = 0, failed = 0, saw = 0;
-      double a = 0, b = 0;
-      if (c.writers && std::sscanf(line, "%d %d %lf %lf", &answered, &failed, &a, &b) == 4) {
+      double a = 0, b = 0, p99 = 0;
+      if (c.writers && std::sscanf(line, "%d %d %lf %lf %lf", &answered, &failed, &a, &b, &p99) == 5) {
         r.answered = r.answered && answered;
         r.failed += failed;
+        r.batchP99Ms = std::max(r.batchP99Ms, p99);
         first = first == 0 ? a : std::min(first, a);
         last = std::max(last, b);
       } else if (!c.writers && std::sscanf(line, "%d %lf", &saw, &a) == 2) {
@@ -390,6 +408,90 @@ std::optional<TeamRun> teamMembersInTheirProcesses(int port, const std::vector<s
   return run;
 }
 
+// A replica of 16 database connections on `database` (the team made on
+// `seedDatabase`, the same database reached without a delay), the team's
+// `writers` and listeners in their processes: their run, or nullopt with
+// the row's error set.
+std::optional<TeamRun> teamLoad(benchmark::State& state, const std::string& database, const std::string& seedDatabase,
+                                int writers, int clockRemeasureMs) {
+  using namespace tavrine::server;
+  auto config = test::replicaConfig(database);
+  config.databaseConnections = 16;
+  config.clockRemeasureMs = clockRemeasureMs;
+  // The team's accounts, made at once from one address: no flood.
+  config.newAccountsPerHourPerAddress = config.newAccountsPerHourInAll = 1'000'000;
+  TeamServer server(config);
+  platform::identity::RemoteIdentityService ids(test::settingsFor({server.port()}));
+  std::vector<std::string> tokens;
+  std::vector<internal::Write> team;
+  auto set = [&](const std::string& path, Map fields) {
+    internal::Write w;
+    w.path = ResourcePath::parse(path);
+    w.fields = std::move(fields);
+    team.push_back(std::move(w));
+  };
+  set("organizations/o1", {{"id", "o1"}});
+  set("projects/p1", {{"id", "p1"}, {"organizationId", "o1"}});
+  // Signed in on a few threads: each sign-in is several round trips to
+  // the database, which may be far away.
+  std::vector<std::optional<platform::identity::TokenGrant>> grants(size_t(writers + kListeners));
+  std::atomic<int> signInsFailed{0};
+  {
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> signing;
+    for (int t = 0; t < 16; ++t)
+      signing.emplace_back([&] {
+        for (size_t i; (i = next++) < grants.size();)
+          for (int attempt = 1; !grants[i]; ++attempt) try {
+              grants[i] = ids.signInAnonymously();
+            } catch (const platform::identity::IdentityError& e) {
+              // Counted: a sign-in's wait is this row's business too.
+              ++signInsFailed;
+              if (attempt == 5) throw;
+            }
+      });
+    for (auto& t : signing) t.join();
+  }
+  for (int i = 0; i < writers + kListeners; ++i) {
+    const auto& grant = *grants[size_t(i)];
+    std::string user = "u" + std::to_string(i);
+    set("users/" + user, {{"id", user}, {"firebaseUserId", grant.account.uid}});
+    set("membership/m" + std::to_string(i), {{"id", "m" + std::to_string(i)}, {"userId", user}, {"orgId", "o1"},
+                                             {"projectId", "p1"}, {"role", kDeveloper}, {"invitationStatus", 76}});
+    tokens.push_back(grant.idToken);
+  }
+  {
+    Caller seeding;
+    seeding.service = true;
+    DocumentStorage storage(std::make_shared<PgPool>(seedDatabase, 1), std::make_shared<OpenRules>());
+    if (!storage.commit(seeding, internal::encodeCommitRecord("seed", 1, team)).ok()) {
+      state.SkipWithError("the team could not be made");
+      return std::nullopt;
+    }
+  }
+  auto run = teamMembersInTheirProcesses(server.port(), tokens, writers);
+  const char* error = !run                 ? "the members' process gave no answer"
+                      : !run->answered     ? "the writes were not all answered within 5 minutes: the replica hangs"
+                      : run->failed        ? "writes were refused"
+                      : !run->all          ? "the listeners did not see every write within 120 s"
+                      : run->lagMs > 5'000 ? "the listeners saw the last writes more than 5 s after them"
+                                           : nullptr;
+  if (error) {
+    state.SkipWithError(error);
+    return std::nullopt;
+  }
+  // Every listener has every change within 5 s of its commit: of the last
+  // commit at least.
+  state.counters["listeners_saw_all"] = 1;
+  state.counters["delivery_lag_ms"] = run->lagMs;
+  state.counters["delivery_goal_ms"] = 5'000;
+  state.counters["all_delivered_ms"] = run->writtenMs + run->lagMs;
+  state.counters["batch_p99_ms"] = run->batchP99Ms;
+  state.counters["sign_ins_failed"] = signInsFailed.load();
+  state.counters["writers"] = writers;
+  return run;
+}
+
 void BM_TeamLoadAgainstDirectInserts(benchmark::State& state) {
   const RowDeadline deadline(__func__);
   using namespace tavrine::server;
@@ -398,60 +500,16 @@ void BM_TeamLoadAgainstDirectInserts(benchmark::State& state) {
   if (!cluster) return state.SkipWithError(test::PgCluster::unavailableReason().c_str());
   double serverRate = 0, directRate = 0;
   for (auto _ : state) {
-    // The server.
     std::string database = cluster->createDatabase();
-    auto config = test::replicaConfig(database);
-    config.databaseConnections = 16;
     // The database's clock read again every 50 ms: its remeasure comes
     // while every connection is out, as it does under a day's load.
-    config.clockRemeasureMs = 50;
-    // The team's accounts, made at once from one address: no flood.
-    config.newAccountsPerHourPerAddress = config.newAccountsPerHourInAll = 1'000'000;
-    TeamServer server(config);
-    platform::identity::RemoteIdentityService ids(test::settingsFor({server.port()}));
-    std::vector<std::string> tokens;
-    std::vector<internal::Write> team;
-    auto set = [&](const std::string& path, Map fields) {
-      internal::Write w;
-      w.path = ResourcePath::parse(path);
-      w.fields = std::move(fields);
-      team.push_back(std::move(w));
-    };
-    set("organizations/o1", {{"id", "o1"}});
-    set("projects/p1", {{"id", "p1"}, {"organizationId", "o1"}});
-    for (int i = 0; i < kWriters + kListeners; ++i) {
-      auto grant = ids.signInAnonymously();
-      std::string user = "u" + std::to_string(i);
-      set("users/" + user, {{"id", user}, {"firebaseUserId", grant.account.uid}});
-      set("membership/m" + std::to_string(i), {{"id", "m" + std::to_string(i)}, {"userId", user}, {"orgId", "o1"},
-                                               {"projectId", "p1"}, {"role", kDeveloper}, {"invitationStatus", 76}});
-      tokens.push_back(grant.idToken);
-    }
-    {
-      Caller seeding;
-      seeding.service = true;
-      DocumentStorage storage(std::make_shared<PgPool>(database, 1), std::make_shared<OpenRules>());
-      if (!storage.commit(seeding, internal::encodeCommitRecord("seed", 1, team)).ok())
-        return state.SkipWithError("the team could not be made");
-    }
+    const auto run = teamLoad(state, database, database, kWriters, 50);
+    if (!run) return;
     const std::string& keys = kTeamKeys;
     const int64_t total = int64_t(kWriters) * kKeysEach;
-    const auto run = teamMembersInTheirProcesses(server.port(), tokens, kWriters);
-    if (!run) return state.SkipWithError("the members' process gave no answer");
-    if (!run->answered) return state.SkipWithError("the writes were not all answered within 5 minutes: the replica hangs");
-    if (run->failed) return state.SkipWithError("writes were refused");
-    // Every listener has every change within 5 s of its commit: of the
-    // last commit at least.
-    const double lagMs = run->lagMs;
-    if (!run->all) return state.SkipWithError("the listeners did not see every write within 120 s");
-    if (lagMs > 5'000) return state.SkipWithError("the listeners saw the last writes more than 5 s after them");
-    state.counters["listeners_saw_all"] = 1;
-    state.counters["delivery_lag_ms"] = lagMs;
-    state.counters["delivery_goal_ms"] = 5'000;
     double seconds = run->writtenMs / 1'000;
     serverRate = double(total) / seconds;
     state.counters["server_keys_per_s"] = serverRate;
-    state.counters["all_delivered_ms"] = run->writtenMs + lagMs;
 
     // The same documents and index rows, straight into a database of the same schema.
     std::string direct = cluster->createDatabase();
@@ -496,9 +554,38 @@ void BM_TeamLoadAgainstDirectInserts(benchmark::State& state) {
     state.SetIterationTime(seconds);
   }
   // How many times faster the direct inserts are; the goal is at most 1.5.
-  state.counters["writers"] = kWriters;
   state.counters["ratio"] = directRate / serverRate;
   state.counters["goal"] = 1.5;
+}
+
+// The same team's writers with the database `range(1)` ms away each way
+// (a proxy holds every byte that long): a commit's round trips to the
+// database, not its work there, set the pace. Goal: the documents a second
+// that such a database gave 200 writers before (244), from a replica of
+// 16 database connections.
+void BM_TeamLoadWithDelayedDatabase(benchmark::State& state) {
+  const RowDeadline deadline(__func__);
+  using namespace tavrine::server;
+  const int writers = static_cast<int>(state.range(0));
+  const auto oneWay = std::chrono::milliseconds(state.range(1));
+  auto* cluster = test::PgCluster::shared();
+  if (!cluster) return state.SkipWithError(test::PgCluster::unavailableReason().c_str());
+  constexpr double kGoalDocumentsPerSecond = 244;
+  double rate = 0;
+  for (auto _ : state) {
+    const std::string database = cluster->createDatabase();
+    test::DelayedDatabase far(database, oneWay);
+    const auto run = teamLoad(state, far.conninfo(), database, writers, int(PgClock::kRemeasure.count()));
+    if (!run) return;
+    rate = double(int64_t(writers) * kKeysEach) / (run->writtenMs / 1'000);
+    state.counters["documents_per_s"] = rate;
+    state.SetIterationTime(run->writtenMs / 1'000);
+  }
+  state.counters["one_way_ms"] = double(oneWay.count());
+  state.counters["goal_documents_per_s"] = kGoalDocumentsPerSecond;
+  // Met while under 1: at least that rate.
+  state.counters["ratio"] = kGoalDocumentsPerSecond / rate;
+  state.counters["goal"] = 1;
 }
 
 // One member writes 5,000 documents one set at a time while a second member
@@ -2422,6 +2509,7 @@ BENCHMARK(BM_SingleWritesSeenBySecondMember)->Arg(0)->Arg(50000)->UseManualTime(
 // Five runs of a second or so each: the median row is the one to read.
 BENCHMARK(BM_TenBatchesAgainstCopy)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::times(1))->Repetitions(bench::times(5));
 BENCHMARK(BM_TeamLoadAgainstDirectInserts)->Arg(20)->Arg(200)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::times(1));
+BENCHMARK(BM_TeamLoadWithDelayedDatabase)->Args({200, 50})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::times(1));
 BENCHMARK(BM_FiftyClientsEmbedded)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::times(2));
 BENCHMARK(BM_FiftyClientsTeamServer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::times(2));
 

@@ -84,6 +84,90 @@ TEST_F(PoolWaitTest, AWaitForAConnectionEndsUnavailableAtItsDeadline) {
   EXPECT_EQ((*again)->exec("SELECT 1::int8").integer(0, 0), 1);
 }
 
+// Writers leave a quarter of the connections (at least one, of two or more)
+// to the rest: a sign-in or a read gets one while writers wait for theirs.
+TEST_F(PoolWaitTest, WritersLeaveAShareOfTheConnectionsToTheRest) {
+  struct Case {
+    size_t size, writers;
+  };
+  for (const Case& c : {Case{1, 1}, Case{2, 1}, Case{4, 3}, Case{16, 12}}) {
+    SCOPED_TRACE("a pool of " + std::to_string(c.size));
+    PgPool pool(database, c.size, 300ms);
+    EXPECT_EQ(pool.reserved(), c.size - c.writers);
+    std::vector<PgPool::Lease> writing;
+    for (size_t i = 0; i < c.writers; ++i) writing.push_back(pool.acquireForWrites());
+    try {
+      pool.acquireForWrites();
+      ADD_FAILURE() << "a writer past the writers' share";
+    } catch (const PgError& e) {
+      EXPECT_TRUE(e.isPoolWait()) << e.what();
+    }
+    std::vector<PgPool::Lease> others;
+    for (size_t i = c.writers; i < c.size; ++i) others.push_back(pool.acquire());
+    EXPECT_THROW(pool.acquire(), PgError) << "every connection out";
+    // A writer's connection back: a writer takes it again.
+    writing.pop_back();
+    writing.push_back(pool.acquireForWrites());
+  }
+}
+
+// A call's batches go in two round trips to the database (the
+// transaction's locks and reads, then everything else with the commit),
+// whether they make documents or replace them; the index rows sent with
+// the commit are those that COPY writes for a large batch.
+TEST_F(PoolWaitTest, ACallsBatchesGoInTwoRoundTripsAndIndexAsCopyDoes) {
+  auto pool = std::make_shared<PgPool>(database, 1);
+  auto clock = std::make_shared<PgClock>(pool, std::function<int64_t()>{}, 1h);
+  clock->nowNs();
+  DocumentStorage storage(pool, std::make_shared<OpenRules>(), clock);
+  Caller caller;
+  caller.uid = "u1";
+  auto document = [](int n) {
+    return docdb::Map{{"name", "key " + std::to_string(n)}, {"n", int64_t(n)}, {"half", n / 2.0},
+                      {"on", n % 2 == 0}, {"tags", docdb::Array{"ui", int64_t(n)}},
+                      {"nested", docdb::Map{{"text", "x"}}}};
+  };
+  auto call = [&](const std::string& collection, int batches, int each, int64_t firstId) {
+    std::vector<std::string> records;
+    for (int b = 0; b < batches; ++b) {
+      std::vector<docdb::internal::Write> writes;
+      for (int k = 0; k < each; ++k)
+        writes.push_back(setWrite(collection + "/d" + std::to_string(b * each + k), document(b * each + k)));
+      records.push_back(docdb::internal::encodeCommitRecord(collection + "-client", firstId + b, writes));
+    }
+    std::vector<std::string_view> views(records.begin(), records.end());
+    const int64_t before = pool->roundTrips();
+    size_t answered = 0;
+    while (answered < views.size()) {
+      const auto outcomes = storage.commitBatches(caller, views, answered);
+      for (const auto& o : outcomes) EXPECT_TRUE(o.ok()) << o.message;
+      answered += outcomes.size();
+    }
+    return pool->roundTrips() - before;
+  };
+  EXPECT_EQ(call("grouped", 8, 25, 1), 2) << "made";
+  EXPECT_EQ(call("grouped", 8, 25, 9), 2) << "replaced";
+  EXPECT_GT(call("copied", 1, 400, 1), 2) << "a batch of 2,400 index rows by COPY";
+  // The same document's index rows either way.
+  PgConnection c(database);
+  auto rows = [&](const std::string& path) {
+    PgResult r = c.exec(
+        "SELECT string_agg(encode(field, 'hex') || ' ' || element || ' ' || kind || ' ' || coalesce(num::text, '-') || "
+        "' ' || coalesce(encode(txt, 'hex'), '-'), ',' ORDER BY field, element, kind, num, txt) FROM document_fields "
+        "WHERE path = $1",
+        {PgParam::bytes(ResourcePath::parse(path).canonical())});
+    return std::string(r.bytes(0, 0));
+  };
+  for (int n : {0, 7, 199}) {
+    const std::string grouped = rows("grouped/d" + std::to_string(n));
+    EXPECT_FALSE(grouped.empty());
+    EXPECT_EQ(grouped, rows("copied/d" + std::to_string(n))) << n;
+  }
+  PgResult count = c.exec("SELECT count(*) FROM document_fields WHERE collection = $1",
+                          {PgParam::bytes(ResourcePath::parse("grouped").canonical())});
+  EXPECT_EQ(count.integer(0, 0), 200 * 9) << "the replaced documents' old rows gone";
+}
+
 // The identity store's lock holds a connection; what its holder reads and
 // writes meanwhile goes over that one, never a second one that those
 // waiting for the lock may hold.
