@@ -413,15 +413,13 @@ std::optional<TeamRun> teamMembersInTheirProcesses(int port, const std::vector<s
 // `writers` and listeners in their processes: their run, or nullopt with
 // the row's error set.
 std::optional<TeamRun> teamLoad(benchmark::State& state, const std::string& database, const std::string& seedDatabase,
-                                int writers, int clockRemeasureMs) {
+                                int writers, int clockRemeasureMs, bool deliveryGoal) {
   using namespace tavrine::server;
   auto config = test::replicaConfig(database);
   config.databaseConnections = 16;
   config.clockRemeasureMs = clockRemeasureMs;
   // The team's accounts, made at once from one address: no flood.
   config.newAccountsPerHourPerAddress = config.newAccountsPerHourInAll = 1'000'000;
-  TeamServer server(config);
-  platform::identity::RemoteIdentityService ids(test::settingsFor({server.port()}));
   std::vector<std::string> tokens;
   std::vector<internal::Write> team;
   auto set = [&](const std::string& path, Map fields) {
@@ -432,11 +430,16 @@ std::optional<TeamRun> teamLoad(benchmark::State& state, const std::string& data
   };
   set("organizations/o1", {{"id", "o1"}});
   set("projects/p1", {{"id", "p1"}, {"organizationId", "o1"}});
-  // Signed in on a few threads: each sign-in is several round trips to
-  // the database, which may be far away.
+  // The accounts made on a replica of the database reached at once (made
+  // over a far database, sign-ups wait for each other's round trips), on a
+  // few threads; the replica of the row takes their tokens.
   std::vector<std::optional<platform::identity::TokenGrant>> grants(size_t(writers + kListeners));
   std::atomic<int> signInsFailed{0};
   {
+    auto making = test::replicaConfig(seedDatabase);
+    making.newAccountsPerHourPerAddress = making.newAccountsPerHourInAll = 1'000'000;
+    TeamServer maker(making);
+    platform::identity::RemoteIdentityService ids(test::settingsFor({maker.port()}));
     std::atomic<size_t> next{0};
     std::vector<std::thread> signing;
     for (int t = 0; t < 16; ++t)
@@ -469,12 +472,13 @@ std::optional<TeamRun> teamLoad(benchmark::State& state, const std::string& data
       return std::nullopt;
     }
   }
+  TeamServer server(config);
   auto run = teamMembersInTheirProcesses(server.port(), tokens, writers);
   const char* error = !run                 ? "the members' process gave no answer"
                       : !run->answered     ? "the writes were not all answered within 5 minutes: the replica hangs"
                       : run->failed        ? "writes were refused"
                       : !run->all          ? "the listeners did not see every write within 120 s"
-                      : run->lagMs > 5'000 ? "the listeners saw the last writes more than 5 s after them"
+                      : deliveryGoal && run->lagMs > 5'000 ? "the listeners saw the last writes more than 5 s after them"
                                            : nullptr;
   if (error) {
     state.SkipWithError(error);
@@ -484,7 +488,7 @@ std::optional<TeamRun> teamLoad(benchmark::State& state, const std::string& data
   // commit at least.
   state.counters["listeners_saw_all"] = 1;
   state.counters["delivery_lag_ms"] = run->lagMs;
-  state.counters["delivery_goal_ms"] = 5'000;
+  if (deliveryGoal) state.counters["delivery_goal_ms"] = 5'000;
   state.counters["all_delivered_ms"] = run->writtenMs + run->lagMs;
   state.counters["batch_p99_ms"] = run->batchP99Ms;
   state.counters["sign_ins_failed"] = signInsFailed.load();
@@ -503,7 +507,7 @@ void BM_TeamLoadAgainstDirectInserts(benchmark::State& state) {
     std::string database = cluster->createDatabase();
     // The database's clock read again every 50 ms: its remeasure comes
     // while every connection is out, as it does under a day's load.
-    const auto run = teamLoad(state, database, database, kWriters, 50);
+    const auto run = teamLoad(state, database, database, kWriters, 50, true);
     if (!run) return;
     const std::string& keys = kTeamKeys;
     const int64_t total = int64_t(kWriters) * kKeysEach;
@@ -575,7 +579,9 @@ void BM_TeamLoadWithDelayedDatabase(benchmark::State& state) {
   for (auto _ : state) {
     const std::string database = cluster->createDatabase();
     test::DelayedDatabase far(database, oneWay);
-    const auto run = teamLoad(state, far.conninfo(), database, writers, int(PgClock::kRemeasure.count()));
+    // The listeners' lag is told, not held to the delivery's goal: each
+    // change's read checks go to the far database too.
+    const auto run = teamLoad(state, far.conninfo(), database, writers, int(PgClock::kRemeasure.count()), false);
     if (!run) return;
     rate = double(int64_t(writers) * kKeysEach) / (run->writtenMs / 1'000);
     state.counters["documents_per_s"] = rate;
