@@ -100,7 +100,8 @@ void CalendarCell::configure(Date today, const CalendarCellState& newState, cons
     setNumberColor(Qt::transparent);
     selectedIndicator->hide();
   }
-  setAccessibleName(otherMonth ? QString() : QString::fromStdString(localizedString(state.date, DateTemplate::ddMMMyyyy)));
+  // Said as the chosen date is then shown (a task's "Due on"), not in a form of its own.
+  setAccessibleName(otherMonth ? QString() : QString::fromStdString(localizedString(state.date, DateTemplate::ddMMyyyy)));
   // The chosen day is heard checked.
   setTick(otherMonth ? std::nullopt : std::optional<bool>(state.isSelected));
 }

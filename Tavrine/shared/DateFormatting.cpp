@@ -43,11 +43,8 @@ std::string formatFixed(Date date, DateFormat format, icu::TimeZone* zone) {
 
 std::string formatTemplate(Date date, DateTemplate dateTemplate, icu::TimeZone* zone) {
   UErrorCode status = U_ZERO_ERROR;
-  // The user's order and month names in Latin digits, as every count beside a date is written
-  // (a task card's "Due on" beside its keys' count).
-  icu::Locale locale = icu::Locale::getDefault();
-  locale.setKeywordValue("numbers", "latn", status);
-  status = U_ZERO_ERROR;
+  // The user's own order, month names and digits: the one text a screen both shows and says.
+  const icu::Locale& locale = icu::Locale::getDefault();
   std::unique_ptr<icu::DateTimePatternGenerator> generator(icu::DateTimePatternGenerator::createInstance(locale, status));
   if (U_FAILURE(status)) {
     delete zone;

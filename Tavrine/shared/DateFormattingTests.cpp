@@ -52,14 +52,19 @@ TEST(DateFormatting, LocalizedTemplates) {
   EXPECT_EQ(localizedUtcString(kMarch5At2330Utc, DateTemplate::MMMyyyy), "Mar 2024");
   DateEnv de("UTC", "de_DE");
   EXPECT_EQ(localizedString(kMarch5At2330Utc, DateTemplate::ddMMyyyy), "05.03.2024");
-  // Locales that write other digits by default: the date's digits are those of the counts beside it.
-  for (const char* locale : {"ar_EG", "bn_BD", "hi_IN@numbers=deva"}) {
-    DateEnv other("UTC", locale);
-    for (const DateTemplate t : {DateTemplate::ddMMyyyy, DateTemplate::ddMMMyyyy}) {
-      const std::string shown = localizedString(kMarch5At2330Utc, t);
-      EXPECT_NE(shown.find("2024"), std::string::npos) << locale << ": " << shown;
-      EXPECT_NE(shown.find('5'), std::string::npos) << locale << ": " << shown;
-    }
+  // Locales with digits of their own write them, in the locale's order with its direction marks.
+  const struct {
+    const char* locale;
+    DateTemplate dateTemplate;
+    const char* shown;
+  } native[] = {
+      {"ar_EG", DateTemplate::ddMMyyyy, "\u0660\u0665\u200f/\u0660\u0663\u200f/\u0662\u0660\u0662\u0664"},
+      {"hi_IN@numbers=deva", DateTemplate::ddMMyyyy, "\u0966\u096b/\u0966\u0969/\u0968\u0966\u0968\u096a"},
+      {"en_US@numbers=arab", DateTemplate::ddMMyyyy, "\u0660\u0663/\u0660\u0665/\u0662\u0660\u0662\u0664"},
+  };
+  for (const auto& c : native) {
+    DateEnv other("UTC", c.locale);
+    EXPECT_EQ(localizedString(kMarch5At2330Utc, c.dateTemplate), c.shown) << c.locale;
   }
 }
 

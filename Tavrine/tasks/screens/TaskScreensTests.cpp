@@ -893,7 +893,7 @@ TEST_F(TaskScreens, KeysPressedWithNextActOnTheStepItBrings) {
       << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
   EXPECT_EQ(QApplication::focusWidget(), dates->calendarView->cellFor(today));
   const QString heard = QString::number(int(QAccessible::ListItem)) + ' ' +
-                        QString::fromStdString(localizedString(today, DateTemplate::ddMMMyyyy));
+                        QString::fromStdString(localizedString(today, DateTemplate::ddMMyyyy));
   EXPECT_EQ(test::spokenFocus(), heard);
   EXPECT_TRUE(QAccessible::queryAccessibleInterface(QApplication::focusWidget())->state().checked);
   bool toldChecked = false;
@@ -980,7 +980,7 @@ TEST_F(TaskScreens, TheDueDateIsChosenByKeysOrAClickHeardCheckedAndTabKeepsReadi
   QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(month);
   EXPECT_EQ(grid->role(), QAccessible::List);
   EXPECT_EQ(grid->text(QAccessible::Name).toStdString(), localizedString(month->visibleMonth(), DateTemplate::MMMyyyy));
-  const auto dayName = [](Date d) { return QString::fromStdString(localizedString(d, DateTemplate::ddMMMyyyy)); };
+  const auto dayName = [](Date d) { return QString::fromStdString(localizedString(d, DateTemplate::ddMMyyyy)); };
   const QString item = QString::number(int(QAccessible::ListItem)) + ' ';
   EXPECT_EQ(test::spokenFocus(), item + dayName(today));
 
