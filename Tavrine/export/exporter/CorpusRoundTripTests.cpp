@@ -161,6 +161,17 @@ TEST(CorpusRoundTrip, RealFilesComeBackFromTheirExport) {
         if (hasGerman || row.exportFormat != SupportedExportFile::xcodeStringCatalog) {
           EXPECT_EQ(again->isPlural, key.isPlural) << key.id;
         }
+        if (row.exportFormat == SupportedExportFile::unrealEnginePo) {
+          // Every comment comes back as its own kind, and every reference with it.
+          EXPECT_EQ(again->description.string, key.description.string) << key.id;
+          for (const char* attribute : {"translator_comment", "source_code_ref"}) {
+            const auto was = key.customAttributes().find(attribute);
+            const auto is = again->customAttributes().find(attribute);
+            EXPECT_EQ(is == again->customAttributes().end() ? "" : is->second,
+                      was == key.customAttributes().end() ? "" : was->second)
+                << key.id << " " << attribute;
+          }
+        }
         for (const auto& [id, value] : key.translationValues) {
           // Only German values, and only in the categories German has.
           if (value.localeId != "de" ||

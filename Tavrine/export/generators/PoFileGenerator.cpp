@@ -169,8 +169,28 @@ void PoFileGeneratorImpl::generatePoFile(const std::string& tableName, const std
     };
     bool approximated = false;
     std::string entry;
-    if (!isBlank(key.description.string)) {
-      for (const auto& line : splitLines(key.description.string)) entry += "#. " + line + nl;
+    // Each comment goes back as the kind it was read as: the translator's "# " (while the
+    // description still ends with it), the extracted "#." and the references "#:".
+    std::string_view extracted = key.description.string;
+    std::string_view translator;
+    if (const auto it = key.customAttributes().find(std::string(translatorCommentAttributeKey));
+        it != key.customAttributes().end() && !isBlank(it->second) && extracted.ends_with(it->second)) {
+      const auto rest = extracted.substr(0, extracted.size() - it->second.size());
+      if (rest.empty() || rest.ends_with('\n')) {
+        translator = it->second;
+        extracted = rest.empty() ? rest : rest.substr(0, rest.size() - 1);
+      }
+    }
+    if (!translator.empty()) {
+      for (const auto& line : splitLines(translator)) entry += "# " + line + nl;
+    }
+    if (!isBlank(extracted)) {
+      for (const auto& line : splitLines(extracted)) entry += "#. " + line + nl;
+    }
+    const std::string references = customAttribute(key, "source_code_ref");
+    if (!isBlank(references)) {
+      // A bare "#:" the file held is written back as it was.
+      for (const auto& line : splitLines(references)) entry += (line.empty() ? "#:" : "#: " + line) + nl;
     }
     if (!isBlank(flags)) {
       for (const auto& line : splitLines(flags)) entry += "#, " + line + nl;

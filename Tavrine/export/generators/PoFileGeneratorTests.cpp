@@ -349,5 +349,37 @@ TEST(PoFileGenerator, StoredOutputs) {
   }
 }
 
+// A file's comments come back as the kinds they were; a description edited
+// since the import no longer ends with the translator's comment and is all "#.".
+TEST(PoFileGenerator, CommentsKeepTheirKindAndReferences) {
+  auto unix = defaultExportOptions(SupportedExportFile::unrealEnginePo);
+  unix.newLine = NewLine::unixStyle;
+  const std::string entry = "msgid \"Save\"\nmsgstr \"Speichern\"\n";
+  const struct {
+    std::string file;     // the comments above the entry as read
+    std::string edited;   // a description the user wrote since, or none
+    std::string written;  // the comments above the entry as exported
+  } cases[] = {
+      {"# Keep it short\n#. Button title\n#: src/menu.cpp:12 src/bar.cpp:3\n#: src/tool.cpp:40\n", "",
+       "# Keep it short\n#. Button title\n#: src/menu.cpp:12 src/bar.cpp:3\n#: src/tool.cpp:40\n"},
+      {"# first\n# second\n", "", "# first\n# second\n"},
+      {"#. only extracted\n", "", "#. only extracted\n"},
+      {"#: a.c:1\n#, c-format\n", "", "#: a.c:1\n#, c-format\n"},
+      {"# Keep it short\n#. Button title\n", "Button title\nKeep it shorter", "#. Button title\n#. Keep it shorter\n"},
+      {"# Keep it short\n#. Button title\n", "Title\nKeep it short", "# Keep it short\n#. Title\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    auto keys = importedPoText(c.file + entry, "de");
+    ASSERT_EQ(keys.size(), 1u);
+    if (!c.edited.empty()) keys[0].description = AttributedText(c.edited);
+    const auto text = generate(keys, "de", unix);
+    const auto at = text.rfind("\n\n");
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_EQ(text.substr(at + 2), c.written + entry);
+    expectMsgfmtAccepts(text);
+  }
+}
+
 }  // namespace po_file_generator_tests
 }  // namespace tavrine::po_file_generator_tests

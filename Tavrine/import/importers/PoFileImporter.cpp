@@ -520,6 +520,8 @@ void PoFileImporter::importFile(ImportFileViewModel file, const KnownLanguage& l
       }
       key.description = AttributedText(std::move(description));
       if (isNotBlank(messageContext)) key.mutableCustomAttributes().emplace(contextName, std::move(messageContext));
+      if (!entry.translator.empty())
+        key.mutableCustomAttributes().emplace(std::string(translatorCommentAttributeKey), joinedLines(entry.translator));
       if (!entry.reference.empty()) key.mutableCustomAttributes().emplace("source_code_ref", joinedLines(entry.reference));
       if (!entry.flags.empty()) key.mutableCustomAttributes().emplace("translation_flags", joinedLines(entry.flags));
       for (const auto& [attribute, literals] : {std::pair{previousContextAttributeKey, &entry.previousContext},

@@ -21,6 +21,9 @@ namespace tavrine {
 inline constexpr std::string_view previousContextAttributeKey = "previous_msgctxt";
 inline constexpr std::string_view previousIdAttributeKey = "previous_msgid";
 inline constexpr std::string_view previousPluralIdAttributeKey = "previous_msgid_plural";
+// The translator's "# " comment of an entry, which its description ends with:
+// the export writes it back as that kind of comment, the rest as "#.".
+inline constexpr std::string_view translatorCommentAttributeKey = "translator_comment";
 
 class PoFileImporter : public FormatImporter {
  public:
