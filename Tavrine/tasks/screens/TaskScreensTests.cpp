@@ -17,6 +17,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <optional>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTest>
 
@@ -29,6 +30,7 @@
 #include "Tavrine/projects/LanguageProvider.h"
 #include "Tavrine/settings/screens/SettingsScreenTestSupport.h"
 #include "Tavrine/wizard/screens/ProjectLangsViewController.h"
+#include "Tavrine/shared/DateFormatting.h"
 #include "Tavrine/tasks/TaskJobs.h"
 #include "Tavrine/tasks/adapters/TaskAdapterTestSupport.h"
 #include "Tavrine/tasks/screens/CreateTaskViewController.h"
@@ -577,6 +579,54 @@ TEST_F(TaskScreens, CardsShowProgressAssigneesAndTheCompletedTasksApart) {
   QTest::mouseClick(mine->taskAssigneeView->taskActionButton, Qt::LeftButton);
   ASSERT_TRUE(test::waitUntil([&] { return started.has_value(); }));
   EXPECT_EQ(started->id, "t1");
+}
+
+// In a locale with digits of its own the card shows its due date in them, and
+// says the very text it shows, in that locale's order and direction marks.
+TEST_F(TaskScreens, TheCardSaysTheDueDateItShowsInEachLocale) {
+  TaskViewModel open;
+  open.id = "t1";
+  open.name = "Release 2";
+  open.orgId = "o1";
+  open.projectId = "p1";
+  open.createdBy = "me";
+  open.creationDate = open.modifiedDate = Timestamp(1700000000, 0);
+  open.dueDate = Timestamp(1799625600, 0);  // 11 January 2027, 00:00 UTC
+  TaskJobViewModel job;  // not done yet: the card shows the due date
+  job.id = "j1";
+  job.keyId = "k1";
+  job.language = lang("de");
+  job.assigneeId = "me";
+  open.jobs[job.id] = job;
+  tasks->stored.accept({open});
+  const auto localeGuard = qScopeGuard([] {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(icu::Locale("en_US"), status);
+  });
+  const struct {
+    const char* locale;
+    const char* day;  // the date's day as the locale writes it
+  } locales[] = {{"en_US", "11"}, {"ar_EG", "\u0661\u0661"}, {"de_DE", "11."}};
+  for (const auto& l : locales) {
+    SCOPED_TRACE(l.locale);
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(icu::Locale(l.locale), status);
+    auto list = showList();
+    ui::CollectionView* cards = list->mainCollectionView;
+    TaskCell* card = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+      for (int section = 0; section < cards->numberOfSections() && !card; ++section)
+        for (int item = 0; item < cards->numberOfItems(section) && !card; ++item)
+          card = dynamic_cast<TaskCell*>(cards->cellForItem({section, item}));
+      return card != nullptr;
+    }));
+    const QString shown = card->dueDataTitle->text();
+    const QString date = QString::fromStdString(localizedString(1799625600, DateTemplate::ddMMyyyy));
+    EXPECT_TRUE(shown.contains(date)) << shown.toStdString();
+    EXPECT_TRUE(date.contains(QString::fromUtf8(l.day))) << date.toStdString();
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(card)->text(QAccessible::Name).contains(shown));
+    if (std::string(l.locale) == "ar_EG") test::saveSettledScreenshot(*window, "tasks-card-ar_EG.png");
+  }
 }
 
 // "Create a new task" opens by Return and by Space once it is framed, and a screen
