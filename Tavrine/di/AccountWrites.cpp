@@ -188,7 +188,23 @@ struct HeldChangesShown {
   std::map<std::string, platform::docdb::ListenerRegistration> following;
   // Names asked for and not read yet, and how often asked.
   std::map<std::string, int> naming;
+  // Changes heard and not listed yet: each waits until who made theirs is
+  // read and its keys are known, so that its rows show right from the first.
+  struct Waiting {
+    platform::docdb::HeldWriteConflict conflict;
+    std::chrono::steady_clock::time_point since;
+  };
+  std::map<int64_t, Waiting> waiting;
+  // The collections followed whose keys are known (their first snapshot came).
+  std::set<std::string> keysRead;
+  // The account's writes that were going out when a change was heard: more may meet newer ones.
+  bool writesOut = false;
+  bool heardMeanwhile = false;
+  bool recheckQueued = false;  // a look at the changes waiting, once the first is due
 };
+
+// How long a change heard waits to be listed, at most, for its writer's name and its keys.
+constexpr auto kListedWithin = std::chrono::seconds(3);
 std::map<const platform::docdb::Database*, HeldChangeRights>& heldChangeRights() {
   static std::map<const platform::docdb::Database*, HeldChangeRights> rights;
   return rights;
@@ -199,6 +215,23 @@ std::map<const platform::docdb::Database*, HeldChangesShown>& heldChangesShown()
 }
 
 std::string dateText(const platform::docdb::Timestamp& at) { return shortDateText(at); }
+
+// Who made the newer texts of a change, each once: a value's writer, or the record's.
+std::vector<std::string> authorsOf(const platform::docdb::HeldWriteConflict& conflict) {
+  std::vector<std::string> ids;
+  auto add = [&ids](const platform::docdb::Value& by) {
+    if (const auto* id = by.ifString(); id && !id->empty() && std::find(ids.begin(), ids.end(), *id) == ids.end())
+      ids.push_back(*id);
+  };
+  for (const auto& f : conflict.fields) {
+    if (!f.theirs) continue;
+    if (f.field == "modifiedBy" || (f.field.size() > 11 && f.field.compare(f.field.size() - 11, 11, ".modifiedBy") == 0))
+      add(*f.theirs);
+    else if (const auto* whole = f.theirs->ifMap())
+      if (auto by = whole->find("modifiedBy"); by != whole->end()) add(by->second);
+  }
+  return ids;
+}
 
 HeldChangesShown* shownFor(const std::shared_ptr<platform::docdb::Database>& db) {
   auto it = db ? heldChangesShown().find(db.get()) : heldChangesShown().end();
@@ -214,20 +247,16 @@ void askAgain(HeldChangesShown& shown, int64_t id) {
   }
 }
 
+void listWaiting(const std::weak_ptr<platform::docdb::Database>& weak);
+
 // The names of who made theirs that are not known yet, read; a read that
 // finds none (the sign-in not through yet) is tried again a few times.
 void nameAuthors(const std::weak_ptr<platform::docdb::Database>& weak, const platform::docdb::HeldWriteConflict& conflict) {
   auto db = weak.lock();
   HeldChangesShown* shown = shownFor(db);
   if (!shown) return;
-  std::vector<std::string> authors;
-  for (const auto& f : conflict.fields)
-    if (f.field == "modifiedBy" || (f.field.size() > 11 && f.field.compare(f.field.size() - 11, 11, ".modifiedBy") == 0))
-      if (f.theirs && f.theirs->ifString()) {
-        const std::string& id = *f.theirs->ifString();
-        if (shown->names->count(id) || shown->naming.count(id)) continue;
-        if (std::find(authors.begin(), authors.end(), id) == authors.end()) authors.push_back(id);
-      }
+  std::vector<std::string> authors = authorsOf(conflict);
+  std::erase_if(authors, [shown](const std::string& id) { return shown->names->count(id) || shown->naming.count(id); });
   for (const auto& id : authors) shown->naming[id] = 0;
   struct Reader {
     static void run(const std::weak_ptr<platform::docdb::Database>& weak, std::vector<std::string> ids) {
@@ -245,8 +274,10 @@ void nameAuthors(const std::weak_ptr<platform::docdb::Database>& weak, const pla
               again.push_back(id);
             }
           }
-          if (!names.empty())
+          if (!names.empty()) {
             for (int64_t id : shown->adapter->listed()) askAgain(*shown, id);
+            listWaiting(weak);
+          }
           if (!again.empty())
             QTimer::singleShot(std::chrono::seconds(2), qApp, [weak, again] { run(weak, again); });
         });
@@ -254,6 +285,14 @@ void nameAuthors(const std::weak_ptr<platform::docdb::Database>& weak, const pla
     }
   };
   if (!authors.empty()) Reader::run(weak, std::move(authors));
+}
+
+// The keys of a followed collection are known (or cannot be read): the changes waiting on them may be listed.
+void heldKeysRead(const std::weak_ptr<platform::docdb::Database>& weak, const std::string& collection) {
+  auto db = weak.lock();
+  HeldChangesShown* shown = shownFor(db);
+  if (!shown || !shown->following.count(collection) || !shown->keysRead.insert(collection).second) return;
+  listWaiting(weak);
 }
 
 // A key under a listed change changed in the store (a save, a deletion):
@@ -299,22 +338,28 @@ void followHeldKeys(const std::weak_ptr<platform::docdb::Database>& weak) {
   HeldChangesShown* shown = shownFor(db);
   if (!shown) return;
   std::set<std::string> collections;
-  for (const auto& document : shown->adapter->documents())
+  auto note = [&](const std::string& document) {
     if (const auto slash = document.rfind('/'); slash != std::string::npos) collections.insert(document.substr(0, slash));
+  };
+  for (const auto& document : shown->adapter->documents()) note(document);
+  for (const auto& [id, waiting] : shown->waiting)
+    for (const auto& f : waiting.conflict.fields) note(f.document);
   for (auto it = shown->following.begin(); it != shown->following.end();) {
     if (collections.count(it->first)) {
       ++it;
       continue;
     }
     it->second.remove();
+    shown->keysRead.erase(it->first);
     it = shown->following.erase(it);
   }
   for (const auto& collection : collections) {
     if (shown->following.count(collection)) continue;
     try {
       shown->following[collection] = db->collection(collection).addSnapshotListener(
-          [weak](const platform::docdb::QuerySnapshot& snapshot, const platform::docdb::Status& status) {
+          [weak, collection](const platform::docdb::QuerySnapshot& snapshot, const platform::docdb::Status& status) {
             if (status.ok()) heldKeysChanged(weak, snapshot);
+            heldKeysRead(weak, collection);
           },
           [](platform::docdb::Task task) { platform::rx::MainScheduler::instance()->schedule(std::move(task)); });
     } catch (const platform::docdb::DocdbError&) {  // not a collection a path can hold
@@ -324,8 +369,82 @@ void followHeldKeys(const std::weak_ptr<platform::docdb::Database>& weak) {
 
 void showHeldChangesWindow(const std::weak_ptr<platform::docdb::Database>& weak, HeldChangesShown& shown);
 
+// Whether more changes may still come: some heard and not listed yet, or
+// the account's writes still going out. The window says so.
+void sayWhetherGathering(HeldChangesShown& shown) {
+  shown.adapter->setGathering(!shown.waiting.empty() || shown.writesOut);
+}
+
+// The account's writes going out when a change is heard may meet newer ones
+// too: until they are through, the count is said to be one so far.
+void watchWritesOut(const std::weak_ptr<platform::docdb::Database>& weak) {
+  auto db = weak.lock();
+  HeldChangesShown* shown = shownFor(db);
+  if (!shown) return;
+  if (shown->writesOut) {
+    shown->heardMeanwhile = true;
+    return;
+  }
+  if (db->pendingWriteCount() == 0) return;
+  shown->writesOut = true;
+  shown->heardMeanwhile = false;
+  db->waitForPendingWrites(
+      [weak](const platform::docdb::Status&) {
+        auto db = weak.lock();
+        HeldChangesShown* shown = shownFor(db);
+        if (!shown) return;
+        shown->writesOut = false;
+        // Writes made since the wait began may be out still.
+        if (shown->heardMeanwhile) watchWritesOut(weak);
+        sayWhetherGathering(*shown);
+      },
+      [](platform::docdb::Task task) { platform::rx::MainScheduler::instance()->schedule(std::move(task)); });
+}
+
+// The changes heard whose writer's name and keys are known by now, or that
+// waited long enough, join the window, in the order heard. GUI thread.
+void listWaiting(const std::weak_ptr<platform::docdb::Database>& weak) {
+  auto db = weak.lock();
+  HeldChangesShown* shown = shownFor(db);
+  if (!shown) return;
+  const auto now = std::chrono::steady_clock::now();
+  std::vector<platform::docdb::HeldWriteConflict> ready;
+  std::optional<std::chrono::steady_clock::time_point> nextDue;
+  for (auto it = shown->waiting.begin(); it != shown->waiting.end();) {
+    bool keysKnown = true;
+    for (const auto& f : it->second.conflict.fields)
+      if (const auto slash = f.document.rfind('/');
+          slash != std::string::npos && !shown->keysRead.count(f.document.substr(0, slash)))
+        keysKnown = false;
+    const auto authors = authorsOf(it->second.conflict);
+    const bool named = std::all_of(authors.begin(), authors.end(), [shown](const std::string& id) { return shown->names->count(id) > 0; });
+    if ((named && keysKnown) || now - it->second.since >= kListedWithin) {
+      ready.push_back(std::move(it->second.conflict));
+      it = shown->waiting.erase(it);
+      continue;
+    }
+    const auto due = it->second.since + kListedWithin;
+    if (!nextDue || due < *nextDue) nextDue = due;
+    ++it;
+  }
+  for (const auto& conflict : ready) shown->adapter->add(conflict);
+  followHeldKeys(weak);
+  sayWhetherGathering(*shown);
+  if (nextDue && !shown->recheckQueued) {
+    shown->recheckQueued = true;
+    QTimer::singleShot(std::chrono::duration_cast<std::chrono::milliseconds>(*nextDue - now) + std::chrono::milliseconds(1),
+                       qApp, [weak] {
+                         auto db = weak.lock();
+                         if (HeldChangesShown* shown = shownFor(db)) shown->recheckQueued = false;
+                         listWaiting(weak);
+                       });
+  }
+  if (!ready.empty() && !shown->adapter->rows().empty()) showHeldChangesWindow(weak, *shown);
+}
+
 // Each change asked about joins the one window of its store, which shows
-// again if it was put off; its user answers there. GUI thread.
+// again if it was put off; its user answers there. One not listed yet waits
+// until who made theirs is named and its keys are known. GUI thread.
 void askAboutHeldConflict(const std::weak_ptr<platform::docdb::Database>& weak,
                           const platform::docdb::HeldWriteConflict& conflict,
                           const std::map<std::string, std::string>& names) {
@@ -373,6 +492,17 @@ void askAboutHeldConflict(const std::weak_ptr<platform::docdb::Database>& weak,
       } catch (const platform::docdb::DocdbError&) {  // not a path a record can have
       }
     };
+  }
+  watchWritesOut(weak);
+  if (!shown.adapter->has(conflict.id)) {
+    auto waiting = shown.waiting.find(conflict.id);
+    if (waiting == shown.waiting.end())
+      shown.waiting.emplace(conflict.id, HeldChangesShown::Waiting{conflict, std::chrono::steady_clock::now()});
+    else
+      waiting->second.conflict = conflict;
+    followHeldKeys(weak);
+    listWaiting(weak);
+    return;
   }
   const bool listed = shown.adapter->add(conflict);
   followHeldKeys(weak);
@@ -434,6 +564,7 @@ void nameHeldConflict(const std::weak_ptr<platform::docdb::Database>& weak, cons
   it->second.names->insert(names.begin(), names.end());
   // Not one answered meanwhile; as it is listed now (refreshed since, maybe).
   if (it->second.adapter->has(conflict.id)) askAgain(it->second, conflict.id);
+  listWaiting(weak);
   nameAuthors(weak, conflict);
 }
 
@@ -446,6 +577,8 @@ void forgetHeldConflicts(const platform::docdb::Database* db) {
   for (auto& [collection, listener] : it->second.following) listener.remove();
   it->second.following.clear();
   it->second.keys->clear();
+  it->second.keysRead.clear();
+  it->second.waiting.clear();
 }
 
 }  // namespace
@@ -478,15 +611,11 @@ void followSignIns(const std::shared_ptr<platform::identity::Auth>& auth,
     std::map<std::string, std::string> names;
     {
       platform::MutexLock lock(known->mutex);
-      for (const auto& f : conflict.fields)
-        if (f.field == "modifiedBy" || (f.field.size() > 11 && f.field.compare(f.field.size() - 11, 11, ".modifiedBy") == 0))
-          if (f.theirs && f.theirs->ifString()) {
-            const std::string& id = *f.theirs->ifString();
-            if (auto it = known->names.find(id); it != known->names.end()) names.insert(*it);
-            else if (std::find(authors.begin(), authors.end(), id) == authors.end()) authors.push_back(id);
-          }
+      for (const auto& id : authorsOf(conflict))
+        if (auto it = known->names.find(id); it != known->names.end()) names.insert(*it);
+        else authors.push_back(id);
     }
-    // Asked at once; who made theirs is named once read.
+    // Listed once who made theirs is named (or after a while, named once read).
     platform::rx::MainScheduler::instance()->schedule([weak, conflict, names] { askAboutHeldConflict(weak, conflict, names); });
     if (authors.empty()) return;
     readNames(weak.lock(), std::move(authors), {}, [weak, known, conflict](std::map<std::string, std::string> read) {

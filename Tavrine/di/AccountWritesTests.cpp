@@ -10,13 +10,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
+#include <QTableWidget>
 #include <future>
 
+#include "Tavrine/modules/heldchanges/screens/HeldChangesWindow.h"
+#include "Tavrine/ui_kit/QtMainScheduler.h"
 #include "platform/docdb/EmbeddedBackend.h"
+#include "platform/docdb/QuerySnapshot.h"
+#include "platform/docdb/WriteBatch.h"
 #include "platform/identity/Auth.h"
 #include "platform/identity/EmbeddedIdentityService.h"
 #include "platform/identity/RemoteIdentityService.h"
 #include "platform/prefs/InMemoryKeychain.h"
+#include "testsupport/EventLoopWait.h"
 #include "testsupport/QtTestSupport.h"
 #include "testsupport/TestSupport.h"
 
@@ -115,6 +122,103 @@ TEST(AccountWrites, TheAccountSignedInSendsAsItselfAndAnothersUnsentWritesWait) 
   EXPECT_TRUE(onBackend(*other, "notes/alice"));
   EXPECT_EQ(db->heldWriteCount(), 0u);
   (void)bob;
+}
+
+
+// A key with one French text, as its editor writes it: the whole key, or its text alone.
+platform::docdb::Map frenchKey(const std::string& text, const std::string& by, bool whole = true) {
+  using platform::docdb::Map;
+  using platform::docdb::Value;
+  Map value{{"phrase", Value(text)}, {"modifiedBy", Value(by)}, {"modifiedDate", Value(platform::docdb::Timestamp::now())}};
+  Map key{{"translations", Value(Map{{"fr|~|one", Value(value)}})}};
+  if (whole) key["isPlural"] = Value(false);
+  return key;
+}
+
+// What a window of changes that meet newer ones showed as it first appeared.
+struct FirstFrame : QObject {
+  bool seen = false;
+  QString title;
+  QStringList languages, theirs;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* window = qobject_cast<HeldChangesWindow*>(watched);
+    if (window && event->type() == QEvent::Show && !seen) {
+      seen = true;
+      title = window->findChild<QLabel*>(QStringLiteral("heldChangesTitle"))->text();
+      for (int r = 0; r < window->table()->rowCount(); ++r) {
+        languages << window->table()->item(r, 1)->text();
+        theirs << window->table()->item(r, 3)->text();
+      }
+    }
+    return false;
+  }
+};
+
+// Batches refused one after another (an import's, back online): the window
+// names who wrote theirs and says each text's language as its key has it from
+// the first frame, and says the count is one so far until the last is in.
+TEST(AccountWrites, TheWindowOfChangesMeetingNewerOnesIsRightFromItsFirstFrame) {
+  installQtMainScheduler();
+  const auto dir = test::makeTempDir("first-frame");
+  auto backend = platform::docdb::EmbeddedBackend::open(dir / "backend");
+  auto db = Database::open({dir / "cache", backend});
+  platform::identity::EmbeddedIdentityOptions options;
+  options.folder = dir / "identity";
+  options.hashCost = platform::identity::PasswordHashCost::minimum();
+  auto auth = platform::identity::Auth::make(std::make_shared<platform::identity::EmbeddedIdentityService>(options),
+                                             std::make_shared<platform::prefs::InMemoryKeychain>());
+  followSignIns(auth, db);
+  auth->waitUntilIdle();
+  auto colleague = Database::open({dir / "colleague", backend});
+  waitForSignIn([&](auto done) { auth->createUser("alice@example.com", "secret-1234", done); });
+
+  constexpr int kBatches = 3, kKeys = 20;
+  auto path = [](int i) { return "projects/p1/translationKeys/key_" + std::to_string(i); };
+  colleague->document("users/grace").setData({{"firstName", "Grace"}, {"lastName", "Hopper"}}, nullptr);
+  for (int i = 0; i < kBatches * kKeys; ++i) colleague->document(path(i)).setData(frenchKey("Avant", "grace"), nullptr);
+  waitForPendingWrites(*colleague);
+  // Alice reads the keys, then Grace writes over every one of them.
+  std::promise<size_t> read;
+  db->collection("projects/p1/translationKeys")
+      .getDocuments(Source::Server, [&](const platform::docdb::QuerySnapshot& keys, const platform::docdb::Status&) {
+        read.set_value(keys.documents.size());
+      });
+  ASSERT_EQ(read.get_future().get(), size_t(kBatches * kKeys));
+  for (int i = 0; i < kBatches * kKeys; ++i) colleague->document(path(i)).setData(frenchKey("Nouveau", "grace"), true, nullptr);
+  waitForPendingWrites(*colleague);
+
+  FirstFrame first;
+  qApp->installEventFilter(&first);
+  for (int b = 0; b < kBatches; ++b) {
+    auto batch = db->batch();
+    for (int i = b * kKeys; i < (b + 1) * kKeys; ++i)
+      batch.mergeIfUnchanged(db->document(path(i)), frenchKey("Mien", db->account(), false),
+                             {{platform::docdb::FieldPath(std::vector<std::string>{"translations", "fr|~|one", "phrase"}),
+                               platform::docdb::Value("Avant")}});
+    batch.commit();
+  }
+  const QString all = QStringLiteral("%1 of your changes meet newer ones").arg(kBatches * kKeys);
+  HeldChangesWindow* window = nullptr;
+  auto settled = [&] {
+    for (auto* w : QApplication::topLevelWidgets())
+      if (auto* held = qobject_cast<HeldChangesWindow*>(w); held && held->isVisible()) window = held;
+    return window && window->table()->rowCount() == kBatches * kKeys &&
+           window->findChild<QLabel*>(QStringLiteral("heldChangesTitle"))->text() == all;
+  };
+  ASSERT_TRUE(test::waitUntil(settled)) << (window ? window->findChild<QLabel*>(QStringLiteral("heldChangesTitle"))->text().toStdString() : "no window");
+  qApp->removeEventFilter(&first);
+  ASSERT_TRUE(first.seen);
+  EXPECT_FALSE(first.languages.isEmpty());
+  for (int r = 0; r < first.languages.size(); ++r) {
+    EXPECT_EQ(first.languages[r].toStdString(), "French") << "row " << r << ": not a plural key";
+    EXPECT_TRUE(first.theirs[r].contains(QStringLiteral("by Grace Hopper"))) << first.theirs[r].toStdString();
+  }
+  if (first.languages.size() < kBatches * kKeys)
+    EXPECT_TRUE(first.title.contains(QStringLiteral("so far"))) << first.title.toStdString();
+  else
+    EXPECT_EQ(first.title, all);
+  test::saveScreenshot(*window, "held-changes-settled.png");
+  window->close();
 }
 
 }  // namespace

@@ -423,7 +423,13 @@ bool HeldChangesAdapter::send(int64_t change, const HeldWriteAnswer& answer) {
 }
 
 std::string HeldChangesAdapter::title() const {
-  return localizedFormat("held_changes_title", {rows_.size()});
+  return localizedFormat(gathering_ ? "held_changes_title_gathering" : "held_changes_title", {rows_.size()});
+}
+
+void HeldChangesAdapter::setGathering(bool gathering) {
+  if (gathering == gathering_) return;
+  gathering_ = gathering;
+  if (changed) changed();
 }
 
 size_t HeldChangesAdapter::takeUnapplied() { return std::exchange(unapplied_, 0); }

@@ -120,8 +120,12 @@ class HeldChangesAdapter {
   // Each row asked again whether it can still be written (the role changed).
   void refreshWritable();
 
-  // "3 of your changes meet newer ones", by rows.
+  // "3 of your changes meet newer ones", by rows; "... so far" while more
+  // may still come (the account's writes still going out, or changes heard
+  // and not listed yet).
   std::string title() const;
+  void setGathering(bool gathering);
+  bool gathering() const { return gathering_; }
   // The rows answered but not applied because the store no longer held
   // their change: said once, then reset.
   size_t takeUnapplied();
@@ -146,6 +150,7 @@ class HeldChangesAdapter {
   uint64_t nextSerial_ = 1;
   std::map<int64_t, platform::docdb::HeldWriteConflict> conflicts_;
   size_t unapplied_ = 0;
+  bool gathering_ = false;
   // Shared with the answers out, which may end after the adapter.
   struct Sending {
     std::set<int64_t> changes;

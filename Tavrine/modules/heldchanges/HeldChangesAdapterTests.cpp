@@ -204,6 +204,10 @@ TEST(HeldChangesAdapter, AppliesEachChangeOnceAllItsRowsAreAnswered) {
   ASSERT_EQ(adapter.rows().size(), 1u);
   EXPECT_EQ(adapter.rows()[0].change, 3);
   EXPECT_EQ(adapter.title(), "1 of your changes meets a newer one");
+  // While more may come, the count is one so far.
+  adapter.setGathering(true);
+  EXPECT_EQ(adapter.title(), "1 of your changes meets a newer one so far; the rest are still being checked...");
+  adapter.setGathering(false);
   storeHolds = false;
   EXPECT_EQ(adapter.chooseAll(Choice::takeTheirs), 1u);
   EXPECT_EQ(applied[3].taken.size(), 1u);
