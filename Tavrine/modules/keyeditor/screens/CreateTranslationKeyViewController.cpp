@@ -175,13 +175,11 @@ void CreateTranslationKeyViewController::confirmLeavingWithoutSaving() {
   }
   // Save saves the key, as the form's own button does.
   QPointer<CreateTranslationKeyViewController> guard(this);
-  showThreeActionAlert(
-      *this, localized("leaving_without_saving_title"), localized("leaving_without_saving_message"),
-      localized("common_save"),
+  showLeavingWithoutSavingAlert(
+      *this,
       [guard](const platform::ui::AlertAction&) {
         if (guard) guard->didTapSaveAndDismissButton();
       },
-      localized("common_cancel"), {}, localized("do_not_save"),
       [guard](const platform::ui::AlertAction&) {
         if (guard) guard->closeView(guard);
       });
