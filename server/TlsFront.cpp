@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <malloc.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -1273,6 +1274,9 @@ void TlsFront::Impl::awaitHello(const std::shared_ptr<Arrival>& arrival) {
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return awaitHello(arrival);
     if (n <= 0) return dropArrival(arrival, true);
     if (const auto ticket = offersTicket(peeked.data(), size_t(n))) return arrived(arrival, *ticket);
+    // Part of it, and its client gone: what came stays readable, which hides the close.
+    pollfd closed{arrival->socket.native_handle(), POLLRDHUP, 0};
+    if (::poll(&closed, 1, 0) == 1 && (closed.revents & (POLLRDHUP | POLLHUP | POLLERR))) return dropArrival(arrival, true);
     // Part of it: what came stays readable, so look again in a moment.
     arrival->recheck.expires_after(kHelloRecheck);
     arrival->recheck.async_wait([this, arrival](error_code waited) {

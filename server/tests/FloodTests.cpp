@@ -554,6 +554,21 @@ TEST_F(FloodTest, AConnectionThatNeverSendsItsFirstMessageWholeIsClosedAtTheHand
   EXPECT_TRUE(platform::docdb::test::eventually([&] { return front.openConnections() == 0; }))
       << front.openConnections() << " still counted";
   for (int fd : fds) ::close(fd);
+
+  // One that leaves midway is counted no longer at once, not at the deadline.
+  limits.handshakeMs = 60'000;
+  TlsFront patient(TestTls::get().certificate, TestTls::get().key, "127.0.0.1", 0, limits, [](int fd) { ::close(fd); });
+  for (const std::string& bytes : sent) {
+    const int fd = connectFrom("127.0.0.2", patient.port());
+    ASSERT_GE(fd, 0);
+    if (!bytes.empty()) {
+      ASSERT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
+    }
+    EXPECT_TRUE(platform::docdb::test::eventually([&] { return patient.openConnections() == 1; }));
+    ::close(fd);
+    EXPECT_TRUE(platform::docdb::test::eventually([&] { return patient.openConnections() == 0; }))
+        << "left after " << bytes.size() << " bytes";
+  }
 }
 
 // A second server on a port in use fails to start, for the backend as for gRPC.
