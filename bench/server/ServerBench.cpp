@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <mutex>
@@ -35,7 +36,9 @@
 #include "platform/docdb/internal/Write.h"
 #include "docdb.grpc.pb.h"
 #include "remote.pb.h"
+#include "platform/identity/EmbeddedIdentityService.h"
 #include "platform/identity/IdentityError.h"
+#include "platform/identity/Secrets.h"
 #include "platform/identity/RemoteIdentityService.h"
 #include "platform/remote/ServerSettings.h"
 #include "server/IdentityServer.h"
@@ -2147,6 +2150,11 @@ bool programStartsRow(benchmark::State& state, int threads, std::chrono::seconds
 constexpr const char* kIpv6Loopback =
     "2001::/16 does not reach this machine's loopback: run the bench where it does, as root "
     "`unshare -n sh -c 'ip link set lo up && ip -6 route add local 2001::/16 dev lo && server_bench ...'`";
+// Why a row of networks beyond 127/8 cannot run here.
+constexpr const char* kOtherNetworks =
+    "2001::/16, 10.0.0.0/8 or 64.0.0.0/2 does not reach this machine's loopback: run the bench where they do, as root "
+    "`unshare -n sh -c 'ip link set lo up && ip -6 route add local 2001::/16 dev lo && ip route add local 10.0.0.0/8 "
+    "dev lo && ip route add local 64.0.0.0/2 dev lo && server_bench ...'`";
 
 // 5,000 strangers, each one TLS connection from an address of its own
 // (0: IPv4 addresses of 127.1.0.0/16; 1: an address in each of 5,000 /64s
@@ -2426,16 +2434,20 @@ bool identityCallFrom(int port, const std::string& source, const platform::remot
 
 // Sign-ups on a capped replica listening on "[::]", with the default
 // budgets (60 an hour per network, 600 in all, twice as many at once): one
-// IPv6 /32 (2001:db8::/32) rotating its /48s, and their /64s, on 4
+// IPv6 /32 (2001:db8::/32) rotating its /48s, and their /64s (0), or one
+// IPv4 /8 (10.0.0.0/8) rotating its /16s (1), on 4
 // threads, each sign-up (anonymous) on a connection of its own, while 100
-// newcomers from networks of their own (an IPv4 /16 of 127/8 or an IPv6
-// /32 of 2001::/16) sign up one after another with an address and a
+// newcomers from networks of their own (an IPv4 /16 of 127/8, or with the
+// /8 rotating a /8 of 64.0.0.0/2, or an IPv6 /32 of 2001::/16) sign up one after another with an address and a
 // password, each on a new connection (no ticket). The goal: 99 of the 100
 // made, p99 under 500 ms.
 void BM_SignUpsRotatingNetworksAgainstANewcomer(benchmark::State& state) {
   const RowDeadline deadline(__func__);
   using namespace tavrine::server;
-  if (!reachesLoopback("2001:db8:1:1::1") || !reachesLoopback("2001:1000::7")) return state.SkipWithError(kIpv6Loopback);
+  const bool v4 = state.range(0) == 1;
+  if (!reachesLoopback("2001:db8:1:1::1") || !reachesLoopback("2001:1000::7") ||
+      (v4 && (!reachesLoopback("10.1.0.1") || !reachesLoopback("64.0.0.7"))))
+    return state.SkipWithError(kOtherNetworks);
   std::atomic<int64_t> rotatorMade{0}, rotatorRefused{0};
   const bool ran = rowAgainstNewConnections(state, [&](test::PgCluster& cluster, OthersCalls& newcomers) {
     FloodedReplica flooded(cluster.createDatabase(), {}, true);
@@ -2452,7 +2464,9 @@ void BM_SignUpsRotatingNetworksAgainstANewcomer(benchmark::State& state) {
           for (int network = t; network < 40 && rotating; network += 4)
             for (int i = 0; i < 120 && rotating; ++i) {
               char source[48];
-              std::snprintf(source, sizeof source, "2001:db8:%x:%x::1", unsigned(network), unsigned(round * 120 + i));
+              const unsigned n = unsigned((round * 40 + network) * 120 + i);
+              if (v4) std::snprintf(source, sizeof source, "10.%u.0.%u", n % 256, 1 + (n / 256) % 250);
+              else std::snprintf(source, sizeof source, "2001:db8:%x:%x::1", unsigned(network), unsigned(round * 120 + i));
               if (identityCallFrom(port, source, anonymous))
                 ++rotatorMade;
               else
@@ -2475,7 +2489,10 @@ void BM_SignUpsRotatingNetworksAgainstANewcomer(benchmark::State& state) {
           signUp.set_operation("createAccount");
           signUp.add_args("newcomer" + std::to_string(i) + "@example.org");
           signUp.add_args("correct horse " + std::to_string(i));
-          return identityCallFrom(port, i % 2 ? "127." + std::to_string(11 + i) + ".0.7" : "2001:" + std::to_string(1000 + i) + "::7",
+          // (From /8s of their own beside a /8 rotating its /16s: a /8 is a width of its own.)
+          const std::string v4Source =
+              v4 ? std::to_string(64 + i / 2) + ".0.0.7" : "127." + std::to_string(11 + i) + ".0.7";
+          return identityCallFrom(port, i % 2 ? v4Source : "2001:" + std::to_string(1000 + i) + "::7",
                                   signUp);
         },
         clock, rotators, start, std::chrono::milliseconds(20));
@@ -2486,10 +2503,149 @@ void BM_SignUpsRotatingNetworksAgainstANewcomer(benchmark::State& state) {
   state.counters["rotator_refused"] = double(rotatorRefused);
 }
 
+// Where the holders of a full port come from: IPv4 addresses of one /16;
+// an IPv6 /48 each of one /32; an address of each of 5,000 /16s (of
+// 64.0.0.0/2).
+std::string holderSource(int kind, int i) {
+  char text[48];
+  if (kind == 2) std::snprintf(text, sizeof text, "2001:db8:%x::1", unsigned(i));
+  else if (kind == 3) std::snprintf(text, sizeof text, "%d.%d.0.1", 64 + i / 256, i % 256);
+  else std::snprintf(text, sizeof text, "127.1.%d.%d", i / 250, 1 + i % 250);
+  return text;
+}
+
+// 5,000 accounts, made straight in the database, fill a replica's port
+// ("maxConnections" 5,000) with one connection each, each connection
+// carrying a signed-in call at once and then every 50 s, and connecting
+// again once the replica closes it: anonymous accounts from one /16 (0),
+// accounts each the owner of an organisation of its own from one /16 (1),
+// anonymous accounts from one IPv6 /32 (2), and from 5,000 /16s (3). Once
+// the port is full, a member of an organisation another account made
+// calls on a new connection five times a second, 100 times, and then a
+// program of that member starts (a process of its own) and signs in. The
+// goal: 99 of the member's 100 connections, p99 under 500 ms, and the
+// program signed in.
+void BM_SignedInAccountsFillingThePortAgainstAMember(benchmark::State& state) {
+  const RowDeadline deadline(__func__, std::chrono::minutes(15));
+  using namespace tavrine::server;
+  constexpr int kAccounts = 5'000, kThreads = 50;
+  const int kind = int(state.range(0));
+  if (!reachesLoopback(holderSource(kind, 0)) || !reachesLoopback(holderSource(kind, kAccounts - 1)))
+    return state.SkipWithError(kOtherNetworks);
+  std::atomic<int64_t> opened{0}, refused{0};
+  bool started = false;
+  const bool ran = rowAgainstNewConnections(state, [&](test::PgCluster& cluster, OthersCalls& member) {
+    const std::string database = cluster.createDatabase();
+    FloodedReplica flooded(database, ", \"newConnectionsPerSecond\": 100000", kind == 2);
+    const int port = flooded.replica.port();
+    const auto grant = memberOn(flooded, database, "o-team");
+    std::vector<std::string> tokens(kAccounts);
+    {
+      // The accounts straight in the database, as the replicas' identity
+      // service keeps them (passwords hashed at the least cost: the row is
+      // not about sign-ups), their tokens signed with the replicas' key.
+      platform::identity::EmbeddedIdentityOptions options;
+      options.folder = tavrine::test::makeTempDir("identity");
+      options.store = std::make_shared<PgIdentityStore>(std::make_shared<PgPool>(database, 16));
+      std::ifstream keyFile(tavrine::test::dataDir() / "signing-key", std::ios::binary);
+      options.signingKey = std::string(std::istreambuf_iterator<char>(keyFile), {});
+      options.hashCost = platform::identity::PasswordHashCost::minimum();
+      platform::identity::EmbeddedIdentityService maker(std::move(options));
+      test::makeMember(database, maker.signInAnonymously().account.uid, "o-team");  // who invited the member
+      std::vector<std::thread> makers;
+      for (int t = 0; t < 16; ++t)
+        makers.emplace_back([&, t] {
+          for (int i = t; i < kAccounts; i += 16) {
+            if (kind == 1) {
+              const auto made = maker.createAccount("h" + std::to_string(i) + "@example.org", "correct horse 2");
+              test::makeMember(database, made.account.uid, "o-" + made.account.uid);
+              tokens[size_t(i)] = made.idToken;
+            } else {
+              tokens[size_t(i)] = maker.signInAnonymously().idToken;
+            }
+          }
+        });
+      for (auto& t : makers) t.join();
+    }
+    flooded.start();
+    std::atomic<bool> attacking{true};
+    std::atomic<int> filled{0};
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::thread> holders;
+    for (int t = 0; t < kThreads; ++t)
+      holders.emplace_back([&, t] {
+        const std::string request = getRequestOf("notes/n1");
+        struct Held {
+          int account;
+          std::unique_ptr<test::RawHttp2> connection;
+          std::chrono::steady_clock::time_point called;
+        };
+        std::vector<Held> held;
+        for (int i = t; i < kAccounts; i += kThreads) held.push_back({i, nullptr, {}});
+        bool counted = false;
+        for (size_t n = 0; attacking; n = (n + 1) % held.size()) {
+          Held& h = held[n];
+          const auto now = std::chrono::steady_clock::now();
+          if (n == 0 && !counted && std::all_of(held.begin(), held.end(), [](const Held& x) { return x.connection != nullptr; })) {
+            counted = true;
+            ++filled;
+          }
+          if (h.connection && !h.connection->ended(0)) {
+            if (now - h.called > std::chrono::seconds(50)) {
+              h.connection->call(1, kGetDocument, request, tokens[size_t(h.account)]);
+              h.called = now;
+            }
+            if (n == held.size() - 1) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            continue;
+          }
+          try {
+            h.connection = std::make_unique<test::RawHttp2>(port, holderSource(kind, h.account));
+            h.connection->call(1, kGetDocument, request, tokens[size_t(h.account)]);
+            h.called = std::chrono::steady_clock::now();
+            ++opened;
+          } catch (const std::exception&) {
+            h.connection.reset();
+            ++refused;
+          }
+        }
+      });
+    std::thread clock([&] {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(180);
+      while (filled < kThreads && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      std::this_thread::sleep_for(std::chrono::seconds(3));
+      attacking = false;
+    });
+    // The member calls once the port is full.
+    while (filled < kThreads && std::chrono::steady_clock::now() - start < std::chrono::seconds(180))
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::atomic<bool> calling{true};
+    callWhile(calling, member, [&] { return callOnNewConnectionFrom(port, grant.idToken, "127.0.9.9"); }, [&] {
+      flooded.sample();
+      if (member.ms.size() >= 100) calling = false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    });
+    started = startingProgram(port, "member@example.org", "correct horse 1").ok;
+    attacking = false;
+    clock.join();
+    for (auto& h : holders) h.join();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    if (flooded.overCap) return skipRow(state, "the replica passed its cap of threads");
+    flooded.finish(state, seconds);
+    return true;
+  });
+  if (!ran) return;
+  state.counters["holder_connections"] = double(opened);
+  state.counters["holder_refused"] = double(refused);
+  state.counters["program_signed_in"] = started ? 1 : 0;
+}
+
 }  // namespace
 
 BENCHMARK(BM_OneAccountsConnectionsAgainstNewConnections)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::times(1));
 BENCHMARK(BM_SelfMadeMembersAgainstNewConnections)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::times(1));
+BENCHMARK(BM_SignedInAccountsFillingThePortAgainstAMember)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::times(1));
 BENCHMARK(BM_StrangersOfOneConnectionEachAgainstAStartingProgram)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::times(1));
 BENCHMARK(BM_TrickledFirstMessagesAgainstAStartingProgram)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::times(1));
 BENCHMARK(BM_QuietAddressesAgainstNewConnections)
@@ -2498,7 +2654,7 @@ BENCHMARK(BM_QuietAddressesAgainstNewConnections)
     ->Args({200, 9, 0})
     ->Args({2'000, 1, 0})
     ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::times(1));
-BENCHMARK(BM_SignUpsRotatingNetworksAgainstANewcomer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::times(1));
+BENCHMARK(BM_SignUpsRotatingNetworksAgainstANewcomer)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::times(1));
 BENCHMARK(BM_ConnectFloodAgainstNewConnections)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::times(1));
 BENCHMARK(BM_ResetClientsAgainstNewConnections)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::times(1));
 BENCHMARK(BM_SlowReadersAgainstOthersCalls)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::times(1));

@@ -55,7 +55,46 @@ int connectFrom(const std::string& source, int port) {
   return fd;
 }
 
+namespace {
+// Whether a connection from `from` reaches the listener at `at`, within a second.
+template <class Address>
+bool connectsWithin(int family, Address from, Address at) {
+  const int listener = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  socklen_t length = sizeof at;
+  if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 || ::listen(listener, 1) != 0 ||
+      ::getsockname(listener, reinterpret_cast<sockaddr*>(&at), &length) != 0) {
+    if (listener >= 0) ::close(listener);
+    return false;
+  }
+  const int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  int one = 1;
+  bool reached = false;
+  if (fd >= 0 && ::setsockopt(fd, SOL_IP, IP_FREEBIND, &one, sizeof one) == 0 &&
+      ::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) == 0) {
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0) {
+      reached = true;
+    } else if (errno == EINPROGRESS) {
+      pollfd p{fd, POLLOUT, 0};
+      int error = 0;
+      socklen_t size = sizeof error;
+      reached = ::poll(&p, 1, 1000) == 1 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
+    }
+  }
+  if (fd >= 0) ::close(fd);
+  ::close(listener);
+  return reached;
+}
+}  // namespace
+
 bool reachesLoopback(const std::string& source) {
+  sockaddr_in v4{};
+  v4.sin_family = AF_INET;
+  if (::inet_pton(AF_INET, source.c_str(), &v4.sin_addr) == 1) {
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return connectsWithin(AF_INET, v4, at);
+  }
   const int listener = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in6 at{};
   at.sin6_family = AF_INET6;

@@ -13,9 +13,9 @@ namespace tavrine::server::test {
 // waits in its handshake), or -1; from an IPv6 source, to ::1. Its connect, reads and writes fail after
 // 20 s without progress.
 int connectFrom(const std::string& source, int port);
-// Whether connections from `source` (an IPv6 address) reach this machine's
-// loopback: its network routed there ("ip -6 route add local <network> dev
-// lo"), looked at within a second.
+// Whether connections from `source` (an IPv6 or IPv4 address) reach this
+// machine's loopback: its network routed there ("ip -6 route add local
+// <network> dev lo"; 127/8 always), looked at within a second.
 bool reachesLoopback(const std::string& source);
 
 // Whether the server closed this connection within `ms` (what it sent
