@@ -267,6 +267,7 @@ struct TeamServer::Impl {
   std::unique_ptr<IdentityGrpcService> identityService;
   std::unique_ptr<FileGrpcService> fileService;
   std::shared_ptr<CallPool> calls;
+  std::shared_ptr<CallPool> identityCalls;
   std::shared_ptr<WaitingAnswers> answers;  // outlives gRPC's calls, whose ends it counts
   std::unique_ptr<grpc::Server> server;
   std::unique_ptr<TlsFront> front;
@@ -353,6 +354,11 @@ TeamServer::TeamServer(ServerConfig config, std::shared_ptr<const AccessRules> r
   // The unary calls' threads, a fixed number: a call mostly waits for one
   // of the database connections, and a flood of calls waits in their queue.
   impl_->calls = std::make_shared<CallPool>(2 * c.databaseConnections + 8);
+  // The identity service's calls on threads of their own, taking the
+  // connections writers leave: a sign-in never queues behind a crowd of
+  // commits, each holding a call thread while it waits for a writers'
+  // connection to a database that may be far away.
+  impl_->identityCalls = std::make_shared<CallPool>(c.databaseConnections / 4 + 4);
   AnswerLimits answerLimits;
   answerLimits.maxAnswerBytesWaiting = c.maxAnswerBytesWaiting;
   answerLimits.maxAnswerBytesInAll = c.maxAnswerBytesInAll;
@@ -365,7 +371,7 @@ TeamServer::TeamServer(ServerConfig config, std::shared_ptr<const AccessRules> r
   impl_->documentService = std::make_unique<DocumentService>(impl_->documents, authenticate, checkToken, impl_->calls,
                                                              watchLimits, impl_->answers);
   impl_->identityService = std::make_unique<IdentityGrpcService>(
-      impl_->identity, impl_->calls,
+      impl_->identity, impl_->identityCalls,
       [impl = impl_.get()](const std::string& peer) {
         return impl->front ? impl->front->addressOf(peer) : std::string();
       },
@@ -403,6 +409,7 @@ TeamServer::TeamServer(ServerConfig config, std::shared_ptr<const AccessRules> r
     if (impl_->server) impl_->server->Shutdown();
     impl_->documentService->shutdown();
     impl_->calls->stop();
+    impl_->identityCalls->stop();
     throw std::runtime_error(why);
   };
   if (!impl_->server) fail("cannot start serving");
@@ -479,6 +486,7 @@ void TeamServer::shutdown() {
   // The front outlives gRPC's shutdown, which says GOAWAY through it.
   impl_->server->Shutdown(std::chrono::system_clock::now() + std::chrono::seconds(2));
   impl_->calls->stop();
+  impl_->identityCalls->stop();
   impl_->server->Wait();
   impl_->answers->stop();
   impl_->front->stop();

@@ -476,7 +476,32 @@ std::optional<TeamRun> teamLoad(benchmark::State& state, const std::string& data
     }
   }
   TeamServer server(config);
+  // A program signing in twice a second meanwhile (a new account each
+  // time, through the program's own client): its time, and its failures.
+  std::atomic<bool> writing{true};
+  std::vector<double> signInMs;
+  int signInsRefused = 0;
+  std::thread signingIn([&] {
+    platform::identity::RemoteIdentityService ids(test::settingsFor({server.port()}));
+    while (writing) {
+      const auto start = std::chrono::steady_clock::now();
+      try {
+        ids.signInAnonymously();
+        signInMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+      } catch (const platform::identity::IdentityError&) {
+        ++signInsRefused;
+      }
+      std::this_thread::sleep_until(start + std::chrono::milliseconds(500));
+    }
+  });
   auto run = teamMembersInTheirProcesses(server.port(), tokens, writers);
+  writing = false;
+  signingIn.join();
+  std::sort(signInMs.begin(), signInMs.end());
+  state.counters["sign_ins_during"] = double(signInMs.size());
+  state.counters["sign_ins_during_failed"] = signInsRefused;
+  if (!signInMs.empty())
+    state.counters["sign_in_p99_ms"] = signInMs[std::min(signInMs.size() - 1, signInMs.size() * 99 / 100)];
   const char* error = !run                 ? "the members' process gave no answer"
                       : !run->answered     ? "the writes were not all answered within 5 minutes: the replica hangs"
                       : run->failed        ? "writes were refused"

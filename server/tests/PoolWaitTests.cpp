@@ -221,6 +221,58 @@ TEST_F(PoolWaitTest, TheClockIsReadWithoutWaitingForAConnectionAnotherHolds) {
   EXPECT_LT(slowestMs.load(), 5'000) << "a caller without a connection waited for one";
 }
 
+// Commits stuck behind locks hold every writers' connection, and more of
+// them every call thread they may have and the queue: a sign-in still goes
+// through, at once, on the connections and threads writers leave.
+TEST_F(PoolWaitTest, ASignInGoesThroughWhileCommitsHoldEveryWritersConnectionAndThread) {
+  constexpr int kWriters = 24;  // past the 16 call threads of a replica of four connections
+  auto config = replicaConfig(database);
+  config.databaseConnections = 4;
+  config.databaseWaitMs = 120'000;  // the stuck commits wait, none gives up meanwhile
+  config.newAccountsPerHourPerAddress = config.newAccountsPerHourInAll = 100'000;
+  TeamServer server(config);
+  platform::identity::RemoteIdentityService ids(settingsFor({server.port()}));
+  std::vector<std::shared_ptr<docdb::Database>> members;
+  for (int i = 0; i < kWriters; ++i) {
+    auto grant = ids.signInAnonymously();
+    members.push_back(openMember(settingsFor({server.port()}), [t = grant.idToken] { return t; }));
+  }
+  // Each member's document locked as a commit locks it, until let go.
+  PgConnection blocker(database);
+  for (int i = 0; i < kWriters; ++i)
+    blocker.exec("SELECT pg_advisory_lock(hashtextextended(encode($1::bytea, 'hex'), 7443))",
+                 {PgParam::bytes(ResourcePath::parse("stuck/d" + std::to_string(i)).canonical())});
+  std::mutex mu;
+  std::condition_variable cv;
+  int answered = 0;
+  for (int i = 0; i < kWriters; ++i) {
+    docdb::WriteBatch batch = members[size_t(i)]->batch();
+    batch.setData(members[size_t(i)]->document("stuck/d" + std::to_string(i)), {{"n", int64_t(i)}});
+    batch.commit([&](const docdb::Status&) {
+      std::lock_guard lock(mu);
+      ++answered;
+      cv.notify_all();
+    });
+  }
+  // Every writers' connection waits on the locks.
+  PgConnection look(database);
+  for (auto until = Clock::now() + 60s; Clock::now() < until;) {
+    PgResult r = look.exec("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND NOT granted");
+    if (r.integer(0, 0) >= int64_t(config.databaseConnections - 1)) break;
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_NO_THROW(ids.signInAnonymously()) << "a sign-in queued behind the stuck commits";
+  {
+    std::lock_guard lock(mu);
+    EXPECT_EQ(answered, 0) << "the commits were stuck meanwhile";
+  }
+  blocker.exec("SELECT pg_advisory_unlock_all()");
+  std::unique_lock lock(mu);
+  EXPECT_TRUE(cv.wait_for(lock, 120s, [&] { return answered == kWriters; })) << answered << " answered";
+  lock.unlock();
+  for (auto& m : members) m->close();
+}
+
 // A team's writers on a replica of two connections, the clock due at every
 // call and members watching: every batch is stored and seen, and the replica
 // answers throughout.
