@@ -136,6 +136,19 @@ struct Team {
   std::vector<docdb::HeldWriteConflict> asked;
 };
 
+// A key of project P1 with the owner's German text "Alt".
+TranslationKeyViewModel ownersKey(const std::string& id) {
+  auto key = TranslationKeyViewModel::makeEmpty();
+  key.id = id;
+  key.projectId = "P1";
+  auto value = TranslationValueViewModel::blank();
+  value.localeId = "de";
+  value.isBaseValue = false;
+  value = value.withPlainPhrase("Alt", TranslationProvidedBy::human, "owner");
+  key.translationValues.insert_or_assign(InternedText(value.id()), value);
+  return key;
+}
+
 // The key with the member's German text.
 TranslationKeyViewModel withMine(TranslationKeyViewModel key) {
   auto& value = key.translationValues.at(InternedText(kGerman));
@@ -191,15 +204,8 @@ TEST(ValueWritePaths, EachPathCarriesTheTextItWasMadeOverAndIsAskedAboutAColleag
   for (const auto& p : paths) {
     SCOPED_TRACE(p.name);
     const std::string id = "k" + std::to_string(&p - paths.data());
-    auto key = TranslationKeyViewModel::makeEmpty();
-    key.id = id;
-    key.projectId = "P1";
-    auto value = TranslationValueViewModel::blank();
-    value.localeId = "de";
-    value.isBaseValue = false;
-    value = value.withPlainPhrase("Alt", TranslationProvidedBy::human, "owner");
-    key.translationValues.insert_or_assign(InternedText(value.id()), value);
-    ASSERT_EQ(value.id(), kGerman);
+    const auto key = ownersKey(id);
+    ASSERT_TRUE(key.translationValues.count(InternedText(kGerman)));
     team.write(*team.theirs, id, key.toDbModel().toDictionary(), false);
     ASSERT_EQ(Team::german(team.read(*team.ref->firestoreDb, id, docdb::Source::Server)), "Alt");
     // The colleague's newer text, which the member's program has not heard of; then it is cut off.
@@ -292,36 +298,48 @@ TEST(ValueWritePaths, AKeyNewToAnImportThatAColleagueMadeMeanwhileIsAskedAboutNo
 
 // An import over four keys, two of whose texts a colleague changed after the
 // member's program read them: its result counts the two writes that wait for
-// an answer in the held-changes window; the other two are stored.
+// an answer in the held-changes window, the other two are stored. Made
+// offline, it ends before the server answers, and counts them as it does.
 TEST(ValueWritePaths, AnImportsResultCountsItsWritesAskedAbout) {
   Team team;
-  std::vector<TranslationKeyViewModel> before;
-  for (int i = 0; i < 4; ++i) {
-    auto key = TranslationKeyViewModel::makeEmpty();
-    key.id = "k" + std::to_string(i);
-    key.projectId = "P1";
-    auto value = TranslationValueViewModel::blank();
-    value.localeId = "de";
-    value.isBaseValue = false;
-    value = value.withPlainPhrase("Alt", TranslationProvidedBy::human, "owner");
-    key.translationValues.insert_or_assign(InternedText(value.id()), value);
-    team.write(*team.theirs, key.id, key.toDbModel().toDictionary(), false);
-    team.read(*team.ref->firestoreDb, key.id, docdb::Source::Server);
-    before.push_back(team.loaded(key.id));
+  for (const bool offline : {false, true}) {
+    SCOPED_TRACE(offline ? "offline" : "online");
+    const std::string prefix = offline ? "off" : "on";
+    std::vector<TranslationKeyViewModel> before;
+    for (int i = 0; i < 4; ++i) {
+      const auto key = ownersKey(prefix + std::to_string(i));
+      team.write(*team.theirs, key.id, key.toDbModel().toDictionary(), false);
+      team.read(*team.ref->firestoreDb, key.id, docdb::Source::Server);
+      before.push_back(team.loaded(key.id));
+    }
+    team.backend->setHoldWatchEvents(true);
+    for (int i : {1, 3})
+      team.write(*team.theirs, prefix + std::to_string(i),
+                 {{"translations", docdb::Map{{kGerman, docdb::Map{{"phrase", "Neu"}}}}}}, true);
+    if (offline) team.backend->setOffline(true);
+    auto merged = std::make_shared<std::vector<TranslationKeyViewModel>>();
+    for (const auto& key : before) merged->push_back(withMine(key));
+    auto over = std::make_shared<const KeysMadeOver>(importMadeOver(*merged, before, nullptr));
+    const auto result = test::await(team.importer->batchImport(merged, false, over, !offline));
+    EXPECT_EQ(result.waitingForServer, offline);
+    if (offline) {
+      ASSERT_TRUE(result.askedLater);
+      EXPECT_EQ(result.askedWrites + result.askedLater->value(), 0u) << "nothing answered yet";
+      team.backend->setOffline(false);
+      team.settle(*team.ref->firestoreDb);
+      // Heard on the database's callback thread, by the time its writes have settled.
+      for (int i = 0; i < 2000 && result.askedLater->value() < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      EXPECT_EQ(result.askedLater->value(), 2u);
+    } else {
+      EXPECT_EQ(result.askedWrites, 2u);
+    }
+    team.backend->setHoldWatchEvents(false);
+    team.settle(*team.ref->firestoreDb);
+    for (int i = 0; i < 4; ++i)
+      EXPECT_EQ(Team::german(team.read(*team.theirs, prefix + std::to_string(i), docdb::Source::Server)),
+                i % 2 ? "Neu" : "Mein");
   }
-  team.backend->setHoldWatchEvents(true);
-  for (const char* id : {"k1", "k3"})
-    team.write(*team.theirs, id, {{"translations", docdb::Map{{kGerman, docdb::Map{{"phrase", "Neu"}}}}}}, true);
-  auto merged = std::make_shared<std::vector<TranslationKeyViewModel>>();
-  for (const auto& key : before) merged->push_back(withMine(key));
-  auto over = std::make_shared<const KeysMadeOver>(importMadeOver(*merged, before, nullptr));
-  const auto result = test::await(team.importer->batchImport(merged, false, over, true));
-  team.backend->setHoldWatchEvents(false);
-  EXPECT_FALSE(result.waitingForServer);
-  EXPECT_EQ(result.askedWrites, 2u);
-  team.settle(*team.ref->firestoreDb);
-  for (int i = 0; i < 4; ++i)
-    EXPECT_EQ(Team::german(team.read(*team.theirs, "k" + std::to_string(i), docdb::Source::Server)), i % 2 ? "Neu" : "Mein");
 }
 
 }  // namespace value_write_paths

@@ -254,6 +254,7 @@ rx::Single<ImportOutcome> MasterFileImporterImpl::mergeAndSave(Keys imported, st
     built->skippedKeys = written.skipped;
     built->waitsForServer = written.waitingForServer;
     built->askedWrites = written.askedWrites;
+    built->askedLater = written.askedLater;
     built->statistics.allKeysAfterImport = std::move(*after);
     return std::move(*built);
   };

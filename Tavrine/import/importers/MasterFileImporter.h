@@ -22,6 +22,7 @@
 #include "Tavrine/import/importers/KeyImportingMerger.h"
 #include "Tavrine/import/model/SupportedImportFile.h"
 #include "Tavrine/translations/keys/TranslationKeyProvider.h"
+#include "platform/rx/BehaviorRelay.h"
 #include "platform/rx/Observable.h"
 #include "platform/rx/Scheduler.h"
 #include "platform/docdb/Timestamp.h"
@@ -40,8 +41,10 @@ struct ImportOutcome {
   KeysOverwritten overwritten;
   // The server could not be reached: its writes are stored here and wait for it.
   bool waitsForServer = false;
-  // Its writes that met texts changed since, which wait for an answer in the held-changes window.
+  // Its writes that met texts changed since, which wait for an answer in the held-changes window;
+  // waiting for the server, that count as it answers (BatchImportResult::askedLater).
   size_t askedWrites = 0;
+  std::shared_ptr<const platform::rx::BehaviorRelay<size_t>> askedLater = nullptr;
   friend bool operator==(const ImportOutcome&, const ImportOutcome&) = default;
 };
 

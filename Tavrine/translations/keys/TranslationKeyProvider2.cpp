@@ -1633,9 +1633,10 @@ rx::Single<BatchImportResult> TranslationKeyProvider2::batchImport(std::shared_p
   std::vector<rx::Single<ChunkOutcome>> jobs;
   auto nextChunk = std::make_shared<std::atomic<std::size_t>>(0);
   auto asked = std::make_shared<std::atomic<std::size_t>>(0);
+  const bool importMap = behaviour_.importMapForm;
+  auto later = importMap && !waitForServer ? std::make_shared<rx::BehaviorRelay<std::size_t>>(0) : nullptr;
   for (std::size_t lane = 0; lane < lanes; ++lane) {
-    const bool importMap = behaviour_.importMapForm;
-    jobs.push_back(rx::Single<ChunkOutcome>::create([weak, storable, nextChunk, asked, importMap, replace, madeOver,
+    jobs.push_back(rx::Single<ChunkOutcome>::create([weak, storable, nextChunk, asked, later, importMap, replace, madeOver,
                                                      waitForServer](rx::SingleObserver<ChunkOutcome> observer) {
                      auto self = weak.lock();
                      if (!self) return rx::Disposable();
@@ -1689,8 +1690,15 @@ rx::Single<BatchImportResult> TranslationKeyProvider2::batchImport(std::shared_p
                        }
                        // Stored here once commit() returns: offline, the import ends there and
                        // its writes go out when the server is back (one meeting a newer text is asked then).
-                       if (!importMap || !waitForServer) {
+                       if (!importMap) {
                          batch.commit();
+                         continue;
+                       }
+                       if (!waitForServer) {
+                         // The answers come on the database's one callback thread, so the counts go up in order.
+                         batch.commit([asked, later](const docdb::Status& status) {
+                           if (status.code() == docdb::ErrorCode::Aborted) later->accept(*asked += status.askedWrites());
+                         });
                          continue;
                        }
                        {
@@ -1717,7 +1725,8 @@ rx::Single<BatchImportResult> TranslationKeyProvider2::batchImport(std::shared_p
                    }).subscribeOn(scheduler));
   }
   auto shared = std::make_shared<std::vector<SkippedKey>>(std::move(skipped));
-  return all(std::move(jobs)).map([weak, storable, shared, asked, waitForServer](const std::vector<ChunkOutcome>& chunks) {
+  return all(std::move(jobs)).map([weak, storable, shared, asked, later,
+                                   waitForServer](const std::vector<ChunkOutcome>& chunks) {
     // Lists open on the project load its keys again, whatever part of the import was written.
     if (auto self = weak.lock(); self && !storable->empty()) self->d_.keysImported->onNext(storable->front().projectId);
     for (const auto& error : chunks) {
@@ -1727,7 +1736,8 @@ rx::Single<BatchImportResult> TranslationKeyProvider2::batchImport(std::shared_p
     result.keys = storable;
     result.skipped = *shared;
     result.waitingForServer = !waitForServer && !storable->empty();
-    result.askedWrites = *asked;
+    result.askedWrites = later ? 0 : asked->load();
+    result.askedLater = later;
     return result;
   });
 }

@@ -26,6 +26,7 @@
 #include "Tavrine/translations/keys/KeyFieldChanges.h"
 #include "Tavrine/translations/keys/TranslationKeyViewModel.h"
 #include "platform/docdb/Timestamp.h"
+#include "platform/rx/BehaviorRelay.h"
 #include "platform/rx/Observable.h"
 #include "platform/rx/PublishSubject.h"
 #include "Tavrine/translations/keys/RefusedKeySave.h"
@@ -111,6 +112,9 @@ struct BatchImportResult {
   // Of the writes the server answered, those that met texts changed since:
   // they wait for an answer in the held-changes window.
   size_t askedWrites = 0;
+  // Stored without waiting: the same count as the server, once back, answers
+  // each batch, after the import has ended.
+  std::shared_ptr<const platform::rx::BehaviorRelay<size_t>> askedLater = nullptr;
 };
 
 class TranslationKeyProvider2 : public std::enable_shared_from_this<TranslationKeyProvider2> {

@@ -399,6 +399,7 @@ void ImportAdapter::finishImport(const ImportOutcome& outcome) {
   FinishedImport finished{outcome.importedFiles, unreadable_, {}, 0, 0};
   finished.waitsForServer = outcome.waitsForServer;
   finished.askedWrites = outcome.askedWrites;
+  finished.askedLater = outcome.askedLater;
   // The results show names and counts; a large file's contents (tens of MB)
   // would be copied again on the GUI thread with them.
   for (auto& file : finished.files) std::string().swap(file.fileContents);

@@ -40,6 +40,7 @@
 #include "Tavrine/ui_kit/rows/RowModels.h"
 #include "Tavrine/ui_kit/ValidForm.h"
 #include "platform/rx/BehaviorRelay.h"
+#include "platform/rx/BehaviorRelay.h"
 #include "platform/rx/PublishRelay.h"
 #include "platform/rx/PublishSubject.h"
 #include "platform/rx/Scheduler.h"
@@ -96,8 +97,10 @@ struct FinishedImport {
   size_t replacedTexts = 0, broughtBackKeys = 0;
   // Its writes are kept here until the server, which could not be reached, is back.
   bool waitsForServer = false;
-  // Its writes that wait for an answer in the held-changes window (ImportOutcome::askedWrites).
+  // Its writes that wait for an answer in the held-changes window (ImportOutcome::askedWrites),
+  // and, made offline, those the server asks about once back (ImportOutcome::askedLater).
   size_t askedWrites = 0;
+  std::shared_ptr<const platform::rx::BehaviorRelay<size_t>> askedLater = nullptr;
 };
 
 // How the results name the members whose texts an import replaced, and when.

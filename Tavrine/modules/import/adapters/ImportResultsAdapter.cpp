@@ -60,7 +60,8 @@ std::string ImportResultsAdapter::overwrittenLine() const {
 }
 
 std::string ImportResultsAdapter::waitingLine() const {
-  if (importFileList.askedWrites) return localizedFormat("import_writes_asked", {importFileList.askedWrites});
+  const size_t asked = importFileList.askedWrites + (importFileList.askedLater ? importFileList.askedLater->value() : 0);
+  if (asked) return localizedFormat("import_writes_asked", {asked});
   return importFileList.waitsForServer ? localized("import_waits_for_server") : std::string();
 }
 

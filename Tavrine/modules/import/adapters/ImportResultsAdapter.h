@@ -36,8 +36,9 @@ class ImportResultsAdapter : public BaseNonSpecializedAdapter {
   // What the import wrote over of other members' work, as one line with the
   // counts ("" when nothing); didRequestOverwritten sends the list.
   std::string overwrittenLine() const;
-  // How many of its writes wait for an answer in the held-changes window, or else
-  // that its writes wait for the server, which could not be reached ("" when neither).
+  // How many of its writes wait for an answer in the held-changes window (made
+  // offline, as the server answers once back), or else that its writes wait
+  // for the server, which could not be reached ("" when neither).
   std::string waitingLine() const;
   void didRequestOverwritten();
   // Where didRequestOverwritten sends the list: its title and a line per text (the screen's).

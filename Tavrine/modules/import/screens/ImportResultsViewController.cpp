@@ -127,6 +127,23 @@ void ImportResultsViewController::configureBindings() {
         if (auto me = weakBase.lock()) showInfoAlert(*me, alert);
       })
       .disposed(disposeBag);
+  // Made offline: once the server is back, how many of its writes it asks about.
+  if (const auto& later = importResultsAdapter->importFileList.askedLater) {
+    std::weak_ptr<ImportResultsViewController> weakMe =
+        std::static_pointer_cast<ImportResultsViewController>(shared_from_this());
+    later->asObservable()
+        .observeOn(rx::MainScheduler::instance())
+        .subscribe([weakMe](size_t) {
+          auto me = weakMe.lock();
+          if (!me || !me->isViewLoaded()) return;
+          auto* line = me->view()->findChild<QLabel*>(QStringLiteral("importWaitsForServer"));
+          const QString text = QString::fromStdString(me->importResultsAdapter->waitingLine());
+          if (!line || line->text() == text) return;
+          line->setText(text);
+          platform::ui::announceNotice(line);
+        })
+        .disposed(disposeBag);
+  }
 }
 
 void ImportResultsViewController::viewWillDismiss() {

@@ -321,6 +321,41 @@ TEST_F(ImportScreens, TheResultsStatusMarksReadInADarkPalette) {
   test::saveScreenshot(*results->view()->window(), "import-results-dark.png");
 }
 
+// The results screen as the import sheet shows it, in an 800 x 600 window.
+struct ShownResults {
+  ShownResults(rx::SchedulerPtr generic, std::shared_ptr<ImportResultsAdapter> adapter)
+      : results(std::make_shared<ImportResultsViewController>(std::move(generic), std::move(adapter))),
+        host(std::make_shared<ui::ViewController>()),
+        window(host) {
+    window.resize(800, 600);
+    window.makeKeyAndVisible();
+    host->present(std::make_shared<ui::NavigationController>(results), false);
+  }
+  // The line of that name once it shows, else null.
+  QLabel* shownLine(const char* name) const {
+    QLabel* line = nullptr;
+    test::waitUntil([&] {
+      line = results->isViewLoaded() ? results->view()->findChild<QLabel*>(name) : nullptr;
+      return line && line->isVisible();
+    });
+    return line && line->isVisible() ? line : nullptr;
+  }
+  std::shared_ptr<ImportResultsViewController> results;
+  std::shared_ptr<ui::ViewController> host;
+  ui::Window window;
+};
+
+// The results of one file of 100 keys.
+std::shared_ptr<ImportResultsAdapter> oneFileResults() {
+  auto adapter = std::make_shared<ImportResultsAdapter>();
+  auto file = ImportFileViewModel::empty();
+  file.id = "f";
+  file.fileName = "strings.xml";
+  file.status = ImportFileStatus::fullyImported(100);
+  adapter->importFileList.files.push_back(file);
+  return adapter;
+}
+
 // Three hundred files, one of them rejected and two in part: the line over
 // the rows says so before any scrolling, and says "file" for one file.
 TEST_F(ImportScreens, TheResultsOfManyFilesStartWithTheirTotal) {
@@ -335,20 +370,13 @@ TEST_F(ImportScreens, TheResultsOfManyFilesStartWithTheirTotal) {
     adapter->importFileList.files.push_back(file);
   }
   EXPECT_EQ(adapter->totalLine(), "300 files: imported 297, partly imported 2, not imported 1.");
-  auto results = std::make_shared<ImportResultsViewController>(generic, adapter);
-  auto host = std::make_shared<ui::ViewController>();
-  ui::Window window(host);
-  window.resize(800, 600);
-  window.makeKeyAndVisible();
-  host->present(std::make_shared<ui::NavigationController>(results), false);
-  QLabel* total = nullptr;
-  ASSERT_TRUE(test::waitUntil([&] {
-    total = results->isViewLoaded() ? results->view()->findChild<QLabel*>("importResultsTotal") : nullptr;
-    return total && total->isVisible();
-  }));
+  ShownResults shown(generic, adapter);
+  const auto& results = shown.results;
+  QLabel* total = shown.shownLine("importResultsTotal");
+  ASSERT_TRUE(total);
   EXPECT_EQ(total->text(), "300 files: imported 297, partly imported 2, not imported 1.");
-  const QRect shown = total->rect().translated(total->mapTo(results->view(), QPoint(0, 0)));
-  EXPECT_TRUE(results->view()->rect().contains(shown)) << "the total is on the screen before scrolling";
+  const QRect place = total->rect().translated(total->mapTo(results->view(), QPoint(0, 0)));
+  EXPECT_TRUE(results->view()->rect().contains(place)) << "the total is on the screen before scrolling";
   test::saveScreenshot(*results->view()->window(), "import-results-total.png");
 
   auto one = std::make_shared<ImportResultsAdapter>();
@@ -379,31 +407,34 @@ TEST_F(ImportScreens, TheResultsSayWhetherTheImportsWritesWaitForTheServerOrForA
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto adapter = std::make_shared<ImportResultsAdapter>();
-    auto file = ImportFileViewModel::empty();
-    file.id = "f";
-    file.fileName = "strings.xml";
-    file.status = ImportFileStatus::fullyImported(100);
-    adapter->importFileList.files.push_back(file);
+    auto adapter = oneFileResults();
     adapter->importFileList.waitsForServer = c.offline;
     adapter->importFileList.askedWrites = c.asked;
-    auto results = std::make_shared<ImportResultsViewController>(generic, adapter);
-    auto host = std::make_shared<ui::ViewController>();
-    ui::Window window(host);
-    window.resize(800, 600);
-    window.makeKeyAndVisible();
-    host->present(std::make_shared<ui::NavigationController>(results), false);
-    ASSERT_TRUE(test::waitUntil([&] { return results->isViewLoaded() && results->view()->isVisible(); }));
-    ASSERT_TRUE(test::waitUntil([&] {
-      auto* total = results->view()->findChild<QLabel*>("importResultsTotal");
-      return total && total->isVisible();
-    }));
-    auto* waiting = results->view()->findChild<QLabel*>("importWaitsForServer");
+    ShownResults shown(generic, adapter);
+    ASSERT_TRUE(shown.shownLine("importResultsTotal"));
+    auto* waiting = shown.results->view()->findChild<QLabel*>("importWaitsForServer");
     EXPECT_EQ(waiting != nullptr && waiting->isVisible(), c.starts != nullptr);
     if (!c.starts || !waiting) continue;
     EXPECT_TRUE(waiting->text().startsWith(QString::fromUtf8(c.starts))) << waiting->text().toStdString();
-    if (c.screenshot) test::saveScreenshot(*results->view()->window(), c.screenshot);
+    if (c.screenshot) test::saveScreenshot(*shown.results->view()->window(), c.screenshot);
   }
+}
+
+// Made offline, the results learn how many of its writes are asked about as
+// the server, once back, answers them, while they show.
+TEST_F(ImportScreens, TheResultsOfAnImportMadeOfflineCountItsWritesAskedAboutOnceTheServerAnswers) {
+  auto adapter = oneFileResults();
+  adapter->importFileList.waitsForServer = true;
+  auto later = std::make_shared<rx::BehaviorRelay<size_t>>(0);
+  adapter->importFileList.askedLater = later;
+  ShownResults shown(generic, adapter);
+  QLabel* waiting = shown.shownLine("importWaitsForServer");
+  ASSERT_TRUE(waiting);
+  EXPECT_TRUE(waiting->text().startsWith("The team server cannot be reached")) << waiting->text().toStdString();
+  later->accept(12);
+  EXPECT_TRUE(test::waitUntil([&] { return waiting->text().startsWith("12 imported keys wait for your answer"); }))
+      << waiting->text().toStdString();
+  test::saveScreenshot(*shown.results->view()->window(), "import-results-writes-asked-later.png");
 }
 
 TEST_F(ImportScreens, DropChooseImportAndSeeResults) {
