@@ -227,6 +227,9 @@ TEST_F(ImportAdapterTest, SuccessfulImportReportsInImportOrderAndEmpties) {
   outcome.importedFiles = {adapter->importFileList()[1], adapter->importFileList()[0]};
   outcome.importedFiles[0].status = ImportFileStatus::fullyImported(2);
   outcome.statistics.allKeysAfterImport.resize(3);
+  outcome.askedWrites = 2;
+  auto later = std::make_shared<const rx::BehaviorRelay<size_t>>(0);
+  outcome.askedLater = later;
   importer->next = rx::Observable<ImportOutcome>::just(outcome);
   adapter->startImport();
 
@@ -238,6 +241,9 @@ TEST_F(ImportAdapterTest, SuccessfulImportReportsInImportOrderAndEmpties) {
   // The results get names and counts, not the files' bytes.
   EXPECT_FALSE(finished[0].files[0].fileName.empty());
   EXPECT_TRUE(finished[0].files[0].fileContents.empty());
+  // And what waits for an answer in the held-changes window, now or once the server answers.
+  EXPECT_EQ(finished[0].askedWrites, 2u);
+  EXPECT_EQ(finished[0].askedLater, later);
   ASSERT_EQ(keys.size(), 1u);
   EXPECT_EQ(keys[0].size(), 3u);
   EXPECT_TRUE(adapter->importFileList().empty());
