@@ -1028,17 +1028,26 @@ void MainWindow::runAskingFirst(const std::function<void()>& run) {
     run();
     return;
   }
+  QPointer<BaseViewController> asked(holding);
   holding->confirmLeavingWithoutSaving();
-  auto* question = dynamic_cast<platform::ui::AlertController*>(holding->presentedViewController());
-  if (!question) return;
   QPointer<MainWindow> self(this);
-  connect(question, &platform::ui::AlertController::answered, this, [self, run](platform::ui::AlertAction::Style style) {
-    if (style != platform::ui::AlertAction::Style::destructive) return;
-    // Once the screen has gone: another may still hold work of its own.
+  // Once the screen has gone: another may still hold work of its own.
+  const auto goOn = [self, run] {
     QTimer::singleShot(0, self, [self, run] {
       if (self) self->runAskingFirst(run);
     });
-  });
+  };
+  // The question stands over whatever the screen already presents (a sheet).
+  platform::ui::ViewController* top = asked;
+  while (top && top->presentedViewController()) top = top->presentedViewController();
+  if (auto* question = dynamic_cast<platform::ui::AlertController*>(top); question && top != asked.data()) {
+    connect(question, &platform::ui::AlertController::answered, this, [goOn](platform::ui::AlertAction::Style style) {
+      if (style == platform::ui::AlertAction::Style::destructive) goOn();
+    });
+    return;
+  }
+  // Left without a question (it held nothing after all): the command goes on.
+  if (!asked || !asked->isViewLoaded() || !asked->view()->isVisible()) goOn();
 }
 
 bool MainWindow::askBeforeClosingOverRunningWork() {
