@@ -483,6 +483,8 @@ void UpdateTranslationKeyAdapter::didSelectPage(UpdateKeyPage page) {
   }
   updateTranslationSectionCurrentPage() = page;
   reloadDataRelay.accept(true);
+  // Another page starts at its top, not where the last one was scrolled to.
+  scrollToTopRelay.accept(true);
 }
 
 // ---- key name, custom attributes, linked entities

@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
@@ -447,6 +448,33 @@ TEST_F(EditorFromListTest, TheDescriptionAndTheAdvancedSettingsAreStoredWhenTheW
   EXPECT_EQ(saved.charLimit, 80);
   EXPECT_EQ(saved.customAttributes(), (std::map<std::string, std::string>{{"owner", "web"}}));
   EXPECT_EQ(textOf(saved, "fr|~|one"), "Bonjour") << "values nobody touched are kept";
+}
+
+// The basics, tags and advanced pages share one list: a page chosen after the last one was
+// scrolled down opens at its top.
+TEST_F(EditorFromListTest, APageChosenAfterScrollingOpensAtItsTop) {
+  showKeys({keyeditor_test::greetingKey()});
+  ASSERT_TRUE(openFirstKey("fr|~|one"));
+  auto* window = presenter->window();
+  auto parent = presenter->container();
+  ASSERT_TRUE(parent);
+  ASSERT_TRUE(test::waitUntil([&] { return parent->updateKeyVC && parent->updateKeyVC->mainView; }));
+  auto* list = parent->updateKeyVC->mainView.data();
+  window->resize(window->width(), 260);
+  QScrollBar* bar = list->verticalScrollBar();
+  ASSERT_TRUE(test::waitUntil([&] { return bar->maximum() > 0; })) << "the basics scroll in a low window";
+  for (const UpdateKeyPage page : {UpdateKeyPage::advanced, UpdateKeyPage::tags, UpdateKeyPage::basics}) {
+    SCOPED_TRACE(static_cast<int>(page));
+    ASSERT_TRUE(test::waitUntil([&] {
+      bar->setValue(bar->maximum());
+      return bar->maximum() > 0 && bar->value() > 0;
+    }));
+    parent->selectPageFromToolbar(static_cast<int>(page));
+    EXPECT_TRUE(test::waitUntil([&] { return bar->value() == 0; })) << "opened at " << bar->value();
+    QTest::qWait(50);
+    EXPECT_EQ(bar->value(), 0) << "and stays at its top once laid out";
+    if (page == UpdateKeyPage::advanced) test::saveScreenshot(*window, "key-editor-advanced-opened-at-top.png");
+  }
 }
 
 // Walked by Tab, every info button of the editor is heard by the row it informs about, with what
