@@ -105,6 +105,7 @@
 #include "Tavrine/app/AppVersionDbProvider.h"
 #include "Tavrine/modules/organizations/screens/PendingInvitationViewController.h"
 #include "Tavrine/di/InvitationClaims.h"
+#include "platform/rx/ops/Combine.h"
 #include "Tavrine/discussions/KeyMessageProvider.h"
 #include "Tavrine/discussions/MentionProvider.h"
 #include "Tavrine/tasks/TaskProvider.h"
@@ -887,16 +888,21 @@ MainAdapterOnboarding DIFactory::makeMainAdapterOnboarding() {
     return self->members().membershipProvider2()->getAcceptedMembershipsAndListenForUpdates(userId);
   };
   // Invitations to the account's verified address that wait under a record an
-  // inviter made for it are linked to the account first.
+  // inviter made for it are linked to the account first, and those made later
+  // as they come (the invitee may be on a first-run screen meanwhile), so that
+  // the pending memberships followed bring them.
   o.pendingMemberships = [self](const std::string& userId) {
     auto memberships = self->members().membershipProvider2();
     auto pending = [memberships, userId](int) { return memberships->getPendingMembershipsAndListenForUpdates(userId); };
     auto user = self->firebaseAuth ? self->firebaseAuth->currentUser() : nullptr;
     const auto email = user && user->isEmailVerified() ? user->email() : std::nullopt;
     if (!email) return pending(0);
-    return claimInvitationsAddressedTo(self->firestoreReference->membershipReference.mainCollection(), *email, userId)
-        .take(1)
-        .flatMapLatest(pending);
+    const auto collection = self->firestoreReference->membershipReference.mainCollection();
+    auto later = followInvitationsAddressedTo(collection, *email, userId, self->networkScheduler)
+                     .filter([](int) { return false; })
+                     .map([](int) { return std::vector<MembershipViewModel>(); });
+    return platform::rx::merge(claimInvitationsAddressedTo(collection, *email, userId).take(1).flatMapLatest(pending),
+                               later);
   };
   o.accessibleOrganizations = [self](const std::string& userId) {
     return self->organizationProvider2()->entityStreamUserId(userId);

@@ -6,10 +6,12 @@
 // record, still waiting for its answer, so that they come to it like any
 // other. No Qt.
 
+#include <chrono>
 #include <string>
 
 #include "platform/docdb/CollectionReference.h"
 #include "platform/rx/Observable.h"
+#include "platform/rx/Scheduler.h"
 
 namespace tavrine {
 
@@ -19,5 +21,14 @@ namespace tavrine {
 // write is emitted as 0 (the invitations stay where they are).
 platform::rx::Observable<int> claimInvitationsAddressedTo(platform::docdb::CollectionReference collection,
                                                           const std::string& email, const std::string& userId);
+
+// The same for every such invitation from the subscription on, as it comes
+// (one made while the account is on a first-run screen, say), and as asked
+// for again every `kInvitationsAskedEvery` on `scheduler`: emits the number
+// linked each time, until disposed.
+inline constexpr std::chrono::seconds kInvitationsAskedEvery{15};
+platform::rx::Observable<int> followInvitationsAddressedTo(platform::docdb::CollectionReference collection,
+                                                           const std::string& email, const std::string& userId,
+                                                           platform::rx::SchedulerPtr scheduler);
 
 }  // namespace tavrine

@@ -19,6 +19,7 @@
 #include "Tavrine/modules/members/adapter/PendingInvitationAdapter.h"
 #include "Tavrine/modules/organizations/screens/PendingInvitationViewController.h"
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"
+#include "platform/rx/MainScheduler.h"
 #include "platform/docdb/Database.h"
 #include "platform/rx/qt/QtMainLoop.h"
 #include "platform/ui/CollectionView.h"
@@ -160,6 +161,17 @@ TEST(InvitationScreens, PendingInvitationsToTheAccountsAddressAreLinkedToItsReco
   EXPECT_EQ(userOf("pending"), "jean");
   EXPECT_EQ(userOf("answered"), "placeholder");
   EXPECT_EQ(userOf("someone-else"), "placeholder");
+
+  // Followed: one made afterwards (the invitee on a first-run screen) is linked as it comes; none once disposed.
+  auto following = followInvitationsAddressedTo(db->collection("membership"), "jean@example.com", "jean",
+                                                platform::rx::MainScheduler::instance())
+                       .subscribe([](int) {});
+  invite("later", "jean@example.com", 42);
+  EXPECT_TRUE(test::waitUntil([&] { return userOf("later") == "jean"; }));
+  following.dispose();
+  invite("after", "jean@example.com", 42);
+  QTest::qWait(100);
+  EXPECT_EQ(userOf("after"), "placeholder");
 }
 
 }  // namespace

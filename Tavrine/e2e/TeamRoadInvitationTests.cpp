@@ -18,6 +18,7 @@
 #include "Tavrine/modules/auth/screens/SignUpViewController.h"
 #include "Tavrine/modules/auth/screens/VerifyEmailViewController.h"
 #include "Tavrine/modules/auth/screens/WelcomeViewController.h"
+#include "Tavrine/modules/organizations/screens/CreateOrgViewController.h"
 #include "Tavrine/modules/organizations/screens/PendingInvitationViewController.h"
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"
 
@@ -150,6 +151,39 @@ TEST_F(TeamRoadInvitations, AnInviteeWithAnAccountOfTheirOwnSeesTheInvitationAtT
   ROAD_STEP(eventually([&] { return e2e::widgetShowing(kProject, colleagueHome->view()) != nullptr; }, 30));
   EXPECT_NE(ownOrganization, organizationId);
   colleague->shot("existing-account-home");
+}
+
+// The invitee signed up before the invitation and is naming a first
+// organisation when it comes: the owner cannot see the account on the team
+// server, so it waits under a record made for the address; the invitee's
+// program links it as it comes and shows it there, with no restart.
+TEST_F(TeamRoadInvitations, AnInvitationThatComesWhileTheInviteeNamesAFirstOrganisationIsShownThere) {
+  ASSERT_NO_FATAL_FAILURE(openTheTeam());
+  ASSERT_NO_FATAL_FAILURE(colleague->signUp(*server, "Jean", "Bartik", kColleagueEmail, kColleaguePassword));
+  ROAD_STEP(colleague->centerIs<CreateOrgViewController>(60)) << e2e::describeScreen();
+  colleague->shot("invitee-names-a-first-organisation");
+
+  ASSERT_NO_FATAL_FAILURE(ownerWithAProject());
+  ASSERT_NO_FATAL_FAILURE(e2e::inviteByEmail(owner->hands(), "Jean Bartik", kColleagueEmail, TavrineRole::translator,
+                                             {"German"}, "invite-while-naming"));
+
+  colleague->activate();
+  auto* pending = colleague->centerIs<PendingInvitationViewController>(60);
+  ROAD_STEP(pending) << "the invitation reaches the screen the invitee is on: " << e2e::describeScreen();
+  const auto shown = e2e::shownInvitation(*pending, kOrganization);
+  ROAD_STEP(shown);
+  EXPECT_EQ(shown->project, kProject);
+  EXPECT_EQ(shown->invitedBy, "Invited by Grace Hopper");
+  colleague->shot("invitee-invitation-while-naming");
+  QPushButton* accept = pending->macStyleBottomBar->primaryButton;
+  ROAD_STEP(eventually([&] { return accept->isVisible() && accept->isEnabled(); }, 30));
+  click(accept);
+  colleagueHome = colleague->centerIs<HomeViewController>(60);
+  ROAD_STEP(colleagueHome);
+  ROAD_STEP(eventually([&] {
+    const auto landed = colleague->factory->userSettingsProvider->selectedOrganization();
+    return landed && landed->id == organizationId;
+  }, 30)) << "the invitee lands in the organisation accepted";
 }
 
 }  // namespace
