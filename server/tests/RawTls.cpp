@@ -95,36 +95,10 @@ bool reachesLoopback(const std::string& source) {
     at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     return connectsWithin(AF_INET, v4, at);
   }
-  const int listener = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in6 at{};
-  at.sin6_family = AF_INET6;
+  sockaddr_in6 v6{}, at{};
+  v6.sin6_family = at.sin6_family = AF_INET6;
   at.sin6_addr = in6addr_loopback;
-  socklen_t length = sizeof at;
-  if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 || ::listen(listener, 1) != 0 ||
-      ::getsockname(listener, reinterpret_cast<sockaddr*>(&at), &length) != 0) {
-    if (listener >= 0) ::close(listener);
-    return false;
-  }
-  sockaddr_in6 from{};
-  from.sin6_family = AF_INET6;
-  const int fd = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  int one = 1;
-  bool reached = false;
-  if (fd >= 0 && ::inet_pton(AF_INET6, source.c_str(), &from.sin6_addr) == 1 &&
-      ::setsockopt(fd, SOL_IP, IP_FREEBIND, &one, sizeof one) == 0 &&
-      ::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) == 0) {
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0) {
-      reached = true;
-    } else if (errno == EINPROGRESS) {
-      pollfd p{fd, POLLOUT, 0};
-      int error = 0;
-      socklen_t size = sizeof error;
-      reached = ::poll(&p, 1, 1000) == 1 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
-    }
-  }
-  if (fd >= 0) ::close(fd);
-  ::close(listener);
-  return reached;
+  return ::inet_pton(AF_INET6, source.c_str(), &v6.sin6_addr) == 1 && connectsWithin(AF_INET6, v6, at);
 }
 
 bool closedWithin(int fd, int ms) {
