@@ -513,7 +513,8 @@ TEST_F(TaskScreens, TheScopeLineCountsKeysAndLanguagesNotJobsOrAssignees) {
   EXPECT_EQ(taskScopeText(task), "3 keys, 1 language");
 }
 
-TEST_F(TaskScreens, CardsShowProgressAssigneesAndTheCompletedTasksApart) {
+// A task of the shown project made in November 2023, due on `due`.
+TaskViewModel openTask(Timestamp due) {
   TaskViewModel open;
   open.id = "t1";
   open.name = "Release 2";
@@ -521,7 +522,12 @@ TEST_F(TaskScreens, CardsShowProgressAssigneesAndTheCompletedTasksApart) {
   open.projectId = "p1";
   open.createdBy = "me";
   open.creationDate = open.modifiedDate = Timestamp(1700000000, 0);
-  open.dueDate = Timestamp(1900000000, 0);
+  open.dueDate = due;
+  return open;
+}
+
+TEST_F(TaskScreens, CardsShowProgressAssigneesAndTheCompletedTasksApart) {
+  TaskViewModel open = openTask(Timestamp(1900000000, 0));
   int n = 0;
   for (const char* locale : {"de", "fr", "it", "es", "ja"}) {
     LangAssignmentViewModel a;
@@ -584,14 +590,7 @@ TEST_F(TaskScreens, CardsShowProgressAssigneesAndTheCompletedTasksApart) {
 // In a locale with digits of its own the card shows its due date in them, and
 // says the very text it shows, in that locale's order and direction marks.
 TEST_F(TaskScreens, TheCardSaysTheDueDateItShowsInEachLocale) {
-  TaskViewModel open;
-  open.id = "t1";
-  open.name = "Release 2";
-  open.orgId = "o1";
-  open.projectId = "p1";
-  open.createdBy = "me";
-  open.creationDate = open.modifiedDate = Timestamp(1700000000, 0);
-  open.dueDate = Timestamp(1799625600, 0);  // 11 January 2027, 00:00 UTC
+  TaskViewModel open = openTask(Timestamp(1799625600, 0));  // 11 January 2027, 00:00 UTC
   TaskJobViewModel job;  // not done yet: the card shows the due date
   job.id = "j1";
   job.keyId = "k1";
