@@ -440,6 +440,8 @@ TEST_F(KeyboardRoadMenu, AMenuCommandOverAHalfMadeOrderAsksAsEscapeDoesFirst) {
     EXPECT_EQ(center(), wizard);
     EXPECT_EQ(wizard->shownPage, wizard->projectLangsVC);
     EXPECT_EQ(test::spokenFocus(), row) << "the keyboard is back on the unticked language";
+    // Told so as the keyboard comes back, before the next command.
+    ROAD_STEP(eventually([&] { return told->lastFocusSpoken() == row; })) << told->lastFocusSpoken().toStdString();
     EXPECT_EQ(languageTicked(wizard), std::optional<bool>(false)) << "the language is still unticked";
   }
 
