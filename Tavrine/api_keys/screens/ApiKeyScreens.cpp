@@ -215,7 +215,7 @@ void bindApiKeyRow(const std::shared_ptr<ManageApiKeysAdapter>& me, ui::Collecti
                      cellBinding<ApiKeyCell, ApiKeyViewModel>([&](ApiKeyCell& row, const ApiKeyViewModel& key) {
                        row.configure(key, me->recordState(key.id), delegateOf<ApiKeyCellDelegate>(me));
                      }),
-                     createNewBinding(me));
+                     createNewBinding(me), asBuilt<ApiKeyHeaderCell>());
 }
 
 }  // namespace

@@ -102,6 +102,13 @@ auto createNewBinding(const std::shared_ptr<Owner>& owner) {
       });
 }
 
+// A cell that shows what it was built with (a list's column titles): bound to
+// nothing, and so no gap in the table.
+template <class Cell>
+auto asBuilt() {
+  return cellBinding<Cell>([](Cell&) {});
+}
+
 // A separator placed as its item says.
 inline auto separatorBinding() {
   return cellBinding<SeparatorCCell, SeparatorAlignment>(

@@ -101,8 +101,7 @@ void bindCreateKeyCell(const std::shared_ptr<CreateTranslationKeyAdapter>& a, ui
         c.reportAnchor = anchor;
       }),
       boundTo<EntitySaveCCell>(a),
-      cellBinding<CustomAttributesHeaderCell>([](CustomAttributesHeaderCell&) {}),  // the column titles, as built
-      cellBinding<EmptyFormRow>([](EmptyFormRow&) {}));
+      asBuilt<CustomAttributesHeaderCell>(), asBuilt<EmptyFormRow>());
 }
 
 }  // namespace

@@ -137,8 +137,7 @@ void bindUpdateKeyCell(const std::shared_ptr<UpdateTranslationKeyAdapter>& me, u
         c.configure(m, delegateOf<CustomAttributesDelegate>(me));
         c.reportAnchor = anchor;
       }),
-      cellBinding<CustomAttributesHeaderCell>([](CustomAttributesHeaderCell&) {}),  // the column titles, as built
-      cellBinding<EmptyRow>([](EmptyRow&) {}));
+      asBuilt<CustomAttributesHeaderCell>(), asBuilt<EmptyRow>());
 }
 
 // The name a record card or an add row shows.

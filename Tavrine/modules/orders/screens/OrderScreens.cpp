@@ -102,7 +102,7 @@ void bindCell(const std::shared_ptr<OrderReviewAdapter>& me, ui::CollectionViewC
       languageCostBinding<SkippedLanguageCostViewModel>(me),
       totalCostBinding(),
       displayOnlyBinding(),
-      shown<HeaderCCell>(), shown<CreditCardCell, PaymentMethodViewModel>(), boundTo<EntitySaveCCell>(me),
+      shown<HeaderCCell>(), asBuilt<OrderHeaderCell>(), shown<CreditCardCell, PaymentMethodViewModel>(), boundTo<EntitySaveCCell>(me),
       separatorBinding(), boundTo<FooterCCell>(me),
       cellBinding<DragInvoiceFileCell, DraggableFileViewModel>([&me](DragInvoiceFileCell& receipt, const DraggableFileViewModel& m) {
         receipt.configure(m, std::weak_ptr<DraggableInvoiceDelegate>(me));

@@ -88,7 +88,7 @@ void bindPendingInvitationCell(const std::shared_ptr<PendingInvitationAdapter>& 
                            row.configure(invite, self->selectedItemIds().count(invite.membershipId) != 0,
                                          delegateOf<EntityInteractionDelegate2>(self));
                          }),
-                     shown<FooterCCell>(), boundTo<EntitySaveCCell>(self));
+                     shown<FooterCCell>(), boundTo<EntitySaveCCell>(self), asBuilt<PendingInviteHeaderTCell>());
 }
 
 }  // namespace
