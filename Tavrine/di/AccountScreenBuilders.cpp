@@ -11,6 +11,8 @@
 #include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/di/AccountWiring.h"
+#include "Tavrine/di/AccountWrites.h"
+#include "Tavrine/data/FirestoreReference.h"
 #include "Tavrine/di/MemberWiring.h"
 #include "Tavrine/pickers/DialingCodeSelectionViewController.h"
 #include "Tavrine/modules/auth/onboarding/TermsOfServiceAdapter.h"
@@ -70,6 +72,10 @@ AccountInputs DIFactory::accountInputs() const {
   in.setUpSideMenu = [this] {
     return const_cast<DIFactory*>(this)->makeSideMenuViewController(HamburgerMenuPurpose::accountSetup);
   };
+  in.keptChangesText = [db = std::weak_ptr<platform::docdb::Database>(firestoreReference->firestoreDb)] {
+    auto store = db.lock();
+    return store ? keptForOthersText(keptForOtherAccounts(*store)) : std::string();
+  };
   return in;
 }
 
@@ -108,9 +114,11 @@ std::shared_ptr<FederatedCredentialFlow> AccountWiring::makeFederatedCredentialF
 }
 
 std::shared_ptr<WelcomeViewController> AccountWiring::makeWelcomeViewController() const {
-  return std::make_shared<WelcomeViewController>(in_.genericScheduler, in_.featureFlagProvider,
-                                                 in_.makeAppBundleLoader()->shortVersion(), in_.onboardingState,
-                                                 in_.makeWelcomeAdapter(), BuildConfig::current());
+  auto screen = std::make_shared<WelcomeViewController>(in_.genericScheduler, in_.featureFlagProvider,
+                                                        in_.makeAppBundleLoader()->shortVersion(), in_.onboardingState,
+                                                        in_.makeWelcomeAdapter(), BuildConfig::current());
+  screen->keptChangesText = in_.keptChangesText;
+  return screen;
 }
 
 std::shared_ptr<SignInAdapter> AccountWiring::makeSignInAdapter() const {

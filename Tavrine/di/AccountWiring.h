@@ -95,6 +95,8 @@ struct AccountInputs {
   // the account's set-up steps.
   std::function<std::shared_ptr<DialingCodeSelectionViewController>()> dialingCodePicker;
   std::function<std::shared_ptr<SideMenuViewController>()> setUpSideMenu;
+  // What the welcome says waits here for an account not signed in ("" for none).
+  std::function<std::string()> keptChangesText;
 };
 
 class AccountWiring final : public HeldWiring<AccountWiring> {

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <set>
@@ -22,6 +23,7 @@
 #include "platform/identity/Auth.h"
 #include "platform/identity/RemoteIdentityService.h"
 #include "platform/rx/MainScheduler.h"
+#include "platform/strings/Strings.h"
 #include "platform/sync/Mutex.h"
 #include "platform/ui/BannerPresenter.h"
 
@@ -73,6 +75,17 @@ void noteHeldSignOutWrites(const platform::docdb::Database& db, const std::strin
   auto& noted = heldSignOutWrites();
   platform::MutexLock lock(noted.mutex);
   noted.held[&db][account] += writes;
+}
+
+// Those of every account, as held now (none forgotten).
+size_t heldSignOutWritesOf(const platform::docdb::Database& db) {
+  auto& noted = heldSignOutWrites();
+  platform::MutexLock lock(noted.mutex);
+  auto it = noted.held.find(&db);
+  size_t all = 0;
+  if (it != noted.held.end())
+    for (const auto& [account, writes] : it->second) all += writes;
+  return all;
 }
 
 // Those of the accounts other than `signedIn`; `signedIn`'s own go out now, and are forgotten.
@@ -127,6 +140,42 @@ std::optional<HeldWritesNotice> heldWritesNotice(const platform::docdb::Database
     return notice;
   }
   return std::nullopt;
+}
+
+std::optional<HeldWritesNotice> resumedWritesNotice(size_t resumed, size_t asked) {
+  asked = std::min(asked, resumed);
+  if (asked == 0) return std::nullopt;
+  HeldWritesNotice notice;
+  notice.title = "Your changes meet newer ones";
+  if (asked == resumed) {
+    notice.body = changes(resumed) + " you made here before " +
+                  (resumed == 1 ? "meets a newer one and waits" : "meet newer ones and wait") + " for your answer.";
+    return notice;
+  }
+  const size_t sent = resumed - asked;
+  notice.body = "Of " + changes(resumed) + " you made here before, " + std::to_string(asked) + " " +
+                (asked == 1 ? "meets a newer one and waits" : "meet newer ones and wait") + " for your answer; " +
+                (sent == 1 ? "the other was sent." : "the other " + std::to_string(sent) + " were sent.");
+  return notice;
+}
+
+KeptForOthers keptForOtherAccounts(const platform::docdb::Database& db) {
+  KeptForOthers kept;
+  for (const auto& conflict : db.heldWriteConflictsOfOthers()) kept.asked += heldChangeRows(conflict, {}).size();
+  const size_t held = db.heldWriteCount(), own = heldSignOutWritesOf(db);
+  kept.unsent = held > own ? held - own : 0;
+  return kept;
+}
+
+std::string keptForOthersText(KeptForOthers kept) {
+  std::string text;
+  if (kept.asked > 0)
+    text = platform::strings::localizedFormat("held_changes_welcome_asked", {kept.asked});
+  if (kept.unsent > 0) {
+    if (!text.empty()) text += " ";
+    text += platform::strings::localizedFormat("held_changes_welcome_unsent", {kept.unsent});
+  }
+  return text;
 }
 
 namespace {
@@ -606,7 +655,10 @@ void followSignIns(const std::shared_ptr<platform::identity::Auth>& auth,
     std::map<std::string, std::string> names GUARDED_BY(mutex);
   };
   auto known = std::make_shared<KnownNames>();
-  db->setHeldWriteConflictHandler([weak, known](const platform::docdb::HeldWriteConflict& conflict) {
+  // How many changes were asked about so far: what a sign-in sent on and met newer ones is told so.
+  auto heard = std::make_shared<std::atomic<size_t>>(0);
+  db->setHeldWriteConflictHandler([weak, known, heard](const platform::docdb::HeldWriteConflict& conflict) {
+    ++*heard;
     std::vector<std::string> authors;
     std::map<std::string, std::string> names;
     {
@@ -628,7 +680,7 @@ void followSignIns(const std::shared_ptr<platform::identity::Auth>& auth,
   });
   // Called on the identity client's queue right as the user changes, before
   // the sign-in's completion: the account's first writes already go out as its own.
-  auth->addAuthStateDidChangeListener([weak](std::shared_ptr<platform::identity::User> user) {
+  auth->addAuthStateDidChangeListener([weak, heard](std::shared_ptr<platform::identity::User> user) {
     auto db = weak.lock();
     if (!db) return;
     const std::string before = db->account();
@@ -646,15 +698,26 @@ void followSignIns(const std::shared_ptr<platform::identity::Auth>& auth,
     } else {
       turn.keptForOthers -= std::min(turn.keptForOthers, takeHeldSignOutWritesBut(*db, uid));
     }
-    auto notice = heldWritesNotice(turn, user != nullptr);
-    if (!notice) return;
-    platform::rx::MainScheduler::instance()->schedule([notice = *notice] {
-      platform::ui::BannerCard card;
-      card.title = notice.title;
-      card.body = notice.body;
-      card.symbolName = "info.circle";
-      platform::ui::BannerPresenter::show(card, 12);
-    });
+    auto tell = [](const HeldWritesNotice& notice) {
+      platform::rx::MainScheduler::instance()->schedule([notice] {
+        platform::ui::BannerCard card;
+        card.title = notice.title;
+        card.body = notice.body;
+        card.symbolName = "info.circle";
+        platform::ui::BannerPresenter::show(card, 12);
+      });
+    };
+    if (auto notice = heldWritesNotice(turn, user != nullptr)) tell(*notice);
+    // Those sent on may meet newer ones at the backend: once all are through, the notice says which wait for an answer.
+    if (user && turn.resumed > 0) {
+      const size_t before = heard->load();
+      const size_t resumed = turn.resumed;
+      db->waitForPendingWrites([weak, heard, before, resumed, uid, tell](const platform::docdb::Status&) {
+        auto db = weak.lock();
+        if (!db || db->account() != uid) return;
+        if (auto notice = resumedWritesNotice(resumed, heard->load() - before)) tell(*notice);
+      });
+    }
   });
 }
 

@@ -80,5 +80,20 @@ struct HeldWritesNotice {
   std::string title, body;
 };
 std::optional<HeldWritesNotice> heldWritesNotice(const platform::docdb::Database::AccountSwitch& turn, bool signedIn);
+// What became of the `resumed` batches a sign-in sent on, once each was taken
+// or asked about (`asked` of them met newer ones): "" when nothing needs
+// saying beyond the notice that they were being sent.
+std::optional<HeldWritesNotice> resumedWritesNotice(size_t resumed, size_t asked);
+
+// The changes made here and kept for accounts other than the one signed in
+// (nobody, on the welcome screen): the rows of those that met newer ones, as
+// their window would list them, and the batches not sent yet (the sign-outs'
+// own writes aside).
+struct KeptForOthers {
+  size_t asked = 0, unsent = 0;
+};
+KeptForOthers keptForOtherAccounts(const platform::docdb::Database& db);
+// As the welcome screen says it; "" for none.
+std::string keptForOthersText(KeptForOthers kept);
 
 }  // namespace tavrine

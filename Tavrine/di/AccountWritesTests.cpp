@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QMainWindow>
 #include <QTableWidget>
 #include <future>
 
@@ -23,6 +24,7 @@
 #include "platform/identity/EmbeddedIdentityService.h"
 #include "platform/identity/RemoteIdentityService.h"
 #include "platform/prefs/InMemoryKeychain.h"
+#include "platform/ui/BannerPresenter.h"
 #include "testsupport/EventLoopWait.h"
 #include "testsupport/QtTestSupport.h"
 #include "testsupport/TestSupport.h"
@@ -73,6 +75,30 @@ TEST(HeldWritesNotice, SaysWhatBecameOfTheWritesOfEachSwitch) {
     EXPECT_EQ(notice ? notice->title : "", c.title);
     EXPECT_EQ(notice ? notice->body : "", c.body);
   }
+  // Once the batches sent on are through: those that met newer ones wait for an answer.
+  struct Outcome {
+    size_t resumed, asked;
+    std::string body;  // "": nothing more said
+  } outcomes[] = {
+      {4, 0, ""},
+      {4, 4, "4 changes you made here before meet newer ones and wait for your answer."},
+      {1, 1, "1 change you made here before meets a newer one and waits for your answer."},
+      {4, 1, "Of 4 changes you made here before, 1 meets a newer one and waits for your answer; the other 3 were sent."},
+      {3, 2, "Of 3 changes you made here before, 2 meet newer ones and wait for your answer; the other was sent."},
+      {2, 5, "2 changes you made here before meet newer ones and wait for your answer."},
+  };
+  for (const auto& o : outcomes) {
+    auto notice = resumedWritesNotice(o.resumed, o.asked);
+    EXPECT_EQ(notice ? notice->body : "", o.body) << o.resumed << " resumed, " << o.asked << " asked";
+  }
+  // What the welcome says of the changes kept for an account not signed in.
+  EXPECT_EQ(keptForOthersText({}), "");
+  EXPECT_EQ(keptForOthersText({200, 0}),
+            "200 changes made on this computer meet newer ones and wait for an answer: sign in with the account that "
+            "made them to answer.");
+  EXPECT_EQ(keptForOthersText({0, 1}),
+            "1 change made on this computer has not been sent yet: it goes out when the account that made it signs in "
+            "here again.");
 }
 
 platform::identity::AuthResult waitForSignIn(const std::function<void(platform::identity::AuthResultCompletion)>& call) {
@@ -219,6 +245,70 @@ TEST(AccountWrites, TheWindowOfChangesMeetingNewerOnesIsRightFromItsFirstFrame) 
     EXPECT_EQ(first.title, all);
   test::saveScreenshot(*window, "held-changes-settled.png");
   window->close();
+}
+
+// A change made offline goes out at the sign-in after a restart and meets a
+// colleague's newer text: the notice says it waits for an answer; signed out,
+// what is kept for the account is counted for the welcome screen.
+TEST(AccountWrites, AChangeSentOnAfterARestartThatMeetsANewerOneIsSaidToWaitForAnAnswer) {
+  installQtMainScheduler();
+  const auto dir = test::makeTempDir("restart-asked");
+  auto backend = platform::docdb::EmbeddedBackend::open(dir / "backend");
+  auto keychain = std::make_shared<platform::prefs::InMemoryKeychain>();
+  platform::identity::EmbeddedIdentityOptions options;
+  options.folder = dir / "identity";
+  options.hashCost = platform::identity::PasswordHashCost::minimum();
+  auto colleague = Database::open({dir / "colleague", backend});
+  const std::string path = "projects/p1/translationKeys/greeting";
+  colleague->document("users/grace").setData({{"firstName", "Grace"}, {"lastName", "Hopper"}}, nullptr);
+  colleague->document(path).setData(frenchKey("Avant", "grace"), nullptr);
+  waitForPendingWrites(*colleague);
+  {
+    auto db = Database::open({dir / "cache", backend});
+    auto auth = platform::identity::Auth::make(std::make_shared<platform::identity::EmbeddedIdentityService>(options), keychain);
+    followSignIns(auth, db);
+    waitForSignIn([&](auto done) { auth->createUser("alice@example.com", "secret-1234", done); });
+    std::promise<bool> read;
+    db->document(path).getDocument(Source::Server, [&](const platform::docdb::DocumentSnapshot& d, const platform::docdb::Status&) {
+      read.set_value(d.exists());
+    });
+    ASSERT_TRUE(read.get_future().get());
+    backend->setOffline(true);
+    db->document(path).mergeIfUnchanged(
+        frenchKey("Mien", db->account(), false),
+        {{platform::docdb::FieldPath(std::vector<std::string>{"translations", "fr|~|one", "phrase"}), platform::docdb::Value("Avant")}});
+    db->close();
+  }
+  backend->setOffline(false);
+  colleague->document(path).setData(frenchKey("Nouveau", "grace"), true, nullptr);
+  waitForPendingWrites(*colleague);
+
+  // Started again: the sign-in is restored and the change goes out.
+  QMainWindow host;
+  host.resize(800, 600);
+  host.show();
+  auto db = Database::open({dir / "cache", backend});
+  auto auth = platform::identity::Auth::make(std::make_shared<platform::identity::EmbeddedIdentityService>(options), keychain);
+  followSignIns(auth, db);
+  auto told = [] {
+    QWidget* card = platform::ui::BannerPresenter::current();
+    auto* body = card ? card->findChild<QLabel*>(QStringLiteral("bannerBody")) : nullptr;
+    return body ? body->text().toStdString() : std::string();
+  };
+  EXPECT_TRUE(test::waitUntil([&] {
+    return told() == "1 change you made here before meets a newer one and waits for your answer.";
+  })) << told();
+  EXPECT_EQ(db->heldWriteConflicts().size(), 1u);
+  test::saveScreenshot(host, "restart-change-waits-for-an-answer.png");
+
+  auth->signOut();
+  auth->waitUntilIdle();
+  EXPECT_TRUE(test::waitUntil([&] { return keptForOtherAccounts(*db).asked == 1; }));
+  EXPECT_EQ(keptForOthersText(keptForOtherAccounts(*db)),
+            "1 change made on this computer meets a newer one and waits for an answer: sign in with the account that "
+            "made it to answer.");
+  for (auto* w : QApplication::topLevelWidgets())
+    if (qobject_cast<HeldChangesWindow*>(w)) w->close();
 }
 
 }  // namespace

@@ -126,6 +126,7 @@ bool Database::resolveHeldWriteConflict(int64_t id, const HeldWriteAnswer& answe
 }
 std::optional<HeldWriteConflict> Database::refreshHeldWriteConflict(int64_t id) { return client_->refreshHeldConflict(id); }
 std::vector<HeldWriteConflict> Database::heldWriteConflicts() const { return client_->heldConflicts(); }
+std::vector<HeldWriteConflict> Database::heldWriteConflictsOfOthers() const { return client_->heldConflictsOfOthers(); }
 
 void Database::close() { client_->close(); }
 

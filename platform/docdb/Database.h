@@ -140,6 +140,8 @@ class Database {
   std::optional<HeldWriteConflict> refreshHeldWriteConflict(int64_t id);
   // The conflicts of the account set, not resolved yet, oldest first.
   std::vector<HeldWriteConflict> heldWriteConflicts() const;
+  // Those of accounts other than the one set, kept until each signs in again.
+  std::vector<HeldWriteConflict> heldWriteConflictsOfOthers() const;
   // Stops the client; later calls fail with Cancelled, and so do the server
   // reads still out (none is waited for to its deadline). The destructor
   // closes too.

@@ -1060,6 +1060,14 @@ std::vector<HeldWriteConflict> Client::heldConflicts() {
   return out;
 }
 
+std::vector<HeldWriteConflict> Client::heldConflictsOfOthers() {
+  MutexLock lock(mu_);
+  std::vector<HeldWriteConflict> out;
+  for (const auto& [id, c] : conflicts_)
+    if (!ownedBySignedIn(c.clientId)) out.push_back(c.asked);
+  return out;
+}
+
 void Client::keepConflict(int64_t id, const std::string& clientId, HeldWriteConflict conflict,
                           std::vector<Write> rebased, leveldb::WriteBatch& store, Outbox& out) {
   conflict.id = id;

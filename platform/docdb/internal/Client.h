@@ -161,6 +161,7 @@ class Client : public std::enable_shared_from_this<Client> {
   bool resolveHeldConflict(int64_t id, const HeldWriteAnswer& answer, Completion done = nullptr, Executor executor = {});
   std::optional<HeldWriteConflict> refreshHeldConflict(int64_t id);
   std::vector<HeldWriteConflict> heldConflicts();
+  std::vector<HeldWriteConflict> heldConflictsOfOthers();
   // A batch that met a newer value, until its account answers (kept in the
   // cache under conflictKey).
   struct HeldConflict {

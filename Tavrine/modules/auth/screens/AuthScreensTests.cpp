@@ -108,10 +108,15 @@ TEST_F(AuthScreens, WelcomeOffersEveryWayInAndReportsEachWish) {
     auto screen = std::make_shared<WelcomeViewController>(
         nullptr, flags, row.version, onboarding,
         std::make_shared<WelcomeAdapter>(nullptr, nullptr, nullptr, nullptr, nullptr, flags), row.config);
+    // Changes kept here for an account not signed in are said (the first row's), or nothing.
+    const std::string kept = row.picture && !row.badgeShown ? "200 changes made on this computer meet newer ones." : "";
+    if (!kept.empty()) screen->keptChangesText = [kept] { return kept; };
     std::vector<std::string> wishes;
     auto sub = onboarding->eventStream.asObservable().subscribe(
         [&](const OnboardingEvent& e) { wishes.push_back(e.rawValue()); });
     QWidget& view = shown(*screen);
+    ASSERT_TRUE(waitUntil([&] { return screen->keptChangesLabel->isVisible() == !kept.empty(); }));
+    EXPECT_EQ(screen->keptChangesLabel->text().toStdString(), kept);
     // The "?" beside the guest's way in says what it tells about.
     EXPECT_EQ(QAccessible::queryAccessibleInterface(screen->signInAnonymouslyInfo)->text(QAccessible::Name).toStdString(),
               "More information about " + platform::strings::localized("title_sign_in_anonymously"));

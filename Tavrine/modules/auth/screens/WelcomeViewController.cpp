@@ -135,6 +135,12 @@ void WelcomeViewController::loadView() {
   errorLabel->setWordWrap(true);
   err->addWidget(errorLabel);
   column->addWidget(errorLabelContainer);
+  keptChangesLabel = new QLabel(root);
+  keptChangesLabel->setObjectName(QStringLiteral("keptChangesLabel"));
+  keptChangesLabel->setWordWrap(true);
+  keptChangesLabel->setAlignment(Qt::AlignCenter);
+  keptChangesLabel->hide();
+  column->addWidget(keptChangesLabel);
   column->addStretch(2);
   installedVersionLabel = new QLabel(root);
   installedVersionLabel->setObjectName(QStringLiteral("installedVersionLabel"));
@@ -180,6 +186,7 @@ void WelcomeViewController::setupViews() {
   wish(signInWithGithub, OnboardingEvent::userWantsToSignIn(SignUpMethod::github));
   wish(signInWithMicrosoft, OnboardingEvent::userWantsToSignIn(SignUpMethod::microsoft));
   QObject::connect(signInAnonymouslyInfo, &QPushButton::clicked, view(), [this] { showAnonymousSignInInfo(); });
+  showKeptChanges();
 }
 
 void WelcomeViewController::showAnonymousSignInInfo() {
@@ -217,6 +224,13 @@ void WelcomeViewController::viewWillAppear(bool animated) {
     nav->setToolbarHidden(true, false);
   }
   if (auto* toolbar = sceneToolbarController()) toolbar->removeAllItems();
+  showKeptChanges();
+}
+
+void WelcomeViewController::showKeptChanges() {
+  const std::string kept = keptChangesText ? keptChangesText() : std::string();
+  keptChangesLabel->setText(QString::fromStdString(kept));
+  keptChangesLabel->setVisible(!kept.empty());
 }
 
 }  // namespace tavrine

@@ -5,6 +5,7 @@
 // that offers guest sign-in. GUI thread only.
 
 #include <QPointer>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,6 +44,11 @@ class WelcomeViewController : public BaseViewController {
   QPointer<QLabel> debugLabel, welcomeToTavrineLabel, installedVersionLabel;
   QPointer<QWidget> signInAnonymousContainer, signInAnonymousSeparator, errorLabelContainer;
   QPointer<QLabel> errorLabel;
+  // What waits on this computer for an account that is not signed in: its
+  // changes that met newer ones, or were not sent. Hidden when none.
+  QPointer<QLabel> keptChangesLabel;
+  // Its text ("" for none), read each time the screen is shown; unset: none.
+  std::function<std::string()> keptChangesText;
 
   // The badge text of a configuration; none for the production release builds.
   static std::optional<QString> badgeText(BuildConfig config);
@@ -54,6 +60,9 @@ class WelcomeViewController : public BaseViewController {
   void setupViews() override;
   void configureBindings() override;
   void viewWillAppear(bool animated) override;
+
+ private:
+  void showKeptChanges();
 };
 
 }  // namespace tavrine
