@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QTableWidget>
+#include <filesystem>
 #include <future>
 
 #include "Tavrine/modules/heldchanges/screens/HeldChangesWindow.h"
@@ -110,19 +111,33 @@ platform::identity::AuthResult waitForSignIn(const std::function<void(platform::
   return done.get_future().get();
 }
 
+// One program's store and sign-in over `backend`, in `dir`: the store follows the sign-ins.
+struct Program {
+  std::shared_ptr<Database> db;
+  std::shared_ptr<platform::identity::Auth> auth;
+};
+Program openProgram(const std::filesystem::path& dir, const std::shared_ptr<platform::docdb::EmbeddedBackend>& backend,
+                    std::shared_ptr<platform::prefs::InMemoryKeychain> keychain =
+                        std::make_shared<platform::prefs::InMemoryKeychain>()) {
+  platform::identity::EmbeddedIdentityOptions options;
+  options.folder = dir / "identity";
+  options.hashCost = platform::identity::PasswordHashCost::minimum();
+  Program program{Database::open({dir / "cache", backend}),
+                  platform::identity::Auth::make(std::make_shared<platform::identity::EmbeddedIdentityService>(options),
+                                                 std::move(keychain))};
+  followSignIns(program.auth, program.db);
+  program.auth->waitUntilIdle();
+  return program;
+}
+
 // Two accounts take turns on one data folder in the embedded default: the
 // one signed in sends as itself, and what the other left unsent waits for it.
 TEST(AccountWrites, TheAccountSignedInSendsAsItselfAndAnothersUnsentWritesWait) {
   const auto dir = test::makeTempDir("turns");
   auto backend = platform::docdb::EmbeddedBackend::open(dir / "backend");
-  auto db = Database::open({dir / "cache", backend});
-  platform::identity::EmbeddedIdentityOptions options;
-  options.folder = dir / "identity";
-  options.hashCost = platform::identity::PasswordHashCost::minimum();
-  auto auth = platform::identity::Auth::make(std::make_shared<platform::identity::EmbeddedIdentityService>(options),
-                                             std::make_shared<platform::prefs::InMemoryKeychain>());
-  followSignIns(auth, db);
-  auth->waitUntilIdle();
+  auto program = openProgram(dir, backend);
+  auto& db = program.db;
+  auto& auth = program.auth;
   auto other = Database::open({dir / "colleague", backend});
 
   const auto alice = waitForSignIn([&](auto done) { auth->createUser("alice@example.com", "secret-1234", done); });
@@ -187,14 +202,9 @@ TEST(AccountWrites, TheWindowOfChangesMeetingNewerOnesIsRightFromItsFirstFrame) 
   installQtMainScheduler();
   const auto dir = test::makeTempDir("first-frame");
   auto backend = platform::docdb::EmbeddedBackend::open(dir / "backend");
-  auto db = Database::open({dir / "cache", backend});
-  platform::identity::EmbeddedIdentityOptions options;
-  options.folder = dir / "identity";
-  options.hashCost = platform::identity::PasswordHashCost::minimum();
-  auto auth = platform::identity::Auth::make(std::make_shared<platform::identity::EmbeddedIdentityService>(options),
-                                             std::make_shared<platform::prefs::InMemoryKeychain>());
-  followSignIns(auth, db);
-  auth->waitUntilIdle();
+  auto program = openProgram(dir, backend);
+  auto& db = program.db;
+  auto& auth = program.auth;
   auto colleague = Database::open({dir / "colleague", backend});
   waitForSignIn([&](auto done) { auth->createUser("alice@example.com", "secret-1234", done); });
 
@@ -255,18 +265,15 @@ TEST(AccountWrites, AChangeSentOnAfterARestartThatMeetsANewerOneIsSaidToWaitForA
   const auto dir = test::makeTempDir("restart-asked");
   auto backend = platform::docdb::EmbeddedBackend::open(dir / "backend");
   auto keychain = std::make_shared<platform::prefs::InMemoryKeychain>();
-  platform::identity::EmbeddedIdentityOptions options;
-  options.folder = dir / "identity";
-  options.hashCost = platform::identity::PasswordHashCost::minimum();
   auto colleague = Database::open({dir / "colleague", backend});
   const std::string path = "projects/p1/translationKeys/greeting";
   colleague->document("users/grace").setData({{"firstName", "Grace"}, {"lastName", "Hopper"}}, nullptr);
   colleague->document(path).setData(frenchKey("Avant", "grace"), nullptr);
   waitForPendingWrites(*colleague);
   {
-    auto db = Database::open({dir / "cache", backend});
-    auto auth = platform::identity::Auth::make(std::make_shared<platform::identity::EmbeddedIdentityService>(options), keychain);
-    followSignIns(auth, db);
+    auto before = openProgram(dir, backend, keychain);
+    auto& db = before.db;
+    auto& auth = before.auth;
     waitForSignIn([&](auto done) { auth->createUser("alice@example.com", "secret-1234", done); });
     std::promise<bool> read;
     db->document(path).getDocument(Source::Server, [&](const platform::docdb::DocumentSnapshot& d, const platform::docdb::Status&) {
@@ -287,9 +294,9 @@ TEST(AccountWrites, AChangeSentOnAfterARestartThatMeetsANewerOneIsSaidToWaitForA
   QMainWindow host;
   host.resize(800, 600);
   host.show();
-  auto db = Database::open({dir / "cache", backend});
-  auto auth = platform::identity::Auth::make(std::make_shared<platform::identity::EmbeddedIdentityService>(options), keychain);
-  followSignIns(auth, db);
+  auto program = openProgram(dir, backend, keychain);
+  auto& db = program.db;
+  auto& auth = program.auth;
   auto told = [] {
     QWidget* card = platform::ui::BannerPresenter::current();
     auto* body = card ? card->findChild<QLabel*>(QStringLiteral("bannerBody")) : nullptr;
