@@ -1209,7 +1209,11 @@ struct TlsFront::Impl::Arrival {
 };
 
 void TlsFront::Impl::accept() {
-  acceptor->async_accept(asio::make_strand(io), [self = this](error_code ec, tcp::socket socket) {
+  // The new socket is the accept thread's until its first message is whole,
+  // as are its timers and `peeked`: one thread waits for, reads, drops or
+  // hands on each arrival. Another's thread cancelling or closing a socket
+  // that one is waiting on corrupts the reactor's state.
+  acceptor->async_accept(acceptIo, [self = this](error_code ec, tcp::socket socket) {
     if (ec == asio::error::operation_aborted) return;
     if (ec) {
       // Out of file descriptors, say: a connection not signed in makes room,
