@@ -283,6 +283,8 @@ inline bool downUntil(platform::ui::CollectionView* list, const std::function<bo
     const auto now = currentRow(list);
     if (now && now != from)
       if (QWidget* cell = list->cellForItem(*now)) {
+        // A row laid out by the move is told once its layout has run, which a busy machine may delay.
+        eventually([&] { return log.lastFocusSpoken() == toldAs(cell); }, 10);
         EXPECT_EQ(log.lastFocusSpoken(), toldAs(cell)) << "the focus event of the row framed in " << list->accessibleName().toStdString();
         // As a screen reader that keeps the names it read says it: a reused row told its new name.
         EXPECT_EQ(log.lastFocusHeard(), toldAs(cell)) << "the row framed in " << list->accessibleName().toStdString() << " as heard";
