@@ -583,7 +583,8 @@ MainWindow::MainWindow(const VondrelashirePluginApi* plugin) : plugin_(plugin) {
   (void)following;
   sceneDelegate_ = std::make_shared<MainSceneDelegate>(this);
   delegate = sceneDelegate_;
-  setMinimumSize(int(macIdiomScale(1024)), int(macIdiomScale(786)));
+  // Low enough for 800 x 600 and for 1280 x 720 at scale 1.5; taller screens scroll.
+  setMinimumSize(int(macIdiomScale(1024)), int(macIdiomScale(560)));
   toolbarController_.flavor = ToolbarFlavor::sceneDelegate;
 
   toolbar_ = new QToolBar(QStringLiteral("Toolbar"), this);

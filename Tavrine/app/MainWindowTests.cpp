@@ -47,7 +47,7 @@ TEST(MainWindowScene, ShowsToolbarPanelsAndThePluginSearchField) {
   MainWindow window(plugin.api());
   window.makeKeyAndVisible();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  EXPECT_EQ(window.minimumSize(), QSize(788, 605));
+  EXPECT_EQ(window.minimumSize(), QSize(788, 431));
   EXPECT_EQ(window.mainToolbar()->objectName(), "tavrine-main");
   EXPECT_EQ(window.windowTitle(), "Tavrine");
 

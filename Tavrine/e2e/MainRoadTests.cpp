@@ -1586,6 +1586,78 @@ TEST_F(MainRoad, TheToolbarSearchFieldSearchesEachProjectList) {
   window = nullptr;
 }
 
+// The window fits a small screen: 800 x 600 at scale 1, 1280 x 720 device pixels at 1.5
+// (run with QT_SCALE_FACTOR=1.5). On such a screen the welcome screen's foot and the import
+// screen's buttons are shown whole, or once scrolled to, never cut off at the window's edge.
+TEST_F(MainRoad, TheWindowFitsASmallScreenAndItsScreensShowTheirButtonsWhole) {
+  const qreal scale = window->devicePixelRatio();
+  const QSize screen = scale > 1.25 ? QSize(1280, 720) : QSize(800, 600);
+  const QSize room(int(screen.width() / scale), int(screen.height() / scale));
+  const auto fitsAndResize = [&](const std::string& where) {
+    const QSize least = window->minimumSizeHint().expandedTo(window->minimumSize());
+    EXPECT_LE(least.width(), room.width()) << where;
+    EXPECT_LE(least.height(), room.height()) << where;
+    window->resize(room);
+    QTest::qWait(300);  // past the layout's settling
+    EXPECT_EQ(window->size(), room) << where;
+  };
+  // Scrolled to as Tab would, `w` lies whole inside every widget around it up to the window.
+  const auto shownWhole = [&](QWidget* w) -> bool {
+    for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+      if (auto* area = qobject_cast<QScrollArea*>(p)) {
+        area->ensureWidgetVisible(w, 0, 0);
+        break;
+      }
+    QCoreApplication::processEvents();
+    if (!w->isVisible()) return false;
+    for (QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
+      const QRect inside(w->mapTo(p, QPoint(0, 0)), w->size());
+      if (!p->rect().contains(inside)) return false;
+      if (p == window) break;
+    }
+    return true;
+  };
+  const auto everyButtonShownWhole = [&](QWidget* screenView, const std::string& where) {
+    int buttons = 0;
+    for (auto* b : visibleWidgets<QPushButton>(screenView)) {
+      ++buttons;
+      EXPECT_TRUE(shownWhole(b)) << where << ": \"" << b->text().toStdString() << "\" is cut off";
+    }
+    EXPECT_GT(buttons, 0) << where;
+  };
+
+  auto* welcome = centerIs<WelcomeViewController>();
+  ROAD_STEP(welcome);
+  fitsAndResize("welcome");
+  everyButtonShownWhole(welcome->view(), "welcome");
+  EXPECT_TRUE(shownWhole(welcome->installedVersionLabel)) << "the welcome screen's foot is cut off";
+  shot("small-screen-welcome-foot");
+  // At the window's least size the welcome screen scrolls to its foot.
+  window->resize(window->minimumSize());
+  QTest::qWait(300);
+  everyButtonShownWhole(welcome->view(), "welcome at the least size");
+  EXPECT_TRUE(shownWhole(welcome->installedVersionLabel)) << "the welcome screen's foot is cut off at the least size";
+  shot("least-size-welcome-foot");
+
+  window->resize(1280, 800);
+  HomeViewController* home = nullptr;
+  ASSERT_NO_FATAL_FAILURE(signUpWithAnOrganization(home));
+  ASSERT_NO_FATAL_FAILURE(createProject(home, "Mark I", "small-screen-project"));
+  home = nullptr;
+  ROAD_STEP(eventually([&] { return (home = dynamic_cast<HomeViewController*>(center())) != nullptr; }, 2) ||
+            toolbarBackUntil([&] { return (home = dynamic_cast<HomeViewController*>(center())) != nullptr; }));
+  ASSERT_NO_FATAL_FAILURE(openProject(home, "Mark I"));
+  click(buttonOrLabel("Manage imports"));
+  auto* import = centerIs<ImportViewController>();
+  ROAD_STEP(import);
+  ROAD_STEP(eventually([&] { return import->dropCell && import->dropCell->isVisible(); }));
+  fitsAndResize("import");
+  everyButtonShownWhole(import->view(), "import");
+  ROAD_STEP(import->macStyleBottomBar->primaryButton);
+  EXPECT_TRUE(shownWhole(import->macStyleBottomBar->primaryButton)) << "Import is cut off";
+  shot("small-screen-import");
+}
+
 // The project's actions after Home and back, at the window's first size, at its smallest and at
 // 1024 x 605: each group's cards fill their rows in reading order, no empty cell before the next
 // group; every card the keys move to (Home, Down to the end, End, Up to the start) is framed and

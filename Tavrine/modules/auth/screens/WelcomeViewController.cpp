@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -147,7 +148,13 @@ void WelcomeViewController::loadView() {
   installedVersionLabel->setAlignment(Qt::AlignCenter);
   installedVersionLabel->setForegroundRole(QPalette::PlaceholderText);
   column->addWidget(installedVersionLabel);
-  setView(root);
+  // A short window scrolls to the foot rather than clipping it.
+  auto* scroll = new QScrollArea;
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setWidget(root);
+  setView(scroll);
 }
 
 void WelcomeViewController::setupViews() {
