@@ -298,8 +298,9 @@ std::string membershipWrite(const Who& who, const std::optional<Map>& before, co
   // The invitee answers: the status and the answer date, nothing else; an
   // invitation by address is linked to the invitee's user record on the way.
   if (before && after) {
-    bool invitee = who.isUser(text(*before, "userId")) ||
-                   (who.invited(field(*before, "invitation")) && who.isUser(text(*after, "userId")));
+    // The answer stays the answerer's: an accepted place is never handed to another account.
+    bool invitee = (who.isUser(text(*before, "userId")) || who.invited(field(*before, "invitation"))) &&
+                   who.isUser(text(*after, "userId"));
     int64_t status = integer(*after, "invitationStatus");
     if (invitee && (status == kAccepted || status == kDeclined) &&
         differOnlyIn(*before, *after, {"invitationStatus", "invitationAnswerDate", "modifiedDate", "modifiedBy", "userId"}))

@@ -147,6 +147,8 @@ TEST_F(AccessRulesTest, RefusedWritesComeBackAsPermissionDeniedAndAreRolledBack)
       {"an invitation answered by someone else", "outsider", "membership/m-invitee", {{"invitationStatus", 76}}, true},
       {"an invitee changing the role while answering", "invitee", "membership/m-invitee",
        Map{{"invitationStatus", 76}, {"role", kOwner}}, true},
+      {"an invitee handing the invitation to another account", "invitee", "membership/m-invitee",
+       Map{{"invitationStatus", 76}, {"userId", "u-outsider"}}, true},
       {"an API key made by a client", "owner", "apiKeys/key3", {{"orgId", "o1"}, {"isRevoked", false}}, false},
       {"a revoked API key revived", "owner", "apiKeys/key2", {{"isRevoked", false}}, true},
       {"an API key moved to another organisation", "owner", "apiKeys/key1", {{"orgId", "o2"}}, true},
