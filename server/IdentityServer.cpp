@@ -6,6 +6,7 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -343,6 +344,15 @@ static std::string callerAddressOf(const std::string& peer) {
   return address;
 }
 
+// The calls whose first argument is an ID token.
+static bool presentsIdToken(const std::string& op) {
+  static const std::set<std::string> ops = {"verifyIdToken",     "lookup",         "reauthenticate",
+                                            "linkCredential",    "unlinkProvider", "updateDisplayName",
+                                            "updatePassword",    "sendEmailVerification",
+                                            "sendVerifyBeforeUpdateEmail", "deleteAccount"};
+  return ops.count(op) > 0;
+}
+
 grpc::ServerUnaryReactor* IdentityGrpcService::Call(grpc::CallbackServerContext* ctx, const rwire::IdentityRequest* req,
                                                     rwire::IdentityResponse* resp) {
   // Under way from its arrival (a sign-in waiting for its turn counts) to
@@ -411,6 +421,19 @@ grpc::Status IdentityGrpcService::call(const grpc::ServerContextBase* ctx, const
       if (ctx && hooks_.signedIn && !g.account.uid.empty()) hooks_.signedIn(ctx->peer(), g.account.uid, g.account.isAnonymous);
     };
     auto account = [&](const AccountInfo& a) { toWire(a, resp->mutable_account()); };
+    // A call presenting an ID token holds its connection's place as the
+    // token's account's, as a call signed in with one does: whoever holds a
+    // valid token is that account's. Told only once the token is checked,
+    // so a bad or ended one claims nothing.
+    std::optional<AccountInfo> presented;
+    if (presentsIdToken(op)) {
+      try {
+        presented = s.lookup(arg(0));
+      } catch (const IdentityError&) {
+        // The call itself answers why.
+      }
+      if (presented && ctx && hooks_.signedIn) hooks_.signedIn(ctx->peer(), presented->uid, presented->isAnonymous);
+    }
     auto signedIn = [&](const TokenGrant& g) {
       grant(g);
       logSignIn("signed in", g.account.uid);
@@ -430,7 +453,7 @@ grpc::Status IdentityGrpcService::call(const grpc::ServerContextBase* ctx, const
     else if (op == "refresh") grant(s.refresh(arg(0)));
     else if (op == "revokeRefreshToken") s.revokeRefreshToken(arg(0));
     else if (op == "verifyIdToken") toWire(s.verifyIdToken(arg(0)), resp->mutable_claims());
-    else if (op == "lookup") account(s.lookup(arg(0)));
+    else if (op == "lookup") account(presented ? *presented : s.lookup(arg(0)));
     else if (op == "reauthenticate") signedIn(s.reauthenticate(arg(0), credential));
     else if (op == "linkCredential") grant(s.linkCredential(arg(0), credential));
     else if (op == "unlinkProvider") account(s.unlinkProvider(arg(0), arg(1)));

@@ -32,6 +32,7 @@
 #include "platform/identity/MessageOutbox.h"
 #include "platform/identity/RemoteIdentityService.h"
 #include "platform/remote/ServerSettings.h"
+#include "remote.pb.h"
 #include "server/DocumentStorage.h"
 #include "server/IdentityServer.h"
 #include "server/Log.h"
@@ -384,6 +385,61 @@ TEST_F(AccountLimitsTest, AWatchOnlyConnectionIsCountedForItsAccountAndOutlivesT
   EXPECT_NE(refused.error_message().find("\"maxConnectionsPerAccount\""), std::string::npos) << refused.error_message();
   grpc::Status ended;
   EXPECT_FALSE(watch->ended(std::chrono::milliseconds(2'500), &ended)) << ended.error_message();
+}
+
+// An identity call presenting a valid ID token as its argument counts its
+// connection for the token's account, as a signed-in call does: against
+// maxConnectionsPerAccount, and past the sign-in deadline. A bad token or
+// one whose sign-ins ended claims nothing: its connection is a stranger's.
+TEST_F(AccountLimitsTest, AnIdentityCallPresentingAValidTokenCountsItsConnectionForTheTokensAccount) {
+  config.signInGraceMs = 100;
+  config.signInDeadlineMs = 1'000;
+  config.maxConnectionsPerAccount = 1;
+  TeamServer server(config);
+  auto& ids = *server.identity();
+  const auto eve = ids.createAccount("eve@example.org", "correct horse 5");
+  ids.updatePassword(eve.idToken, "correct horse 6");  // her sessions ended
+  struct Case {
+    std::string op, token;
+    std::vector<std::string> more;
+    bool valid;
+  };
+  const std::vector<Case> cases = {
+      {"lookup", ids.createAccount("ann@example.org", "correct horse 1").idToken, {}, true},
+      {"verifyIdToken", ids.createAccount("bob@example.org", "correct horse 2").idToken, {}, true},
+      {"updateDisplayName", ids.createAccount("cat@example.org", "correct horse 3").idToken, {"Cat"}, true},
+      {"sendEmailVerification", ids.signInAnonymously().idToken, {}, true},  // refused: no address to verify
+      {"lookup", eve.idToken, {}, false},
+      {"lookup", "not.a.token", {}, false},
+  };
+  std::vector<std::unique_ptr<RawHttp2>> connections;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    platform::remote::wire::IdentityRequest request;
+    request.set_operation(cases[i].op);
+    request.add_args(cases[i].token);
+    for (const auto& arg : cases[i].more) request.add_args(arg);
+    connections.push_back(std::make_unique<RawHttp2>(server.port(), "127.0.0." + std::to_string(10 + i)));
+    const auto streams =
+        connections.back()->call(1, "/platform.remote.wire.IdentityService/Call", request.SerializeAsString());
+    ASSERT_EQ(streams.size(), 1u);
+    for (int t = 0; t < 50 && !connections.back()->streamEnded(streams[0]); ++t) connections.back()->read(100);
+    ASSERT_TRUE(connections.back()->streamEnded(streams[0])) << cases[i].op;
+  }
+  for (size_t i = 0; i < cases.size(); ++i) {
+    if (!cases[i].valid) continue;
+    RawDocuments another(connectionOf(server.port(), int(i) + 1), cases[i].token);
+    const grpc::Status refused = another.get("notes/n1");
+    EXPECT_EQ(refused.error_code(), grpc::StatusCode::UNAVAILABLE) << cases[i].op << ": " << refused.error_message();
+    EXPECT_NE(refused.error_message().find("\"maxConnectionsPerAccount\""), std::string::npos) << cases[i].op;
+  }
+  for (size_t i = 0; i < cases.size(); ++i)
+    if (!cases[i].valid) {
+      EXPECT_TRUE(connections[i]->ended(10'000)) << "a stranger's, closed at its deadline: " << i;
+    }
+  for (size_t i = 0; i < cases.size(); ++i)
+    if (cases[i].valid) {
+      EXPECT_FALSE(connections[i]->ended(0)) << cases[i].op << " outlives the deadline";
+    }
 }
 
 // A plain TCP connect from `source` and its close: a new connection spent.
