@@ -158,9 +158,21 @@ std::shared_ptr<TypedFileDialog> typeIntoNextFileDialog(const QString& path, int
   return seen;
 }
 
+namespace {
+QRect inDevicePixels(const QImage& image, const QRect& logical) {
+  const qreal scale = image.devicePixelRatio();
+  return QRectF(QPointF(logical.topLeft()) * scale, QSizeF(logical.size()) * scale).toAlignedRect();
+}
+}  // namespace
+
+QColor pixelAt(const QImage& image, const QPoint& at) {
+  const QRect device = inDevicePixels(image, QRect(at, QSize(1, 1)));
+  return image.pixelColor(device.topLeft());
+}
+
 int pixelsStandingOut(const QImage& image, const QRect& area, const QColor& background, double ratio) {
   int count = 0;
-  const QRect inside = area.intersected(image.rect());
+  const QRect inside = inDevicePixels(image, area).intersected(image.rect());
   for (int y = inside.top(); y <= inside.bottom(); ++y)
     for (int x = inside.left(); x <= inside.right(); ++x)
       if (luminanceContrast(image.pixelColor(x, y), background) >= ratio) ++count;

@@ -74,7 +74,11 @@ class ApplicationPalette {
 double luminanceContrast(const QColor& a, const QColor& b);
 
 // How many pixels of `image` in `area` stand out from `background` by `ratio` at least.
+// `area` is in the grabbed widget's own (logical) pixels, as mapTo gives them; a grab at a
+// scale factor holds that many device pixels per logical one.
 int pixelsStandingOut(const QImage& image, const QRect& area, const QColor& background, double ratio);
+// The colour of the grabbed `image` at the logical point `at`.
+QColor pixelAt(const QImage& image, const QPoint& at);
 
 // The shown widgets under `root` that draw a frame around nothing (an empty progress bar, a
 // framed label without text or picture, a frame with nothing shown in it), each as its

@@ -534,7 +534,7 @@ struct SignInUnderAPalette : AccountScreens, ::testing::WithParamInterface<bool>
 int textPixelsStandingOut(QWidget* text, QPoint behind, double ratio) {
   QWidget* top = text->window();
   const QImage image = top->grab().toImage();
-  return test::pixelsStandingOut(image, QRect(text->mapTo(top, QPoint()), text->size()), image.pixelColor(behind), ratio);
+  return test::pixelsStandingOut(image, QRect(text->mapTo(top, QPoint()), text->size()), test::pixelAt(image, behind), ratio);
 }
 
 TEST_P(SignInUnderAPalette, TheNoticesTakeThePalettesColoursAndStayReadable) {
@@ -552,7 +552,7 @@ TEST_P(SignInUnderAPalette, TheNoticesTakeThePalettesColoursAndStayReadable) {
   QWidget* box = screen->errorLabelContainer;
   const QPoint insideTheBox = box->mapTo(shown.widget, QPoint(3, 3));
   EXPECT_GT(textPixelsStandingOut(screen->errorLabelContainer->label(), insideTheBox, 4.5), 20);
-  const QColor boxColor = shown.widget->grab().toImage().pixelColor(insideTheBox);
+  const QColor boxColor = test::pixelAt(shown.widget->grab().toImage(), insideTheBox);
   EXPECT_EQ(boxColor.lightnessF() < 0.5, dark) << boxColor.name().toStdString();
 
   // The notice that the desktop's keyring keeps no sign-in: a card in the palette's colours.
@@ -566,7 +566,7 @@ TEST_P(SignInUnderAPalette, TheNoticesTakeThePalettesColoursAndStayReadable) {
   auto* body = notice->findChild<QLabel*>("bannerBody");
   ASSERT_TRUE(body);
   const QPoint insideTheCard = notice->mapTo(shown.widget, QPoint(notice->width() / 2, 4));
-  const QColor cardColor = shown.widget->grab().toImage().pixelColor(insideTheCard);
+  const QColor cardColor = test::pixelAt(shown.widget->grab().toImage(), insideTheCard);
   EXPECT_EQ(cardColor.name(), QApplication::palette().color(QPalette::Base).name());
   EXPECT_GT(textPixelsStandingOut(body, insideTheCard, 4.5), 20);
   test::saveScreenshot(*shown.widget, dark ? "sign-in-notices-dark.png" : "sign-in-notices-light.png");

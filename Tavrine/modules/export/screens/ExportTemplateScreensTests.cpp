@@ -238,7 +238,7 @@ TEST_F(TemplateScreens, UnderADarkPaletteTheTemplateCardsStayReadable) {
   const QImage image = window->grab().toImage();
   for (auto* card : {list->cards[0].data(), list->cards[1].data()}) {
     const QString name = card->templateNameLabel->text();
-    const QColor behind = image.pixelColor(card->cardBackground->mapTo(window.get(), QPoint(6, 6)));
+    const QColor behind = test::pixelAt(image, card->cardBackground->mapTo(window.get(), QPoint(6, 6)));
     EXPECT_LT(behind.lightnessF(), 0.5) << name.toStdString() << "'s card is " << behind.name().toStdString();
     for (QWidget* text : std::initializer_list<QWidget*>{card->templateNameLabel, card->primarySectionLabel}) {
       const QRect area(text->mapTo(window.get(), QPoint()), text->size());

@@ -1136,7 +1136,7 @@ TEST_F(ImportScreens, UnderADarkPaletteTheFileRowsStayReadable) {
   QWidget* top = screen->view()->window();
   const QImage image = top->grab().toImage();
   for (auto* row : fileRows(*screen)) {
-    const QColor behind = image.pixelColor(row->mapTo(top, QPoint(2, 2)));
+    const QColor behind = test::pixelAt(image, row->mapTo(top, QPoint(2, 2)));
     EXPECT_LT(behind.lightnessF(), 0.5) << row->fileName->text().toStdString() << "'s row is " << behind.name().toStdString();
     const QRect name(row->fileName->mapTo(top, QPoint()), row->fileName->size());
     EXPECT_GT(test::pixelsStandingOut(image, name, behind, 4.5), 10) << row->fileName->text().toStdString();

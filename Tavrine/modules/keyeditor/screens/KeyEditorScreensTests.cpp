@@ -128,6 +128,23 @@ struct EditorFromListTest : ::testing::Test {
     }));
   }
 
+  // The editor's window is at most the screen's height (some 480 points at scale 1.5), and
+  // its list lays out only the rows it shows: a row further down is reached as a user
+  // reaches it, by scrolling the list on, half a page at each look, until `found` holds.
+  bool scrollUntil(const std::function<bool()>& found) {
+    return test::waitUntil([&] {
+      if (found()) return true;
+      QWidget* window = presenter->window();
+      if (!window) return false;
+      for (auto* rows : window->findChildren<ui::CollectionView*>()) {
+        if (!rows->isVisible()) continue;
+        QScrollBar* bar = rows->verticalScrollBar();
+        bar->setValue(bar->value() >= bar->maximum() ? 0 : bar->value() + bar->pageStep() / 2);
+      }
+      return found();
+    });
+  }
+
   // Clicks the list's first row and waits for the editor to show `valueId`.
   QTextEdit* openFirstKey(const std::string& valueId) {
     auto* row = list->mainView->cellForItem({0, 0});
@@ -135,7 +152,7 @@ struct EditorFromListTest : ::testing::Test {
     QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
     QTextEdit* field = nullptr;
     const QString name = QString::fromStdString("translationText:" + valueId);
-    test::waitUntil([&] {
+    scrollUntil([&] {
       if (!presenter->window()) return false;
       field = presenter->window()->findChild<QTextEdit*>(name);
       // The rows come before the key's values: typing waits for the stored text.
@@ -217,7 +234,7 @@ TEST_F(EditorFromListTest, VariantRowsAreCaptionedAndTypedIn) {
   EXPECT_EQ(macCell->translationLabel->text(), "Device: mac");
   QTextEdit* many = nullptr;
   // The rows are laid out in turn: the substitution's may come after the device's.
-  ASSERT_TRUE(test::waitUntil([&] {
+  ASSERT_TRUE(scrollUntil([&] {
     many = presenter->window()->findChild<QTextEdit*>("translationText:fr|~|other|~|substitution:count");
     return many && many->isVisible() && !many->toPlainText().isEmpty();
   }));
@@ -295,8 +312,11 @@ TEST_F(EditorFromListTest, AColleaguesChangeShowsAtOnceAndBesideTheValueBeingTyp
   showKeys({pluralKey()});
   QTextEdit* one = openFirstKey("de|~|one");
   ASSERT_TRUE(one);
-  QTextEdit* other = presenter->window()->findChild<QTextEdit*>("translationText:de|~|other");
-  ASSERT_TRUE(other);
+  QTextEdit* other = nullptr;
+  ASSERT_TRUE(scrollUntil([&] {
+    other = presenter->window()->findChild<QTextEdit*>("translationText:de|~|other");
+    return other && other->isVisible() && one->isVisible();
+  }));
   type(one, "eine");
   const auto formHas = [&](const std::string& id, const std::string& text) {
     for (const auto& v : editorAdapter->formFields().formAddtnlTranslations)
@@ -416,9 +436,11 @@ TEST_F(EditorFromListTest, TheDescriptionAndTheAdvancedSettingsAreStoredWhenTheW
   showKeys({key});
   ASSERT_TRUE(openFirstKey("fr|~|one"));
   auto* window = presenter->window();
-  auto* description = window->findChild<QTextEdit*>("descriptionText");
-  ASSERT_TRUE(description);
-  ASSERT_TRUE(test::waitUntil([&] { return description->isVisible(); }));
+  QTextEdit* description = nullptr;
+  ASSERT_TRUE(scrollUntil([&] {
+    description = window->findChild<QTextEdit*>("descriptionText");
+    return description && description->isVisible();
+  }));
   type(description, "Shown on the start screen");
   test::saveScreenshot(*window, "key-editor-basics.png");
 
@@ -427,18 +449,21 @@ TEST_F(EditorFromListTest, TheDescriptionAndTheAdvancedSettingsAreStoredWhenTheW
   parent->selectPageFromToolbar(static_cast<int>(UpdateKeyPage::advanced));
   QLineEdit* limit = nullptr;
   QCheckBox* plural = nullptr;
-  ASSERT_TRUE(test::waitUntil([&] {
+  ASSERT_TRUE(scrollUntil([&] {
     limit = window->findChild<QLineEdit*>("charLimitText");
     plural = window->findChild<QCheckBox*>("pluralSetting");
     return limit && limit->isVisible() && plural && plural->isVisible();
   })) << "the advanced page shows the character limit and the plural switch";
-  auto* attribute = window->findChild<QLineEdit*>("customAttributeValue");
-  ASSERT_TRUE(attribute);
-  EXPECT_EQ(attribute->text(), "web");
   limit->setFocus();
   QTest::keyClicks(limit, "8x0");
   QTest::keyClick(limit, Qt::Key_Return);
   test::saveScreenshot(*window, "key-editor-advanced.png");
+  QLineEdit* attribute = nullptr;
+  ASSERT_TRUE(scrollUntil([&] {
+    attribute = window->findChild<QLineEdit*>("customAttributeValue");
+    return attribute && attribute->isVisible();
+  }));
+  EXPECT_EQ(attribute->text(), "web");
 
   window->close();
   ASSERT_TRUE(test::waitUntil([&] { return !presenter->window(); }));
@@ -546,7 +571,7 @@ TEST_F(EditorFromListTest, ACustomAttributeAddedByKeyboardTakesTheFocusInItsName
   ASSERT_TRUE(parent);
   parent->selectPageFromToolbar(static_cast<int>(UpdateKeyPage::advanced));
   MiniAddAnotherCell* add = nullptr;
-  ASSERT_TRUE(test::waitUntil([&] {
+  ASSERT_TRUE(scrollUntil([&] {
     for (auto* cell : window->findChildren<MiniAddAnotherCell*>())
       if (cell->isVisible() && cell->entityType == EntityType::customAttribute) add = cell;
     return add != nullptr;
@@ -819,15 +844,15 @@ TEST_F(EditorFromListTest, TheTagsPageShowsTheKeysRecordsAndTheAdvancedPageItsCa
   auto parent = presenter->container();
   ASSERT_TRUE(parent);
   parent->selectPageFromToolbar(static_cast<int>(UpdateKeyPage::tags));
+  // The page shows the key's platform, feature, milestone and tag, each once scrolled to.
+  ASSERT_TRUE(scrollUntil([&] { return cardShowing<PlatformCell>(window, "iOS"); })) << "no platform card";
+  ASSERT_TRUE(scrollUntil([&] { return cardShowing<FeatureCell>(window, "Payments"); })) << "no feature card";
   MilestoneCell* milestoneCard = nullptr;
-  TagCell* tagCard = nullptr;
-  ASSERT_TRUE(test::waitUntil([&] {
-    milestoneCard = cardShowing<MilestoneCell>(window, "Spring release");
-    tagCard = cardShowing<TagCell>(window, "Beta");
-    return cardShowing<PlatformCell>(window, "iOS") && tagCard && cardShowing<FeatureCell>(window, "Payments") &&
-           milestoneCard;
-  })) << "the tags page shows the key's platform, tag, feature and milestone";
+  ASSERT_TRUE(scrollUntil([&] { return (milestoneCard = cardShowing<MilestoneCell>(window, "Spring release")); }))
+      << "no milestone card";
   EXPECT_EQ(milestoneCard->releaseDateLabel->text().toStdString(), localizedUtcString(1773532800, DateTemplate::ddMMMyyyy));
+  TagCell* tagCard = nullptr;
+  ASSERT_TRUE(scrollUntil([&] { return (tagCard = cardShowing<TagCell>(window, "Beta")); })) << "no tag card";
   // In the key editor a card offers removal from the key in its menu only.
   ASSERT_EQ(tagCard->contextMenuCommands().size(), 1u);
   EXPECT_EQ(tagCard->contextMenuCommands()[0].first, "title_remove");
@@ -839,7 +864,7 @@ TEST_F(EditorFromListTest, TheTagsPageShowsTheKeysRecordsAndTheAdvancedPageItsCa
 
   parent->selectPageFromToolbar(static_cast<int>(UpdateKeyPage::advanced));
   std::vector<RadioButtonCCell*> options;
-  ASSERT_TRUE(test::waitUntil([&] {
+  ASSERT_TRUE(scrollUntil([&] {
     options.clear();
     for (auto* row : window->findChildren<RadioButtonCCell*>())
       if (row->isVisible() && row->statefulCapitalizationOption) options.push_back(row);
@@ -938,7 +963,7 @@ struct Drawn {
 Drawn drawnIn(QWidget* widget) {
   QWidget* top = widget->window();
   Drawn d{top->grab().toImage(), QRect(widget->mapTo(top, QPoint()), widget->size()), {}};
-  d.behind = d.image.pixelColor(d.area.topLeft());
+  d.behind = test::pixelAt(d.image, d.area.topLeft());
   return d;
 }
 // A mark stands out from its row when a ring of it at least (some 40 pixels of a 20-pixel dot) reaches 3:1.
@@ -987,7 +1012,7 @@ TEST_P(PaletteEditorTest, EveryStatusDotStandsOutFromItsRowAndTheTextsStayReadab
       EXPECT_GE(standing, 40) << locale << "'s status dot on " << dot.behind.name().toStdString();
     } else if (locale == "fr") {
       // No status: the palette's Mid, as before.
-      EXPECT_EQ(dot.image.pixelColor(dot.area.center()).name().toStdString(),
+      EXPECT_EQ(test::pixelAt(dot.image, dot.area.center()).name().toStdString(),
                 QApplication::palette().color(QPalette::Mid).name().toStdString());
     }
     EXPECT_GT(pixelsOfTheTextStandingOut(cell->translationText->viewport(), dot.behind), 10) << locale << "'s text";

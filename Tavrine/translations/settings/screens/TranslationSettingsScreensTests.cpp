@@ -410,7 +410,7 @@ TEST_F(TranslationSettingsScreens, UnderADarkPaletteADarkStatusOrTagMarkStandsOu
   for (EntityCard* card : std::initializer_list<EntityCard*>{statusCard, tagCard}) {
     const QImage image = strip.grab().toImage();
     const QRect mark(card->cardImage->mapTo(&strip, QPoint()), card->cardImage->size());
-    const QColor behind = image.pixelColor(mark.topLeft());
+    const QColor behind = test::pixelAt(image, mark.topLeft());
     EXPECT_GE(test::pixelsStandingOut(image, mark, behind, 3.0), 30)
         << *card->cardImage->imageName() << " on " << behind.name().toStdString();
     EXPECT_GT(drawnIn(*card->cardImage).ofColour(navy), 0) << "the mark still wears its colour";
