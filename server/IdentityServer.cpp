@@ -127,51 +127,63 @@ int64_t wallClockMs() {
 }  // namespace
 
 // The rows of `keys`, locked until the end of the transaction, handed to `f`
-// as entries to change; written back after.
+// as entries to change; written back after. Two round trips: the rows made
+// where missing and locked, in the order of their names, in the first; the
+// writes in the commit's (a sign-in waits for them, the database may be far).
 template <class Entry, class F>
 static void withEntries(PgPool& pool, const std::vector<std::string>& keys, int64_t nowMs, F f) {
   auto c = pool.acquire();
-  PgTransaction tx(*c);
   std::vector<std::string> sorted = keys;
   std::sort(sorted.begin(), sorted.end());
-  for (const auto& k : sorted)
-    c->exec("INSERT INTO sign_in_limits (key, touched) VALUES ($1, $2) ON CONFLICT (key) DO NOTHING",
-            {PgParam::text(k), PgParam::integer(nowMs)});
-  std::vector<Entry> entries(sorted.size());
-  std::vector<int64_t> touched(sorted.size());
+  sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+  std::string sql = "INSERT INTO sign_in_limits (key, touched) VALUES ";
+  std::vector<PgParam> params;
   for (size_t i = 0; i < sorted.size(); ++i) {
-    PgResult r = c->exec(
-        "SELECT failures::bigint, under_way::bigint, blocked_until, last_failure, touched FROM sign_in_limits "
-        "WHERE key = $1 FOR UPDATE",
-        {PgParam::text(sorted[i])});
-    entries[i].failures = int(r.integer(0, 0));
-    entries[i].underWay = int(r.integer(0, 1));
-    entries[i].blockedUntilMs = r.integer(0, 2);
-    entries[i].lastFailureMs = r.integer(0, 3);
-    touched[i] = r.integer(0, 4);
-    if (nowMs - touched[i] > kStaleAttemptMs) entries[i].underWay = 0;
+    sql += (i ? ", ($" : "($") + std::to_string(2 * i + 1) + ", $" + std::to_string(2 * i + 2) + ")";
+    params.push_back(PgParam::text(sorted[i]));
+    params.push_back(PgParam::integer(nowMs));
+  }
+  // A row there already is locked as it stands (its update a no-op).
+  sql += " ON CONFLICT (key) DO UPDATE SET touched = sign_in_limits.touched RETURNING key, failures::bigint, "
+         "under_way::bigint, blocked_until, last_failure, touched";
+  std::optional<PgResult> r;
+  PgTransaction tx(*c, PgStatement{sql, params}, &r);
+  auto indexOf = [&](const std::string& k) {
+    return size_t(std::lower_bound(sorted.begin(), sorted.end(), k) - sorted.begin());
+  };
+  std::vector<Entry> entries(sorted.size());
+  for (int row = 0; row < r->rows(); ++row) {
+    const size_t i = indexOf(std::string(r->bytes(row, 0)));
+    if (i == sorted.size() || sorted[i] != r->bytes(row, 0)) continue;
+    entries[i].failures = int(r->integer(row, 1));
+    entries[i].underWay = int(r->integer(row, 2));
+    entries[i].blockedUntilMs = r->integer(row, 3);
+    entries[i].lastFailureMs = r->integer(row, 4);
+    if (nowMs - r->integer(row, 5) > kStaleAttemptMs) entries[i].underWay = 0;
   }
   std::vector<Entry*> byKey;
-  for (const auto& k : keys) byKey.push_back(&entries[size_t(std::find(sorted.begin(), sorted.end(), k) - sorted.begin())]);
+  for (const auto& k : keys) byKey.push_back(&entries[indexOf(k)]);
   std::vector<bool> erase(sorted.size(), false);
-  bool keep = f(byKey, [&](size_t i) { erase[size_t(std::find(sorted.begin(), sorted.end(), keys[i]) - sorted.begin())] = true; });
+  bool keep = f(byKey, [&](size_t i) { erase[indexOf(keys[i])] = true; });
   if (!keep) return;  // rolled back
+  std::vector<PgStatement> last;
   for (size_t i = 0; i < sorted.size(); ++i) {
     if (erase[i]) {
-      c->exec("DELETE FROM sign_in_limits WHERE key = $1", {PgParam::text(sorted[i])});
+      last.push_back({"DELETE FROM sign_in_limits WHERE key = $1", {PgParam::text(sorted[i])}});
       continue;
     }
-    c->exec("UPDATE sign_in_limits SET failures = $2, under_way = $3, blocked_until = $4, last_failure = $5, touched = $6 "
-            "WHERE key = $1",
-            {PgParam::text(sorted[i]), PgParam::integer(entries[i].failures), PgParam::integer(entries[i].underWay),
-             PgParam::integer(entries[i].blockedUntilMs), PgParam::integer(entries[i].lastFailureMs),
-             PgParam::integer(nowMs)});
+    last.push_back(
+        {"UPDATE sign_in_limits SET failures = $2, under_way = $3, blocked_until = $4, last_failure = $5, touched = $6 "
+         "WHERE key = $1",
+         {PgParam::text(sorted[i]), PgParam::integer(entries[i].failures), PgParam::integer(entries[i].underWay),
+          PgParam::integer(entries[i].blockedUntilMs), PgParam::integer(entries[i].lastFailureMs),
+          PgParam::integer(nowMs)}});
   }
   // Keys quiet for longer than the longest wait no longer matter.
-  c->exec("DELETE FROM sign_in_limits WHERE under_way = 0 AND blocked_until <= $1 AND last_failure < $1 - $2 "
-          "AND touched < $1 - $2",
-          {PgParam::integer(nowMs), PgParam::integer(60 * 60'000)});
-  tx.commit();
+  last.push_back({"DELETE FROM sign_in_limits WHERE under_way = 0 AND blocked_until <= $1 AND last_failure < $1 - $2 "
+                  "AND touched < $1 - $2",
+                  {PgParam::integer(nowMs), PgParam::integer(60 * 60'000)}});
+  tx.commitAfter(std::move(last));
 }
 
 PgFailureLimiter::Attempt PgFailureLimiter::begin(const std::string& accountKey, const std::string& addressKey,
@@ -193,15 +205,20 @@ PgFailureLimiter::Attempt PgFailureLimiter::begin(const std::string& accountKey,
   return attemptOn(std::move(reserved), addressUntil);
 }
 
-void PgFailureLimiter::release(const Attempt::Key& key, bool failed, bool succeeded, std::int64_t nowMs) {
+void PgFailureLimiter::release(const std::vector<Attempt::Key>& keys, bool failed, bool succeeded,
+                               std::int64_t nowMs) {
+  std::vector<std::string> names;
+  for (const auto& k : keys) names.push_back(k.key);
   // Called from destructors too: a database away now leaves the attempt to age out.
   try {
-    withEntries<Entry>(*pool_, {key.key}, nowMs ? nowMs : clock_ ? clock_->nowMs() : wallClockMs(),
+    withEntries<Entry>(*pool_, names, nowMs ? nowMs : clock_ ? clock_->nowMs() : wallClockMs(),
                        [&](std::vector<Entry*>& entries, auto erase) {
-                         Entry& e = *entries[0];
-                         e.underWay = std::max(0, e.underWay - 1);
-                         if (failed) this->fail(e, key.freeFailures, nowMs);
-                         if (succeeded && key.clearedOnSuccess) erase(0);
+                         for (size_t i = 0; i < keys.size(); ++i) {
+                           Entry& e = *entries[i];
+                           e.underWay = std::max(0, e.underWay - 1);
+                           if (failed) this->fail(e, keys[i].freeFailures, nowMs);
+                           if (succeeded && keys[i].clearedOnSuccess) erase(i);
+                         }
                          return true;
                        });
   } catch (const PgError& e) {
@@ -267,17 +284,31 @@ void PgNewAccountLimiter::spend(const std::string& address) {
   std::optional<Refused> refused;
   storage([&] {
     auto c = pool_->acquire();
-    PgTransaction tx(*c);
+    // Every row made where missing and locked, in the order of their names,
+    // in the transaction's first round trip, and written in its commit's:
+    // every sign-up of every replica waits for the rows of all, and the
+    // database may be far away.
+    std::string sql = "INSERT INTO new_account_limits VALUES ";
+    std::vector<PgParam> params;
+    for (size_t i = 0; i < keys.size(); ++i) {
+      sql += (i ? ", ($" : "($") + std::to_string(3 * i + 1) + ", $" + std::to_string(3 * i + 2) + ", $" +
+             std::to_string(3 * i + 3) + ")";
+      params.push_back(PgParam::text(keys[i].name));
+      params.push_back(PgParam::integer(int64_t(2) * keys[i].perHour * 1000));
+      params.push_back(PgParam::integer(nowMs));
+    }
+    // A row there already is locked as it stands (its update a no-op).
+    sql += " ON CONFLICT (key) DO UPDATE SET tokens = new_account_limits.tokens RETURNING key, tokens, touched";
+    std::optional<PgResult> locked;
+    PgTransaction tx(*c, PgStatement{sql, params}, &locked);
     // In thousandths of an account: what each bucket holds now.
-    std::vector<int64_t> tokens;
-    for (const auto& k : keys) {
-      const int64_t full = int64_t(2) * k.perHour * 1000;
-      c->exec("INSERT INTO new_account_limits VALUES ($1, $2, $3) ON CONFLICT (key) DO NOTHING",
-              {PgParam::text(k.name), PgParam::integer(full), PgParam::integer(nowMs)});
-      PgResult r = c->exec("SELECT tokens, touched FROM new_account_limits WHERE key = $1 FOR UPDATE",
-                           {PgParam::text(k.name)});
-      const double elapsed = double(std::max<int64_t>(0, nowMs - r.integer(0, 1))) * (k.perHour / 3'600.0);
-      tokens.push_back(std::min(full, int64_t(double(r.integer(0, 0)) + elapsed)));
+    std::vector<int64_t> tokens(keys.size());
+    for (int row = 0; row < locked->rows(); ++row) {
+      const size_t i = indexOf(std::string(locked->bytes(row, 0)));
+      if (i == keys.size()) continue;
+      const int64_t full = int64_t(2) * keys[i].perHour * 1000;
+      const double elapsed = double(std::max<int64_t>(0, nowMs - locked->integer(row, 2))) * (keys[i].perHour / 3'600.0);
+      tokens[i] = std::min(full, int64_t(double(locked->integer(row, 1)) + elapsed));
     }
     // The seconds until the bucket holds one account.
     auto waitFor = [&](size_t i) {
@@ -318,16 +349,17 @@ void PgNewAccountLimiter::spend(const std::string& address) {
       }
       budget = reserve;
     }
+    std::vector<PgStatement> last;
     for (size_t i = 0; i < keys.size(); ++i) {
       if (i != budget && !keys[i].network) continue;
-      c->exec("UPDATE new_account_limits SET tokens = $2, touched = $3 WHERE key = $1",
-              {PgParam::text(keys[i].name), PgParam::integer(std::max<int64_t>(0, tokens[i] - 1000)),
-               PgParam::integer(nowMs)});
+      last.push_back({"UPDATE new_account_limits SET tokens = $2, touched = $3 WHERE key = $1",
+                      {PgParam::text(keys[i].name), PgParam::integer(std::max<int64_t>(0, tokens[i] - 1000)),
+                       PgParam::integer(nowMs)}});
     }
     // Networks whose buckets are whole again no longer matter.
-    c->exec("DELETE FROM new_account_limits WHERE key NOT IN ('all', 'reserve') AND touched < $1",
-            {PgParam::integer(nowMs - 2 * 3'600'000)});
-    tx.commit();
+    last.push_back({"DELETE FROM new_account_limits WHERE key NOT IN ('all', 'reserve') AND touched < $1",
+                    {PgParam::integer(nowMs - 2 * 3'600'000)}});
+    tx.commitAfter(std::move(last));
     return 0;
   });
   if (refused) throw *refused;

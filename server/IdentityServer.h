@@ -57,7 +57,7 @@ class PgFailureLimiter final : public platform::identity::FailureLimiter {
   void recordSuccess(const std::string& key) override;
 
  protected:
-  void release(const Attempt::Key& key, bool failed, bool succeeded, std::int64_t nowMs) override;
+  void release(const std::vector<Attempt::Key>& keys, bool failed, bool succeeded, std::int64_t nowMs) override;
 
  private:
   std::shared_ptr<PgPool> pool_;

@@ -326,7 +326,8 @@ EmbeddedIdentityOptions completed(EmbeddedIdentityOptions options) {
 }
 
 // The store's writes, and the reads whose answers they depend on, are made
-// with `mutex` held; a read of one record (a token check) is not.
+// with `mutex` held; a read whose answer is read again under it, or stands
+// alone (a token check, a sign-in's account before its hash), is not.
 struct EmbeddedIdentityService::Impl {
   EmbeddedIdentityOptions options;
   std::shared_ptr<IdentityStore> db;
@@ -498,11 +499,9 @@ struct EmbeddedIdentityService::Impl {
     const std::string& caller = credential.callerAddress;
     auto attempt = limiter->begin(caller.empty() ? "password:" + email : "password:" + email + "|" + caller,
                                   caller.empty() ? "" : "caller:" + caller, now());
-    std::optional<Account> a;
-    {
-      StoreLocked lock(mutex);
-      a = accountByEmail(credential.email, email);
-    }
+    // Read unlocked, as a token check reads: the grant reads the account
+    // again under the lock, and a password proves the account it hashes.
+    const std::optional<Account> a = accountByEmail(credential.email, email);
     const bool proven = a && a->passwordHash ? verifyPassword(*a->passwordHash, credential.password)
                                              : (verifyPassword(unknownAccountHash(), credential.password), false);
     if (!proven) {
@@ -629,10 +628,8 @@ TokenGrant EmbeddedIdentityService::signInAnonymously() {
 TokenGrant EmbeddedIdentityService::createAccount(const std::string& email, const std::string& password) {
   const std::string address = normalizedEmail(email);
   checkPasswordStrength(password);
-  {
-    StoreLocked lock(impl_->mutex);
-    if (impl_->get("e/" + address)) fail(IdentityErrorCode::emailAlreadyInUse);
-  }
+  // A read of one record, unlocked: checked again under the lock below.
+  if (impl_->get("e/" + address)) fail(IdentityErrorCode::emailAlreadyInUse);
   const std::string hash = hashPassword(password, impl_->options.hashCost);
   StoreLocked lock(impl_->mutex);
   if (impl_->get("e/" + address)) fail(IdentityErrorCode::emailAlreadyInUse);

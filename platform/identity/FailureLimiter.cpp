@@ -18,18 +18,18 @@ void FailureLimiter::Attempt::refuseForAddress(std::int64_t nowMs) const {
 
 FailureLimiter::Attempt::~Attempt() {
   if (!limiter_) return;
-  for (const auto& key : keys_) limiter_->release(key, false, false, 0);
+  limiter_->release(keys_, false, false, 0);
 }
 
 void FailureLimiter::Attempt::failed(std::int64_t nowMs) {
   if (!limiter_) return;
-  for (const auto& key : keys_) limiter_->release(key, true, false, nowMs);
+  limiter_->release(keys_, true, false, nowMs);
   limiter_ = nullptr;
 }
 
 void FailureLimiter::Attempt::succeeded() {
   if (!limiter_) return;
-  for (const auto& key : keys_) limiter_->release(key, false, true, 0);
+  limiter_->release(keys_, false, true, 0);
   limiter_ = nullptr;
 }
 
@@ -102,14 +102,16 @@ FailureLimiter::Attempt FailureLimiter::begin(const std::string& accountKey, con
   return attemptOn(std::move(keys), addressUntil);
 }
 
-void FailureLimiter::release(const Attempt::Key& key, bool failed, bool succeeded, std::int64_t nowMs) {
+void FailureLimiter::release(const std::vector<Attempt::Key>& keys, bool failed, bool succeeded, std::int64_t nowMs) {
   MutexLock lock(mutex_);
-  auto it = entries_.find(key.key);
-  if (it == entries_.end()) return;
-  Entry& entry = it->second;
-  entry.underWay = std::max(0, entry.underWay - 1);
-  if (failed) fail(entry, key.freeFailures, nowMs);
-  if (succeeded && key.clearedOnSuccess && entry.underWay == 0) entries_.erase(it);
+  for (const auto& key : keys) {
+    auto it = entries_.find(key.key);
+    if (it == entries_.end()) continue;
+    Entry& entry = it->second;
+    entry.underWay = std::max(0, entry.underWay - 1);
+    if (failed) fail(entry, key.freeFailures, nowMs);
+    if (succeeded && key.clearedOnSuccess && entry.underWay == 0) entries_.erase(it);
+  }
 }
 
 void FailureLimiter::check(const std::string& key, std::int64_t nowMs) const {

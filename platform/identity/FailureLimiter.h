@@ -104,7 +104,8 @@ class FailureLimiter {
   }
   bool mayTry(Entry& entry, int freeFailures, std::int64_t nowMs) const;
   void fail(Entry& entry, int freeFailures, std::int64_t nowMs) const;
-  virtual void release(const Attempt::Key& key, bool failed, bool succeeded, std::int64_t nowMs);
+  // The attempt's keys, at once (one round trip to a shared store).
+  virtual void release(const std::vector<Attempt::Key>& keys, bool failed, bool succeeded, std::int64_t nowMs);
 
  private:
   void prune(std::int64_t nowMs) EXCLUSIVE_LOCKS_REQUIRED(mutex_);

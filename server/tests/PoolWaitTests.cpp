@@ -19,6 +19,7 @@
 #include "platform/docdb/WriteBatch.h"
 #include "platform/docdb/internal/Codec.h"
 #include "platform/docdb/internal/WireFormat.h"
+#include "platform/identity/EmbeddedIdentityService.h"
 #include "platform/identity/RemoteIdentityService.h"
 #include "server/DocumentStorage.h"
 #include "server/IdentityServer.h"
@@ -27,6 +28,7 @@
 #include "server/tests/PgCluster.h"
 #include "server/tests/RawCalls.h"
 #include "server/tests/ServerTestSupport.h"
+#include "testsupport/TestSupport.h"
 
 namespace tavrine::server::test {
 namespace pool_wait {
@@ -166,6 +168,58 @@ TEST_F(PoolWaitTest, ACallsBatchesGoInTwoRoundTripsAndIndexAsCopyDoes) {
   PgResult count = c.exec("SELECT count(*) FROM document_fields WHERE collection = $1",
                           {PgParam::bytes(ResourcePath::parse("grouped").canonical())});
   EXPECT_EQ(count.integer(0, 0), 200 * 9) << "the replaced documents' old rows gone";
+}
+
+// The budgets of new accounts and the counts of failed sign-ins lock their
+// rows and write them in two round trips (every sign-up and sign-in of
+// every replica waits on those rows, and the database may be far away),
+// and a sign-in reads its account unlocked. Many sign-ups at once from one
+// network never wait on each other in a circle, and spend its budget
+// exactly.
+TEST_F(PoolWaitTest, SignUpsAndSignInsTakeFewRoundTripsAndManyAtOnceSpendTheBudgetExactly) {
+  auto pool = std::make_shared<PgPool>(database, 8);
+  auto clock = std::make_shared<PgClock>(pool, std::function<int64_t()>{}, 1h);
+  clock->nowMs();
+  auto roundTrips = [&](auto f) {
+    const int64_t before = pool->roundTrips();
+    f();
+    return pool->roundTrips() - before;
+  };
+  PgNewAccountLimiter newAccounts(pool, clock, 5, 1'000);  // 10 at once a network
+  EXPECT_EQ(roundTrips([&] { newAccounts.spend("10.1.2.3"); }), 2);
+  for (int i = 1; i < 10; ++i) newAccounts.spend("10.1.2.3");
+  EXPECT_EQ(roundTrips([&] { EXPECT_THROW(newAccounts.spend("10.1.2.3"), PgNewAccountLimiter::Refused); }), 2);
+
+  std::atomic<int> made{0}, refused{0}, failed{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 16; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 5; ++i) {
+        try {
+          newAccounts.spend("10.9." + std::to_string(t) + "." + std::to_string(1 + i));
+          ++made;
+        } catch (const PgNewAccountLimiter::Refused&) {
+          ++refused;
+        } catch (const std::exception&) {
+          ++failed;  // a deadlock, say
+        }
+      }
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(made.load(), 10) << "the /16's budget";
+  EXPECT_EQ(refused.load(), 70);
+  EXPECT_EQ(failed.load(), 0);
+
+  platform::identity::EmbeddedIdentityOptions options;
+  options.folder = tavrine::test::makeTempDir("identity");
+  options.store = std::make_shared<PgIdentityStore>(pool);
+  options.limiter = std::make_shared<PgFailureLimiter>(pool, platform::identity::FailureLimitPolicy{}, clock);
+  options.hashCost = platform::identity::PasswordHashCost::minimum();
+  platform::identity::EmbeddedIdentityService identity(std::move(options));
+  EXPECT_LE(roundTrips([&] { identity.createAccount("ann@example.org", "correct horse 1"); }), 5);
+  auto credential = platform::identity::Credential::emailPassword("ann@example.org", "correct horse 1");
+  credential.callerAddress = "10.1.2.3";
+  EXPECT_LE(roundTrips([&] { identity.signInWithCredential(credential); }), 10);
 }
 
 // The identity store's lock holds a connection; what its holder reads and
