@@ -126,11 +126,12 @@ using Clock = std::chrono::steady_clock;
 struct Bucket {
   double tokens = -1;  // full, before the first
   Clock::time_point at;
-  bool spend(double rate, Clock::time_point now) {
+  // `kept`: tokens left for other spenders.
+  bool spend(double rate, Clock::time_point now, double kept = 0) {
     const double refill = rate * std::chrono::duration<double>(now - at).count();
     tokens = tokens < 0 ? 2 * rate : std::min(2 * rate, tokens + refill);
     at = now;
-    if (tokens < 1) return false;
+    if (tokens < 1 + kept) return false;
     tokens -= 1;
     return true;
   }
@@ -176,6 +177,9 @@ bool lately(const std::optional<Clock::time_point>& at, Clock::time_point now) {
 // How long a connection that closed without carrying an account's call
 // keeps its address out of the reserve of new connections.
 constexpr auto kUnsignedMarked = std::chrono::seconds(60);
+// How long a connection that carried an account's call keeps its address
+// among those the reserve of new connections holds half of itself for.
+constexpr auto kCarriedMarked = std::chrono::minutes(10);
 
 // A budget in all that is spent is charged to those who spent the most of
 // it lately: a spender under half of the average share goes free (and
@@ -300,6 +304,8 @@ struct TlsFront::Impl {
     // When a connection of its closed having carried no account's call (a
     // stranger's: a program's carry its sign-in), if ever.
     std::optional<Clock::time_point> unsignedAt;
+    // When a connection of its last carried an account's call, if ever.
+    std::optional<Clock::time_point> carriedAt;
     Clock::time_point seen;
     std::optional<double> since;  // when it first tried a new connection, in seconds
   };
@@ -1374,11 +1380,18 @@ bool TlsFront::Impl::admit(const std::string& address, const std::string& networ
     wider.connecting.add(at);
     spare = spare && (2 * spent < connectionShares.average(at) || spent < perAddress / 10);
   }
+  // Half the reserve is kept for addresses whose connections carried an
+  // account's calls lately: each address of a flood starting now is as
+  // light as a program at its first try, and until each has come in once
+  // they would take all of it.
+  const bool carried = (peer.carriedAt && now - *peer.carriedAt <= kCarriedMarked) ||
+                       peer.sessions.size() > peer.notSignedIn.size();
   const bool within = peer.connections.spend(perAddress, now);
   bool fromBudget = false, fromReserve = false;
   if (within) {
-    fromBudget = allConnections.spend(limits.newConnectionsPerSecond, now);
-    fromReserve = !fromBudget && spare && spareConnections.spend(limits.newConnectionsPerSecond, now);
+    const double rate = limits.newConnectionsPerSecond;
+    fromBudget = allConnections.spend(rate, now);
+    fromReserve = !fromBudget && spare && spareConnections.spend(rate, now, carried ? 0 : rate);
   }
   if (!fromBudget && !fromReserve) {
     if (!within || !few) peer.refusedAt = now;
@@ -1758,7 +1771,8 @@ void TlsFront::Impl::tick() {
     for (auto it = peers.begin(); it != peers.end();)
       it = it->second.sessions.empty() && now - it->second.seen > std::chrono::seconds(3) &&
                    !lately(it->second.overResets, now) && !lately(it->second.refusedAt, now) &&
-                   !(it->second.unsignedAt && now - *it->second.unsignedAt <= kUnsignedMarked)
+                   !(it->second.unsignedAt && now - *it->second.unsignedAt <= kUnsignedMarked) &&
+                   !(it->second.carriedAt && now - *it->second.carriedAt <= kCarriedMarked)
                ? peers.erase(it)
                : std::next(it);
   }
@@ -1918,7 +1932,10 @@ std::string TlsFront::signedIn(const std::string& peer, const std::string& accou
       impl_->accounts[account].sessions.insert(number);
       impl_->rank(number, s, standing);
       impl_->unlistStranger(number, s);
-      if (auto p = impl_->peers.find(s.network); p != impl_->peers.end()) p->second.notSignedIn.erase(number);
+      if (auto p = impl_->peers.find(s.network); p != impl_->peers.end()) {
+        p->second.notSignedIn.erase(number);
+        p->second.carriedAt = Clock::now();
+      }
       impl_->unproven.erase(number);
       served = s.connection;
     }

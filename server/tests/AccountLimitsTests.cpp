@@ -606,6 +606,38 @@ TEST_F(AccountLimitsTest, AStartingProgramGetsInWhileAddressesThatNeverSignInSpe
   }
 }
 
+// Four hundred addresses never seen before start connecting together,
+// each once a second (TCP only, far under its own budget): at its first
+// try each is as light a spender as a program starting, and until each has
+// come in once they would share the whole reserve of new connections. A
+// program whose address signed in before keeps half of it, and gets in
+// every time from the flood's first moment on.
+TEST_F(AccountLimitsTest, AFloodOfFreshAddressesLeavesAProgramThatSignedInBeforeItsHalfOfTheReserve) {
+  constexpr int kAddresses = 400, kThreads = 8;
+  config.newConnectionsPerSecond = 20;  // 40 at once, and as many in the reserve
+  TeamServer server(config, std::make_shared<OpenRules>());
+  const std::string token = server.identity()->signInAnonymously().idToken;
+  ASSERT_EQ(memberRefused(server.port(), 1, std::chrono::milliseconds(0), token), 0) << "signed in before the flood";
+  std::atomic<bool> flooding{true};
+  std::vector<std::thread> strangers;
+  const auto start = std::chrono::steady_clock::now();
+  for (int t = 0; t < kThreads; ++t)
+    strangers.emplace_back([&, t] {
+      // This thread's addresses in turn, each once a second.
+      constexpr int kEach = kAddresses / kThreads;
+      for (int n = 0; flooding; ++n) {
+        std::this_thread::sleep_until(start + std::chrono::microseconds(1'000'000LL * n / kEach));
+        const int a = t * kEach + n % kEach;
+        connectAndClose("127.0." + std::to_string(8 + a / 200) + "." + std::to_string(2 + a % 200), server.port());
+      }
+    });
+  const int refused = memberRefused(server.port(), 20, std::chrono::milliseconds(150), token);
+  flooding = false;
+  for (auto& t : strangers) t.join();
+  EXPECT_EQ(refused, 0) << "of the program's 20 connections";
+  EXPECT_GT(server.connectionsRefused(), 200) << "the strangers pay for the budget in all";
+}
+
 // A hundred addresses each connecting once a second, far under their own
 // budgets, are each a light spender of the budget in all: together they
 // come in no faster than it and its reserve allow, and a program served
