@@ -277,6 +277,8 @@ inline bool downUntil(platform::ui::CollectionView* list, const std::function<bo
   // An arrow that moves the frame tells the row it frames as the focus.
   const auto moved = [&](Qt::Key key, const std::optional<platform::ui::IndexPath>& from) {
     queuedWorkFirst();
+    // Rows that arrived meanwhile framed one themselves and told it then; the next round looks at it.
+    if (currentRow(list) != from) return true;
     log.clear();
     QTest::keyClick(list, key);
     QTest::qWait(20);
