@@ -51,20 +51,22 @@ class KeyboardRoadMenu : public KeyboardRoad {
 // The new-member pane beside the project's members, by keys in the program's window: a role chosen
 // by Space (the next one, or Translator, whose languages then show), Escape asks and offers no Save
 // (no member is chosen, nothing could be saved), and "Do not save" gives the keyboard back to the
-// card that opened the pane, heard there alone, with the side menu shown beside.
+// card that opened the pane, heard there alone, with the side menu shown beside; also when the
+// window is active again only after the pane has gone, as a window manager may give it back.
 TEST_F(KeyboardRoadMembers, LeavingTheNewMemberPaneUnsavedGivesTheKeyboardBackToItsCard) {
-  for (const char* role : {"", "Translator"}) {
-    SCOPED_TRACE(*role ? role : "the next role");
-    ASSERT_NO_FATAL_FAILURE(leaveTheNewMemberPaneUnsaved(role));
+  for (const auto& [role, late] : {std::pair{"", false}, std::pair{"Translator", true}}) {
+    SCOPED_TRACE(std::string(*role ? role : "the next role") + (late ? ", the window back late" : ""));
+    ASSERT_NO_FATAL_FAILURE(leaveTheNewMemberPaneUnsaved(role, late));
   }
 }
 
-// The same pane by mouse, the side menu hidden and shown: the card clicked is the one the keyboard
-// comes back to.
+// The same pane by mouse, the side menu hidden and shown, the window back at once and late: the
+// card clicked is the one the keyboard comes back to.
 TEST_F(KeyboardRoadMembers, LeavingTheNewMemberPaneOpenedByMouseGivesTheKeyboardBackToItsCard) {
-  for (const bool sideMenu : {false, true}) {
-    SCOPED_TRACE(sideMenu ? "the side menu shown" : "the side menu hidden");
-    ASSERT_NO_FATAL_FAILURE(leaveTheNewMemberPaneUnsavedByMouse("Translator", sideMenu));
+  for (const auto& [sideMenu, late] : {std::pair{false, false}, std::pair{true, false}, std::pair{true, true}}) {
+    SCOPED_TRACE(std::string(sideMenu ? "the side menu shown" : "the side menu hidden") +
+                 (late ? ", the window back late" : ""));
+    ASSERT_NO_FATAL_FAILURE(leaveTheNewMemberPaneUnsavedByMouse("Translator", sideMenu, late));
   }
 }
 

@@ -1064,6 +1064,31 @@ class KeyboardRoad : public ::testing::Test {
     })) << "Escape over a chosen role asks: " << describeFocus().toStdString();
   }
 
+  // `answer` given to a question over the window, `gone` awaited, and the window active again. With
+  // `late`, as a window manager may have it: the keyboard is in another program's window as the
+  // answer is taken, and comes back only once the question and the screen it closed have gone.
+  void answerAndComeBack(bool late, const std::function<void()>& answer, const std::function<bool()>& gone) {
+    std::unique_ptr<QWidget> elsewhere;
+    if (late) {
+      elsewhere = std::make_unique<QWidget>();
+      elsewhere->setWindowTitle(QStringLiteral("Another program"));
+      elsewhere->resize(200, 100);
+      elsewhere->show();
+      elsewhere->activateWindow();
+      ROAD_STEP(QTest::qWaitForWindowActive(elsewhere.get()));
+    }
+    answer();
+    ROAD_STEP(eventually(gone)) << describeFocus().toStdString();
+    if (late) {
+      // What the answer queued has run, with the window still waiting for its turn.
+      queuedWorkFirst();
+      ROAD_STEP(!window->isActiveWindow()) << "the window came back before the pane had gone";
+    }
+    // Offscreen, nothing else gives the activation back.
+    window->activateWindow();
+    ROAD_STEP(QTest::qWaitForWindowActive(window));
+  }
+
   // Once settled, what `log` told of the window's controls (but the list itself) is `card` alone.
   void heardOnceOn(const test::AccessibleEventLog& log, const QWidget* list, const QString& card) {
     QTest::qWait(300);
@@ -1098,7 +1123,7 @@ class KeyboardRoad : public ::testing::Test {
   // The project's members (opened from its actions the first time), the side menu shown; Down to
   // "Create a new member", Return; a role chosen by Space (`role` by name, else the one after the
   // first stop); Escape, "Do not save": the keyboard is back on the card, heard there alone.
-  void leaveTheNewMemberPaneUnsaved(const QString& role) {
+  void leaveTheNewMemberPaneUnsaved(const QString& role, bool late) {
     ManageMembersViewController* members = nullptr;
     ASSERT_NO_FATAL_FAILURE(toTheMembers(members, true));
     platform::ui::CollectionView* list = members->mainCollectionView;
@@ -1135,12 +1160,10 @@ class KeyboardRoad : public ::testing::Test {
     ROAD_STEP(tabUntil(buttonShowing(QString::fromStdString(localized("do_not_save"))), &passed, 6))
         << passed.join(", ").toStdString();
     test::AccessibleEventLog log;
-    press(Qt::Key_Return);
-    ROAD_STEP(eventually([&] { return (!question || !question->isVisible()) && (!form || !form->isVisible()); }))
-        << describeFocus().toStdString();
-    // The question's window has gone; offscreen, nothing gives the activation back.
-    window->activateWindow();
-    ROAD_STEP(QTest::qWaitForWindowActive(window));
+    QPointer<QWidget> doNotSave = focused();
+    ASSERT_NO_FATAL_FAILURE(answerAndComeBack(
+        late, [&] { QTest::keyClick(doNotSave.data(), Qt::Key_Return); },
+        [&] { return (!question || !question->isVisible()) && (!form || !form->isVisible()); }));
     ROAD_STEP(eventually([&] { return test::spokenFocus() == card; })) << "back on the card: " << test::spokenFocus().toStdString();
     heardOnceOn(log, list, card);
     shot("new-member-left-back-on-its-card");
@@ -1177,7 +1200,7 @@ class KeyboardRoad : public ::testing::Test {
   // member", one on the middle of the `role` row, Escape, a click on "Do not save": the create card is
   // the list's current row again, the keyboard on it, heard there alone, where it went to the first
   // member card (or to the side menu's first entry).
-  void leaveTheNewMemberPaneUnsavedByMouse(const QString& role, bool sideMenu) {
+  void leaveTheNewMemberPaneUnsavedByMouse(const QString& role, bool sideMenu, bool late) {
     ManageMembersViewController* members = nullptr;
     ASSERT_NO_FATAL_FAILURE(toTheMembers(members, sideMenu));
     platform::ui::CollectionView* list = members->mainCollectionView;
@@ -1192,11 +1215,9 @@ class KeyboardRoad : public ::testing::Test {
       if (b->isVisible() && e2e::shownText(b) == QString::fromStdString(localized("do_not_save"))) doNotSave = b;
     ROAD_STEP(doNotSave);
     test::AccessibleEventLog log;
-    e2e::click(doNotSave.data());
-    ROAD_STEP(eventually([&] { return (!question || !question->isVisible()) && (!form || !form->isVisible()); }))
-        << describeFocus().toStdString();
-    window->activateWindow();
-    ROAD_STEP(QTest::qWaitForWindowActive(window));
+    ASSERT_NO_FATAL_FAILURE(answerAndComeBack(
+        late, [&] { e2e::click(doNotSave.data()); },
+        [&] { return (!question || !question->isVisible()) && (!form || !form->isVisible()); }));
     ROAD_STEP(eventually([&] { return test::spokenFocus() == card; }))
         << "back on the card: " << test::spokenFocus().toStdString();
     const auto current = list->currentIndexPath();

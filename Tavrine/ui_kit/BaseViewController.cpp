@@ -815,8 +815,13 @@ void BaseViewController::leave(bool viaClose) {
         if (kept && view()->isAncestorOf(kept) && inspectorCompanion && inspectorCompanion != this &&
             inspectorCompanion->isViewLoaded()) {
           QWidget* last = inspectorCompanion->view()->focusWidget();
-          if (last && last->isVisible() && last->isEnabled()) last->setFocus(Qt::OtherFocusReason);
-          else focusFirstStopIn(inspectorCompanion->view());
+          if (!last || !last->isVisible() || !last->isEnabled()) {
+            focusFirstStopIn(inspectorCompanion->view());
+            last = view()->window()->focusWidget();
+          }
+          // Held until the window is active again: a question's window that has just gone gives
+          // the activation back only later, after this pane has gone.
+          if (last && inspectorCompanion->view()->isAncestorOf(last)) platform::ui::placeFocusForActivation(last, view());
         }
         host.hidePanel(Panel::inspector(), true);
       } else

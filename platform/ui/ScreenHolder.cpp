@@ -101,6 +101,54 @@ void giveFocusBackTo(QWidget* view) {
 
 namespace {
 
+constexpr const char* kFocusOnActivation = "platform.ui.focusOnActivation";
+
+class FocusOnActivation final : public QObject {
+ public:
+  FocusOnActivation(QWidget* target, QWidget* leaving)
+      : QObject(target), target_(target), leaving_(leaving), window_(target->window()) {
+    setObjectName(QLatin1String(kFocusOnActivation));
+    window_->installEventFilter(this);
+  }
+  ~FocusOnActivation() override {
+    if (window_) window_->removeEventFilter(this);
+  }
+  void disarm() {
+    if (window_) window_->removeEventFilter(this);
+    deleteLater();
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != window_ || event->type() != QEvent::WindowActivate) return false;
+    // Qt gives the keyboard to the window's own control as this event returns.
+    QWidget* kept = window_->focusWidget();
+    const bool stale = !kept || !kept->isVisible() || (leaving_ && (kept == leaving_ || leaving_->isAncestorOf(kept)));
+    if (stale && target_ && target_->isVisible() && target_->isEnabled()) target_->setFocus(Qt::ActiveWindowFocusReason);
+    disarm();
+    return false;
+  }
+
+ private:
+  QPointer<QWidget> target_;
+  QPointer<QWidget> leaving_;
+  QPointer<QWidget> window_;
+};
+
+}  // namespace
+
+void placeFocusForActivation(QWidget* target, QWidget* leaving) {
+  if (!target) return;
+  target->setFocus(Qt::OtherFocusReason);
+  if (target->isActiveWindow()) return;
+  // One watch a window: the latest placing is the one that holds.
+  for (QObject* child : target->window()->findChildren<QObject*>(QLatin1String(kFocusOnActivation)))
+    if (auto* earlier = dynamic_cast<FocusOnActivation*>(child)) earlier->disarm();
+  new FocusOnActivation(target, leaving);
+}
+
+namespace {
+
 constexpr const char* kPlacingFocus = "platform.ui.placingFocus";
 
 bool placingFocusIn(QWidget* window) { return focusBeingPlacedIn(window) != nullptr; }

@@ -36,6 +36,13 @@ void awaitFocus(QWidget* leaving, QWidget* coming);
 // when the focus was left behind on it.
 void giveFocusBackTo(QWidget* view);
 
+// The keyboard goes to `target` now. While its window is not the active one (a question's window
+// has just gone, and a window manager hands the activation back only later), the window keeps
+// `target` for it; should something in between leave the window's control on nothing, on a hidden
+// one or within `leaving` (a screen on its way out), the activation gives `target` the keyboard,
+// where Qt would give it to the window's first Tab stop.
+void placeFocusForActivation(QWidget* target, QWidget* leaving);
+
 // A screen whose first control is still to come (a form's fields come with its cells) keeps
 // `marker`, a child of its view, while it waits for it.
 void markPlacingFocus(QObject* marker);

@@ -157,7 +157,15 @@ void placeFocusBack(QWidget* to, QWidget* presenter, QWidget* under) {
 void giveFocusBack(QPointer<QWidget> to, QPointer<QWidget> presenter) {
   QPointer<QWidget> under = to ? to->window() : presenter ? presenter->window() : nullptr;
   placeFocusBack(to, presenter, under);
-  QTimer::singleShot(0, qApp, [to, presenter, under] { placeFocusBack(to, presenter, under); });
+  // While the window waits for its activation, the application's focus is on nothing: a control
+  // the window keeps other than the one placed here was placed by the screen under (a pane that
+  // closed on the answer gave its card the keyboard), and stays.
+  QPointer<QWidget> placed = under ? under->focusWidget() : nullptr;
+  QTimer::singleShot(0, qApp, [to, presenter, under, placed] {
+    if (under && !under->isActiveWindow())
+      if (QWidget* kept = under->focusWidget(); kept && kept != placed && kept->isVisible() && kept->isEnabled()) return;
+    placeFocusBack(to, presenter, under);
+  });
 }
 
 // A sheet's window as a screen reader meets it: a dialog (a window of its own: a frame), named

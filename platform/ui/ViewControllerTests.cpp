@@ -571,6 +571,56 @@ TEST(ViewController, TheOpenerHasTheKeyboardAgainEvenIfTheTurnAfterTheSheetGoesC
   }
 }
 
+// A pane closed by the answer to a question in another window gives its card the keyboard while
+// its window waits for its activation, which a window manager hands back only after the question's
+// window has gone. Placed on the pane's control again meanwhile and hidden with it, or let go of
+// with the pane, the keyboard still lands on the card, not on the window's first control (the side
+// menu's); a control placed outside the pane meanwhile keeps it.
+TEST(ViewController, APaneLeftWhileItsWindowWaitsForItsActivationGivesTheCardTheKeyboard) {
+  enum class Meanwhile { paneControlAgain, paneGone, otherControl };
+  for (const Meanwhile meanwhile : {Meanwhile::paneControlAgain, Meanwhile::paneGone, Meanwhile::otherControl}) {
+    SCOPED_TRACE(int(meanwhile));
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* first = new QPushButton("Switch organization");
+    first->setObjectName("first");
+    auto* card = new QPushButton("Create a new member");
+    card->setObjectName("card");
+    auto* other = new QPushButton("Go back");
+    other->setObjectName("other");
+    QPointer<QWidget> pane = new QWidget;
+    auto* field = new QLineEdit(pane);
+    for (QWidget* w : std::initializer_list<QWidget*>{first, card, other, pane.data()}) layout->addWidget(w);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    field->setFocus();
+    QWidget elsewhere;  // the question's window, then none of the program's
+    elsewhere.show();
+    elsewhere.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+
+    placeFocusForActivation(card, pane);
+    EXPECT_EQ(window.focusWidget(), card) << "the window keeps the card for its activation";
+    switch (meanwhile) {
+      case Meanwhile::paneControlAgain:
+        field->setFocus();
+        pane->hide();
+        break;
+      case Meanwhile::paneGone:
+        field->setFocus();
+        delete pane;
+        break;
+      case Meanwhile::otherControl: other->setFocus(); break;
+    }
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QWidget* const expected = meanwhile == Meanwhile::otherControl ? other : card;
+    EXPECT_EQ(QApplication::focusWidget(), expected)
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
+  }
+}
+
 // Keys typed as the screen changes, while the focus is still on the control that went with
 // the old screen and the new one places it a moment later, act there once it has, in order:
 // a Tab among them moves on from the control it lands on.
