@@ -237,7 +237,9 @@ CollectionViewCell* CollectionView::dequeueReusableCell(const std::string& reuse
     ++cell->reuseCount_;
     cell->setSelected(false);
     cell->setHighlighted(false);
+    cell->backInItsPlace_ = ownPlace;
     cell->prepareForReuse();
+    cell->backInItsPlace_ = false;
     return cell;
   }
   auto it = factories_.find(reuseIdentifier);

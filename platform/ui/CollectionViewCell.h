@@ -25,6 +25,10 @@ class CollectionViewCell : public QWidget {
   virtual void setHighlighted(bool highlighted);
   // Called before the cell is handed out again; reset what configuration set.
   virtual void prepareForReuse() {}
+  // While in prepareForReuse: the cell comes back to the row it last showed, mostly for a new
+  // version of the same item. An editor's text that the configuration writes again may stay, so
+  // that a screen reader is told of no text removed and put back where nothing changed.
+  bool backInItsPlace() const { return backInItsPlace_; }
   // Return or Space on the row where the list has no choice to make of it (a create
   // card): does what a click on it does. False when the row acts on nothing.
   virtual bool pressByKeyboard() { return false; }
@@ -50,6 +54,7 @@ class CollectionViewCell : public QWidget {
   std::string reuseIdentifier_;
   bool selected_ = false, highlighted_ = false, alternate_ = false;
   int reuseCount_ = 0;
+  bool backInItsPlace_ = false;
   std::optional<bool> tick_;
   IndexPath lastPath_{-1, -1};  // where it was last shown
   AnyHashable lastItem_;        // and which item it showed there

@@ -645,7 +645,7 @@ bool FreeFormCCell::eventFilter(QObject* watched, QEvent* event) {
 void FreeFormCCell::prepareForReuse() {
   BaseCollectionViewCell::prepareForReuse();
   const QSignalBlocker quiet(freeFormText);
-  freeFormText->clear();
+  if (!backInItsPlace()) freeFormText->clear();
   errorLabel->clear();
   descriptionLabel->clear();
 }
@@ -707,8 +707,10 @@ void DoubleFreeFormCCell::buildLayout() {
 
 void DoubleFreeFormCCell::prepareForReuse() {
   BaseCollectionViewCell::prepareForReuse();
-  freeFormText1->clear();
-  freeFormText2->clear();
+  if (!backInItsPlace()) {
+    freeFormText1->clear();
+    freeFormText2->clear();
+  }
   errorLabel->clear();
 }
 
@@ -820,14 +822,18 @@ void EntityNameCCell::buildLayout() {
 
 void EntityNameCCell::prepareForReuse() {
   BaseCollectionViewCell::prepareForReuse();
-  entityName->setText(QString());
+  // Back in its row, the name is written again only where it changed.
+  if (!backInItsPlace()) entityName->setText(QString());
 }
 
 void EntityNameCCell::configure(const EntityNameViewModel& model, std::weak_ptr<EntityNameDelegate> d) {
+  // Before the text: Qt writes the text again on each setMaxLength, which a screen reader hears
+  // as all of it removed and typed anew.
+  if (model.purpose == TextFieldPurpose::name && entityName->field->maxLength() != kMaxEntityNameLength)
+    entityName->field->setMaxLength(kMaxEntityNameLength);
   entityName->setPlaceholder(qs(model.namePlaceholder));
   entityName->setText(qs(model.name));
   entityName->setInteractionEnabled(model.userInteractionStatus == UserInteractionStatus::interactionEnabled);
-  if (model.purpose == TextFieldPurpose::name) entityName->field->setMaxLength(kMaxEntityNameLength);
   delegate = std::move(d);
   viewModel = model;
 }
@@ -867,6 +873,7 @@ void SemanticNameCCell::buildLayout() {
 
 void SemanticNameCCell::prepareForReuse() {
   BaseCollectionViewCell::prepareForReuse();
+  if (backInItsPlace()) return;
   for (auto* f : {majorTextField.data(), minorTextField.data(), patchTextField.data()}) f->setText(QString());
 }
 
@@ -911,7 +918,7 @@ void EntityIdCCell::awakeFromNib() {
 
 void EntityIdCCell::prepareForReuse() {
   BaseCollectionViewCell::prepareForReuse();
-  entityId->setText(QString());
+  if (!backInItsPlace()) entityId->setText(QString());
 }
 
 void EntityIdCCell::configure(const EntityIdViewModel& model, std::weak_ptr<CopyToClipboardDelegate> d) {

@@ -214,7 +214,9 @@ void TranslationValueCell::prepareForReuse() {
   // A row being typed in that comes back for a new version of its value keeps its
   // text and caret; configure decides what stays.
   const bool typing = translationText->hasFocus();
-  if (!typing) {
+  // Nor is the text of a row back in its place taken out (a status set): configure writes it
+  // only where it changed, so that no removal of an untouched text is told.
+  if (!typing && !backInItsPlace()) {
     const QSignalBlocker quiet(translationText);
     translationText->setPlainText(QString());
   }
@@ -548,6 +550,7 @@ void BaseTranslationValueCell::awakeFromNib() {
 }
 
 void BaseTranslationValueCell::prepareForReuse() {
+  if (backInItsPlace()) return;  // configure writes the text only where it changed
   const QSignalBlocker quiet(translationText);
   translationText->setPlainText(QString());
 }

@@ -93,7 +93,7 @@ void EntityColorSelectionCell::showColour(const std::optional<QColor>& colour) {
 }
 
 void EntityColorSelectionCell::prepareForReuse() {
-  hexColorTextField->clear();
+  if (!backInItsPlace()) hexColorTextField->clear();
   entityIcon->clearImage();
   viewModel.reset();
 }
