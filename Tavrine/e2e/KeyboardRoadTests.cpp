@@ -660,9 +660,15 @@ TEST_F(KeyboardRoad, ATranslatorsAndAManagersDayByKeyboardAlone) {
   type("German for the spring release");
   everyControlNamed("task-name");
   shot("task-name");
+  test::AccessibleEventLog taskSaved;
   press(Qt::Key_Return);
   ROAD_STEP(eventually([&] { return tasks->mainCollectionView->numberOfItems(static_cast<int>(ManageTasksSection::currentTasks)) == 1; }, 30))
       << "the task is listed";
+  const QString savedNotice = QStringLiteral("%1 %2").arg(int(QAccessible::Notification))
+                                  .arg(QString::fromStdString(platform::strings::localizedFormat(
+                                      "entity_saved_notice", {localized("common_task")})));
+  EXPECT_TRUE(eventually([&] { return taskSaved.noticesShown().contains(savedNotice); }, 10))
+      << "the save is told: " << taskSaved.noticesShown().join(" | ").toStdString();
   // A notice may say that Bob was not e-mailed: Return takes it away.
   QTest::qWait(500);
   if (auto* b = qobject_cast<QAbstractButton*>(focused()); b && b->window() != window) press(Qt::Key_Return);

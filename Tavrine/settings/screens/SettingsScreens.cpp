@@ -16,6 +16,7 @@
 
 #include "Tavrine/shared/ui/ViewExtensions.h"
 #include "Tavrine/ui_kit/PanelHosting.h"
+#include "Tavrine/ui_kit/SavedNotice.h"
 #include "Tavrine/ui_kit/ToolbarController.h"
 #include "platform/strings/Strings.h"
 #include "platform/ui/CollectionViewCell.h"
@@ -308,13 +309,25 @@ void SettingsListViewController::didRequestToAddNewEntity(QObject*) { openEditor
 void SettingsListViewController::openEditorFor(const std::optional<ui::AnyHashable>& entity) {
   if (!hooks.makeEditor) return;
   auto open = openEditor.lock();
+  // The stored record's form after a new record's save from the question: the one asked for instead.
+  if (openOnceSaved_ && open && open->isSaved() && openOnceSaved_->form.lock() == open) {
+    const auto asked = std::move(openOnceSaved_->entity);
+    openOnceSaved_.reset();
+    replaceEditor(asked);
+    return;
+  }
   if (open && open->presentationStyle == ViewControllerPresentation::asSplitViewInspector && open->isViewLoaded() &&
       open->view()->isVisible() && !open->presentedViewController() && open->holdsTypedText()) {
     std::weak_ptr<SettingsListViewController> weak =
         std::static_pointer_cast<SettingsListViewController>(weakSelf().lock());
     std::weak_ptr<SettingsFormViewController> form = open;
-    AlertHandler save = [form](const ui::AlertAction&) {
-      if (auto f = form.lock()) f->pressDefaultButton();
+    // Saved, the form gives its place to the one asked for, not to the stored record's.
+    AlertHandler save = [weak, form, entity](const ui::AlertAction&) {
+      auto self = weak.lock();
+      auto f = form.lock();
+      if (!self || !f) return;
+      self->openOnceSaved_ = OpenOnceSaved{form, entity};
+      f->pressDefaultButton();
     };
     if (open->createEntityAdapter && !open->createEntityAdapter->validFormRelay().value().isSavable()) save = nullptr;
     showLeavingWithoutSavingAlert(*open, std::move(save), [weak, entity](const ui::AlertAction&) {
@@ -329,8 +342,12 @@ void SettingsListViewController::replaceEditor(const std::optional<ui::AnyHashab
   auto editor = hooks.makeEditor(entity);
   if (!editor) return;
   auto store = hooks.store;
-  editor->entityModificationObserver = [store](const EntityPayload& payload) {
+  std::weak_ptr<SettingsListViewController> weak =
+      std::static_pointer_cast<SettingsListViewController>(weakSelf().lock());
+  std::weak_ptr<SettingsFormViewController> form = editor;
+  editor->entityModificationObserver = [store, weak, form](const EntityPayload& payload) {
     if (store) store(payload);
+    if (auto self = weak.lock()) self->formSaved(form.lock(), payload);
   };
   editor->workflow = ViewWorkflow::createEntity;
   editor->applyWorkflowToAdapters();
@@ -348,6 +365,22 @@ void SettingsListViewController::replaceEditor(const std::optional<ui::AnyHashab
   }
   editor->presentationStyle = ViewControllerPresentation::viaNavigationStack;
   if (auto* nav = navigationController()) nav->pushViewController(editor, true);
+}
+
+void SettingsListViewController::formSaved(const std::shared_ptr<SettingsFormViewController>& form,
+                                           const EntityPayload& payload) {
+  if (!openOnceSaved_ || !form || openOnceSaved_->form.lock() != form) return;
+  if (payload.transactionMode == TransactionMode::delete_) {
+    openOnceSaved_.reset();
+    return;
+  }
+  // A new record's form is followed by the stored record's (openEditorFor takes the one asked
+  // for then); an edited record's form stays, so the one asked for comes now.
+  if (form->hooks.isEditing && form->hooks.isEditing()) {
+    const auto asked = std::move(openOnceSaved_->entity);
+    openOnceSaved_.reset();
+    replaceEditor(asked);
+  }
 }
 
 void SettingsListViewController::viewWillDisappear(bool animated) {
@@ -443,6 +476,8 @@ void SettingsFormViewController::configureBindings() {
 void SettingsFormViewController::didSave(const EntityPayload& payload) {
   // What was typed is stored: the stored record's form takes this one's place unasked.
   saved_ = true;
+  // On the window, which stays while the form goes or gives its place.
+  if (isViewLoaded()) showSavedNotice(view()->window(), hooks.entityNameKey);
   if (entityModificationObserver) entityModificationObserver(payload);
   if (presentationStyle != ViewControllerPresentation::asSplitViewInspector) closeView(this);
 }

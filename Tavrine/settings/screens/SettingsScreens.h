@@ -130,7 +130,15 @@ class SettingsListViewController : public GenericCollectionVC {
  private:
   void reportSelection();
   void replaceEditor(const std::optional<platform::ui::AnyHashable>& entity);
+  void formSaved(const std::shared_ptr<SettingsFormViewController>& form, const EntityPayload& payload);
   std::optional<FilteringChoice> filteringChoice_;
+  // Save chosen in "Leave without saving?": once that form is saved, the record asked for
+  // (none: a new one) opens in its place.
+  struct OpenOnceSaved {
+    std::weak_ptr<SettingsFormViewController> form;
+    std::optional<platform::ui::AnyHashable> entity;
+  };
+  std::optional<OpenOnceSaved> openOnceSaved_;
 };
 
 struct SettingsFormHooks {
@@ -165,6 +173,7 @@ class SettingsFormViewController : public GenericCreateCollectionVC {
   void showTitle();
   // Whether the user typed into a field: one edited, or any text in the form of a new record.
   bool holdsTypedText();
+  bool isSaved() const { return saved_; }
   using GenericCreateCollectionVC::pressDefaultButton;  // the question's Save
 
   void setupViews() override;

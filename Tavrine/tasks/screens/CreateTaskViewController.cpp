@@ -5,6 +5,7 @@
 
 #include "Tavrine/filters/screens/ManageFiltersViewController.h"
 #include "Tavrine/ui_kit/AuxiliaryWindow.h"
+#include "Tavrine/ui_kit/SavedNotice.h"
 #include "Tavrine/ui_kit/SceneRouting.h"
 #include "Tavrine/ui_kit/forms/CellKinds.h"
 #include "Tavrine/ui_kit/rows/WizardRows.h"
@@ -96,7 +97,10 @@ void CreateTaskViewController::configureBindings() {
       .observeOn(main)
       .subscribe([weak](const EntityPayload& p) {
         auto self = weak.lock();
-        if (self && self->taskTransactionObserver) self->taskTransactionObserver(p);
+        if (!self) return;
+        // On the window, which stays when the wizard goes.
+        if (self->isViewLoaded()) showSavedNotice(self->view()->window(), "common_task");
+        if (self->taskTransactionObserver) self->taskTransactionObserver(p);
       })
       .disposed(disposeBag);
   a.numberOfKeysInScopeTitle.asObservable()

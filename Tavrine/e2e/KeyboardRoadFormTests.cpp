@@ -1,0 +1,174 @@
+// The keyboard road through the settings forms: a save is told, typing tells only what is typed,
+// and Add new over typed text answered Save goes on to the form asked for.
+
+#include "Tavrine/e2e/KeyboardRoadTestSupport.h"
+
+namespace tavrine {
+namespace keyboard_road {
+
+// A suite of its own: a ctest entry, run beside the other roads.
+class KeyboardRoadForms : public KeyboardRoad {
+ protected:
+  // A visible, enabled button of `root` (any window when null) that `match` takes.
+  static QAbstractButton* buttonIn(QWidget* root, const std::function<bool(QWidget*)>& match) {
+    const auto all = root ? root->findChildren<QAbstractButton*>() : QList<QAbstractButton*>();
+    for (QAbstractButton* b : all)
+      if (b->isVisible() && match(b)) return b;
+    return nullptr;
+  }
+  static void clickMiddle(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
+};
+
+// Statuses and milestones by keys, tags by mouse. In each pane: a new record's name typed tells
+// only the letters typed (no field is written again and heard removed), Save tells "<kind>
+// saved."; then with an edit typed into the stored record's form, and again with a new record's
+// name typed, the toolbar's Add new asks "Leave without saving?" and its Save stores what was
+// typed and opens the new, empty form that Add new asked for, not the stored record.
+TEST_F(KeyboardRoadForms, ASaveIsToldAndAddNewsSaveOpensTheNewForm) {
+  ASSERT_NO_FATAL_FAILURE(toTheFirstProjectsActions());
+  auto* actions = centerIs<ProjectActionViewController>();
+  ROAD_STEP(actions);
+  const QString save = QString::fromStdString(localized("common_save"));
+  const QString addNew = QString::fromStdString(localized("tooltip_add_new"));
+  struct Pane {
+    QString action;
+    const char* kindKey;
+    bool byMouse;
+  };
+  const Pane panes[] = {{QString::fromStdString(localized("manage_statuses_action")), "common_translation_status", false},
+                        {QStringLiteral("Tags"), "common_tag", true},
+                        {QString::fromStdString(localized("title_milestones")), "common_milestone", false}};
+  for (const Pane& pane : panes) {
+    SCOPED_TRACE(pane.action.toStdString());
+    ASSERT_NO_FATAL_FAILURE(openAction(actions, pane.action));
+    SettingsListViewController* list = nullptr;
+    ROAD_STEP(eventually([&] {
+      list = dynamic_cast<SettingsListViewController*>(center());
+      return list && list->mainCollectionView && list->view()->isVisible();
+    })) << describeScreen();
+    QStringList passed;
+    ROAD_STEP(tabUntil([&](QWidget* w) { return w == list->mainCollectionView.data(); }, &passed, 30))
+        << passed.join(", ").toStdString();
+    ROAD_STEP(downUntil(list->mainCollectionView, inCreateCard)) << describeScreen();
+    press(Qt::Key_Return);
+    std::shared_ptr<SettingsFormViewController> form;
+    // The form in the pane now, once one of its fields that takes typing has the keyboard.
+    const auto formWithNameFocused = [&](bool editing) {
+      return eventually([&] {
+        form = list->openEditor.lock();
+        auto* field = qobject_cast<QLineEdit*>(focused());
+        return form && form->view()->isVisible() && form->hooks.isEditing() == editing && field &&
+               !field->isReadOnly() && form->view()->isAncestorOf(field);
+      }, 20);
+    };
+    ROAD_STEP(formWithNameFocused(false)) << describeFocus().toStdString();
+    const QString savedNotice = QStringLiteral("%1 %2").arg(int(QAccessible::Notification))
+                                    .arg(QString::fromStdString(platform::strings::localizedFormat(
+                                        "entity_saved_notice", {localized(pane.kindKey)})));
+    const auto toldSaved = [&](const test::AccessibleEventLog& log) {
+      return eventually([&] { return log.noticesShown().contains(savedNotice); }, 10);
+    };
+
+    // Typing, and Tab on to Save, tell only the letters typed, into the field typed in.
+    QPointer<QLineEdit> name = qobject_cast<QLineEdit*>(focused());
+    {
+      test::AccessibleEventLog log;
+      type("Due");
+      ROAD_STEP(eventually([&] { return form->holdsTypedText(); }));
+      if (!pane.byMouse) {
+        ROAD_STEP(tabUntil(buttonShowing(save), &passed, 30)) << passed.join(", ").toStdString();
+      }
+      QTest::qWait(300);  // the form's refresh after the typing
+      QStringList told;
+      for (auto kind : {QAccessible::TextInserted, QAccessible::TextRemoved, QAccessible::TextUpdated})
+        for (const auto& t : log.others(kind))
+          if (t.object != name.data() || kind != QAccessible::TextInserted || t.text.size() != 1)
+            told << QStringLiteral("%1 on %2: +'%3' -'%4'").arg(int(kind)).arg(t.name, t.text, t.removed);
+      EXPECT_EQ(told.join("\n").toStdString(), "") << "told besides the letters typed";
+    }
+    // Save tells that the record is saved; the stored record's form takes the pane.
+    {
+      test::AccessibleEventLog log;
+      if (pane.byMouse) {
+        QAbstractButton* button = buttonIn(window, buttonShowing(save));
+        ROAD_STEP(button) << describeScreen();
+        clickMiddle(button);
+      } else {
+        press(Qt::Key_Return);
+      }
+      ROAD_STEP(eventually([&] { return e2e::widgetShowing("Due", list->view()) != nullptr; }, 30)) << "saved";
+      EXPECT_TRUE(toldSaved(log)) << log.noticesShown().join(" | ").toStdString();
+    }
+    ROAD_STEP(eventually([&] {
+      auto open = list->openEditor.lock();
+      return open && open != form && open->hooks.isEditing() && open->view()->isVisible();
+    })) << "the stored record's form";
+
+    // An edit of the stored record, then a new record's name: each time Add new asks, and Save
+    // stores what was typed and opens a new, empty form.
+    struct Typed {
+      const char* what;
+      QString text;
+      QString listed;
+      bool editing;
+    };
+    for (const Typed& typed : {Typed{"an edit", QStringLiteral(" soon"), QStringLiteral("Due soon"), true},
+                               Typed{"a new name", QStringLiteral("Otter"), QStringLiteral("Otter"), false}}) {
+      SCOPED_TRACE(typed.what);
+      if (typed.editing) {
+        ROAD_STEP(tabUntil([&](QWidget* w) {
+          auto* field = qobject_cast<QLineEdit*>(w);
+          return field && !field->isReadOnly() && field->text() == QStringLiteral("Due") &&
+                 list->openEditor.lock()->view()->isAncestorOf(field);
+        }, &passed, 30)) << passed.join(", ").toStdString();
+        press(Qt::Key_End);
+      }
+      ROAD_STEP(formWithNameFocused(typed.editing)) << describeFocus().toStdString();
+      type(typed.text);
+      ROAD_STEP(eventually([&] { return form->holdsTypedText(); }));
+      auto asked = form;
+      if (pane.byMouse) {
+        QAbstractButton* button = buttonIn(window, windowToolbarButton(addNew));
+        ROAD_STEP(button && button->isEnabled());
+        clickMiddle(button);
+      } else {
+        ROAD_STEP(tabUntil(windowToolbarButton(addNew), &passed, 40, true)) << passed.join(", ").toStdString();
+        press(Qt::Key_Space);
+      }
+      QPointer<QWidget> question;
+      ROAD_STEP(eventually([&] {
+        QWidget* f = focused();
+        question = f && f->window() != window ? f->window() : nullptr;
+        return question != nullptr;
+      })) << "Add new asks first: " << describeFocus().toStdString();
+      if (typed.editing) shot(std::string("add-new-asks-over-an-edit-") + pane.kindKey);
+      test::AccessibleEventLog log;
+      if (pane.byMouse) {
+        QAbstractButton* button = buttonIn(question, buttonShowing(save));
+        ROAD_STEP(button) << describeScreen();
+        clickMiddle(button);
+      } else {
+        ROAD_STEP(tabUntil(buttonShowing(save), &passed, 6)) << passed.join(", ").toStdString();
+        press(Qt::Key_Return);
+      }
+      window->activateWindow();
+      ROAD_STEP(QTest::qWaitForWindowActive(window));
+      ROAD_STEP(eventually([&] { return e2e::widgetShowing(typed.listed, list->view()) != nullptr; }, 30))
+          << "what was typed is stored";
+      EXPECT_TRUE(toldSaved(log)) << log.noticesShown().join(" | ").toStdString();
+      ROAD_STEP(formWithNameFocused(false)) << "the new form has the keyboard: " << describeFocus().toStdString();
+      EXPECT_NE(form, asked);
+      EXPECT_EQ(qobject_cast<QLineEdit*>(focused())->text(), QString()) << "a new, empty form";
+      QTest::qWait(300);  // no stored record's form comes after it
+      EXPECT_EQ(list->openEditor.lock(), form) << "the new form stays";
+      EXPECT_FALSE(form->hooks.isEditing());
+    }
+    shot(std::string("new-form-after-add-new-save-") + pane.kindKey);
+    ROAD_STEP(tabUntil(barsBackButton, &passed, 40, true)) << passed.join(", ").toStdString();
+    press(Qt::Key_Return);
+    ROAD_STEP(eventually([&] { return dynamic_cast<ProjectActionViewController*>(center()) == actions; }));
+  }
+}
+
+}  // namespace keyboard_road
+}  // namespace tavrine
