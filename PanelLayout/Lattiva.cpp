@@ -94,7 +94,9 @@ void Lattiva::focusMoved(QWidget* old, QWidget* now) {
   for (const auto& [p, slot] : slots_)
     if (slot->isVisible() && slot->isAncestorOf(now)) into = p;
   if (!into) {
-    if (isAncestorOf(now)) focusHolder_.reset();
+    // Taken out of the panels by the user (to the window's toolbar, say), the keyboard stays
+    // there as a panel goes; moved on by Qt from a control that went, it still comes back.
+    if (isAncestorOf(now) || (old && old->isVisible() && old->isEnabled())) focusHolder_.reset();
     return;
   }
   if (old && isAncestorOf(old) && !slots_[*into]->isAncestorOf(old)) openers_[*into] = old;

@@ -234,6 +234,39 @@ TEST(LattivaWidget, APanelThatGoesGivesTheFocusBackToWhatOpenedIt) {
   }
 }
 
+// The keyboard taken from a panel to a control of the window beside the layout (its toolbar)
+// stays there as the panel goes, animated or not, however long ago the panel had it.
+TEST(LattivaWidget, APanelThatGoesLeavesTheFocusTheUserTookOutOfTheLayout) {
+  for (const double duration : {0.0, 0.1}) {
+    SCOPED_TRACE(duration);
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* toolbar = new QLineEdit(&window);
+    auto* layout = new Lattiva(&window);
+    column->addWidget(toolbar);
+    column->addWidget(layout, 1);
+    auto config = layout->model().configuration();
+    config.panelTransitionDuration = duration;
+    layout->model().setConfiguration(config);
+    auto list = std::make_shared<Fields>("list");
+    layout->model().show(list, Panel::center());
+    window.resize(1000, 600);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    list->second->setFocus();
+    auto menu = std::make_shared<Fields>("menu");
+    layout->model().show(menu, Panel::navigation(), {}, duration > 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->first && menu->first->isVisible(); }, 3000));
+    menu->first->setFocus();
+    toolbar->setFocus(Qt::BacktabFocusReason);
+    layout->model().hidePanel(Panel::navigation(), Trilean::no, {}, duration > 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !layout->slotWidget(Panel::navigation())->isVisible(); }, 3000));
+    QTest::qWait(10);
+    EXPECT_EQ(QApplication::focusWidget(), toolbar);
+  }
+}
+
 TEST(LattivaWidget, EmptyStateShowsOnlyWithoutPanels) {
   Lattiva layout;
   auto* empty = new QLabel("nothing here");

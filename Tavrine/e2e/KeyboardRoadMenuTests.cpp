@@ -479,5 +479,53 @@ TEST_F(KeyboardRoadMenu, AMenuCommandOverAHalfMadeOrderAsksAsEscapeDoesFirst) {
   EXPECT_EQ(center(), exports) << "Cancel leaves the user where they were";
 }
 
+// The side menu hidden and shown by keys, round after round: the sidebar button's Space leaves the
+// keyboard on the button, also after a visit to the menu from it, and Escape in the menu gives it
+// back to the control it came from.
+TEST_F(KeyboardRoadMembers, HidingTheSideMenuMovesTheKeyboardOnlyOutOfIt) {
+  ASSERT_NO_FATAL_FAILURE(toTheNewOrganisationsHome());
+  auto& layout = window->mainViewController()->layout()->model();
+  auto* menu = window->mainViewController()->layout()->slotWidget(panels::Panel::navigation());
+  auto* homeList = home->view()->findChild<platform::ui::CollectionView*>("homeList");
+  ROAD_STEP(menu && homeList);
+  const auto inMenu = [&](QWidget* w) { return menu->isAncestorOf(w); };
+  const auto toggle = windowToolbarButton(QString::fromStdString(localized("tooltip_hide_or_show_navigator")));
+  QStringList passed;
+  // A key that shows or hides the menu, once its slide is over.
+  const auto toggled = [&](Qt::Key key, bool shown, const std::string& what) {
+    press(key);
+    ROAD_STEP(eventually([&] {
+      for (auto* a : window->mainViewController()->layout()->findChildren<QVariantAnimation*>())
+        if (a->state() == QAbstractAnimation::Running) return false;
+      return layout.isPanelVisible(panels::Panel::navigation()) == shown;
+    })) << what;
+    queuedWorkFirst();
+  };
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    ROAD_STEP(tabUntil([&](QWidget* w) { return w == homeList; }, &passed)) << passed.join(", ").toStdString();
+    QWidget* from = nullptr;
+    for (int i = 0; i < 10 && !inMenu(focused()); ++i) {
+      from = focused();
+      press(Qt::Key_Backtab);
+    }
+    ROAD_STEP(inMenu(focused())) << describeFocus().toStdString();
+    toggled(Qt::Key_Escape, false, "Escape hides the menu");
+    EXPECT_EQ(focused(), from) << "Escape: " << describeFocus().toStdString();
+
+    ROAD_STEP(tabUntil(toggle, &passed)) << passed.join(", ").toStdString();
+    QWidget* button = focused();
+    toggled(Qt::Key_Space, true, "Space shows the menu");
+    EXPECT_EQ(focused(), button) << "shown: " << describeFocus().toStdString();
+    // Into the menu and back out to the button: the menu's going is no longer the keyboard's.
+    ROAD_STEP(tabUntil(inMenu, &passed, 10)) << passed.join(", ").toStdString();
+    ROAD_STEP(tabUntil(toggle, &passed, 10, true)) << passed.join(", ").toStdString();
+    toggled(Qt::Key_Space, false, "Space hides the menu");
+    EXPECT_EQ(focused(), button) << "hidden after a visit to it: " << describeFocus().toStdString();
+    toggled(Qt::Key_Space, true, "Space shows the menu again");
+    EXPECT_EQ(focused(), button) << "shown again: " << describeFocus().toStdString();
+  }
+}
+
 }  // namespace keyboard_road
 }  // namespace tavrine
