@@ -500,8 +500,10 @@ std::optional<TeamRun> teamLoad(benchmark::State& state, const std::string& data
   std::sort(signInMs.begin(), signInMs.end());
   state.counters["sign_ins_during"] = double(signInMs.size());
   state.counters["sign_ins_during_failed"] = signInsRefused;
-  if (!signInMs.empty())
+  if (!signInMs.empty()) {
+    state.counters["sign_in_p50_ms"] = signInMs[signInMs.size() / 2];
     state.counters["sign_in_p99_ms"] = signInMs[std::min(signInMs.size() - 1, signInMs.size() * 99 / 100)];
+  }
   const char* error = !run                 ? "the members' process gave no answer"
                       : !run->answered     ? "the writes were not all answered within 5 minutes: the replica hangs"
                       : run->failed        ? "writes were refused"

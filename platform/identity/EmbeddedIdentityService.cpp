@@ -424,11 +424,19 @@ struct EmbeddedIdentityService::Impl {
   // Writes the account with a new refresh token and returns the grant.
   TokenGrant grantWithRefresh(Account& a, const std::string& provider, bool isNewUser,
                               IdentityStore::Batch batch = {}) EXCLUSIVE_LOCKS_REQUIRED(mutex) {
+    return grantWritten(a, provider, isNewUser, std::move(batch));
+  }
+  // The same for an account made now that no record names yet (an
+  // anonymous one): it reads nothing another call may change, so it waits
+  // for no lock, which every sign-in of every replica waits for.
+  TokenGrant grantToNewAccount(Account& a, const std::string& provider) { return grantWritten(a, provider, true, {}); }
+  // Through one of the two above.
+  TokenGrant grantWritten(Account& a, const std::string& provider, bool isNewUser, IdentityStore::Batch batch) {
     a.lastSignInAtMs = now();
     put(batch, a);
     TokenGrant grant;
     grant.refreshToken = newRefreshToken(batch, a, now(), provider);
-    write(batch);
+    db->write(batch);
     idToken(grant, a, now(), provider);
     grant.account = infoOf(a);
     grant.isNewUser = isNewUser;
@@ -617,12 +625,11 @@ EmbeddedIdentityService::EmbeddedIdentityService(EmbeddedIdentityOptions options
 EmbeddedIdentityService::~EmbeddedIdentityService() = default;
 
 TokenGrant EmbeddedIdentityService::signInAnonymously() {
-  StoreLocked lock(impl_->mutex);
   Account a;
   a.uid = newUid();
   a.anonymous = true;
   a.createdAtMs = impl_->now();
-  return impl_->grantWithRefresh(a, "anonymous", true);
+  return impl_->grantToNewAccount(a, "anonymous");
 }
 
 TokenGrant EmbeddedIdentityService::createAccount(const std::string& email, const std::string& password) {

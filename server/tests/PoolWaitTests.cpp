@@ -216,6 +216,7 @@ TEST_F(PoolWaitTest, SignUpsAndSignInsTakeFewRoundTripsAndManyAtOnceSpendTheBudg
   options.limiter = std::make_shared<PgFailureLimiter>(pool, platform::identity::FailureLimitPolicy{}, clock);
   options.hashCost = platform::identity::PasswordHashCost::minimum();
   platform::identity::EmbeddedIdentityService identity(std::move(options));
+  EXPECT_EQ(roundTrips([&] { identity.signInAnonymously(); }), 1) << "no identity lock";
   EXPECT_LE(roundTrips([&] { identity.createAccount("ann@example.org", "correct horse 1"); }), 5);
   auto credential = platform::identity::Credential::emailPassword("ann@example.org", "correct horse 1");
   credential.callerAddress = "10.1.2.3";
