@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "Tavrine/app/MainWindow.h"
+#include "Tavrine/ui_kit/AuxiliaryWindow.h"
 #include "Tavrine/ui_kit/SceneRouting.h"
 #include "Tavrine/modules/notification/NotificationHandler.h"
 #include "Tavrine/shared/TavrineAnalytics.h"
@@ -27,6 +28,7 @@ void AppDelegate::didFinishLaunching(const NotificationHandlerFactory& makeNotif
   hud.dimsBackground = false;
   hud.allowsInteraction = false;
   SceneRouter::registerScene(kDefaultSceneConfiguration, [](const UserActivity&) { MainWindow::open(nullptr); });
+  AuxiliaryWindow::startTavrine() = [] { startTavrineIfNecessary(); };
   if (makeNotificationHandler) {
     heldNotificationHandler() = makeNotificationHandler();
     notificationCenter().setDelegate(
@@ -63,6 +65,10 @@ void AppDelegate::startTavrineIfNecessary() {
     if (window->isVisible() && window->sceneDelegateName() == "SceneDelegate") {
       std::printf("main tavrine scene is already running\n");
       std::fflush(stdout);
+      // Nothing new opens: the running one comes forward with the keyboard, from wherever it was asked for.
+      if (window->isMinimized()) window->showNormal();
+      window->raise();
+      window->activateWindow();
       return;
     }
   }

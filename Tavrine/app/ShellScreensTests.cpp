@@ -8,6 +8,9 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPointer>
+#include <QMenuBar>
+#include <QMenu>
 #include <QTest>
 #include <QSignalSpy>
 #include <QToolBar>
@@ -149,6 +152,52 @@ TEST(SceneRouting, StartTavrineOpensAMainWindowOnlyWhenNoneIsOpen) {
   for (auto* w : MainWindow::openMainWindows()) delete w;
   delete links;
   SceneRouter::unregisterAll();
+}
+
+// An auxiliary window's Window menu holds "Start Tavrine" too, by keys (Alt+W, Return) and by
+// mouse (the menu's title, then the command, each at its middle): with the main window open it
+// comes forward with the keyboard and nothing new opens; with none open, one opens.
+TEST(SceneRouting, StartTavrineFromAnAuxiliaryWindowBringsTheMainWindowOrOpensOne) {
+  QApplication::setQuitOnLastWindowClosed(false);
+  AppDelegate::didFinishLaunching();
+  auto* main = MainWindow::open(nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
+  QPointer<AuxiliaryWindow> links = openExternalLinksWindow(UserActivity{"openExternalLinks", {}}, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(links));
+  auto* bar = links->findChild<QMenuBar*>();
+  auto* menu = links->findChild<QMenu*>("windowMenu");
+  auto* start = links->findChild<QAction*>("Open Tavrine");
+  ASSERT_TRUE(bar && menu && start);
+  EXPECT_EQ(start->text(), QString::fromStdString(platform::strings::localized("title_start_tavrine")));
+  const auto fromTheLinksWindow = [&](bool byMouse) {
+    links->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(links));
+    if (byMouse) {
+      QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+      ASSERT_TRUE(test::waitUntil([&] { return menu->isVisible(); }));
+      test::saveScreenshot(*links, "auxiliary-window-start-tavrine.png");
+      QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(start).center());
+    } else {
+      QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : links.data(), Qt::Key_W,
+                      Qt::AltModifier);
+      ASSERT_TRUE(test::waitUntil([&] { return menu->isVisible() && menu->activeAction() == start; }));
+      QTest::keyClick(menu, Qt::Key_Return);
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return !menu->isVisible(); }));
+  };
+  for (const bool byMouse : {false, true}) {
+    SCOPED_TRACE(byMouse ? "by mouse" : "by keys");
+    ASSERT_NO_FATAL_FAILURE(fromTheLinksWindow(byMouse));
+    EXPECT_TRUE(test::waitUntil([&] { return QApplication::activeWindow() == main; })) << "the main window comes forward";
+    EXPECT_EQ(MainWindow::openMainWindows().size(), 1u) << "nothing new opens";
+  }
+  delete main;
+  ASSERT_NO_FATAL_FAILURE(fromTheLinksWindow(false));
+  ASSERT_TRUE(test::waitUntil([] { return MainWindow::openMainWindows().size() == 1; })) << "one opens";
+  for (auto* w : MainWindow::openMainWindows()) delete w;
+  delete links;
+  SceneRouter::unregisterAll();
+  AuxiliaryWindow::startTavrine() = nullptr;
 }
 
 TEST(KeysInScopeWindow, TheRequestsListOfIdsOrNoWindow) {

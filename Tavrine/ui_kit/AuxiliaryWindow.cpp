@@ -2,7 +2,11 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <QToolBar>
+
+#include "platform/strings/Strings.h"
 
 namespace tavrine {
 
@@ -27,6 +31,19 @@ AuxiliaryWindow::AuxiliaryWindow(std::string sceneDelegateName, QSize minimumSiz
   }
   setAttribute(Qt::WA_DeleteOnClose);
   opener_ = QApplication::focusWidget();
+  // Only main windows hold the other menus; this one brings a main window back from here.
+  auto* windowMenu = menuBar()->addMenu(QStringLiteral("&Window"));
+  windowMenu->setObjectName(QStringLiteral("windowMenu"));
+  auto* start = windowMenu->addAction(QString::fromStdString(platform::strings::localized("title_start_tavrine")));
+  start->setObjectName(QStringLiteral("Open Tavrine"));
+  connect(start, &QAction::triggered, this, [] {
+    if (startTavrine()) startTavrine()();
+  });
+}
+
+std::function<void()>& AuxiliaryWindow::startTavrine() {
+  static std::function<void()> command;
+  return command;
 }
 
 AuxiliaryWindow::~AuxiliaryWindow() { toolbarController_.setSurface(nullptr); }

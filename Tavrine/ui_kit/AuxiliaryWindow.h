@@ -6,6 +6,7 @@
 // windows). GUI thread only.
 
 #include <QPointer>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -52,6 +53,9 @@ class AuxiliaryWindow : public platform::ui::Window {
   void setCenteredToolbarItem(const std::string& identifier);
   // Whether closing the window takes every item off its toolbar.
   bool clearsToolbarOnClose = false;
+  // What the Window menu's "Start Tavrine" does (set by the program at launch): the main
+  // window's command, reachable from these windows too.
+  static std::function<void()>& startTavrine();
 
  protected:
   void closeEvent(QCloseEvent* event) override;

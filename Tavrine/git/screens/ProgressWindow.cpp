@@ -1,5 +1,7 @@
 #include "Tavrine/git/screens/ProgressWindow.h"
 
+#include <QMenuBar>
+
 #include <algorithm>
 
 #include "Tavrine/git/screens/GenericProgressViewController.h"
@@ -48,9 +50,10 @@ AuxiliaryWindow* openProgressWindow(const UserActivity& activity,
   window->setTitle("");
   screen->genericProgressAdapter->configure(integration, project, user);
   window->setRootViewController(screen);
-  // Fixed at its size, but never lower than its content: the system's fonts
-  // are larger than the scaled ones, and a squeezed column cuts off the icon.
-  size.setHeight(std::max(size.height(), window->minimumSizeHint().height()));
+  // Fixed at its size below its menu bar, but never lower than its content: the system's
+  // fonts are larger than the scaled ones, and a squeezed column cuts off the icon.
+  const int menu = window->menuBar() ? window->menuBar()->sizeHint().height() : 0;
+  size.setHeight(std::max(size.height() + menu, window->minimumSizeHint().height()));
   window->setMinimumSize(size);
   window->setMaximumSize(size);
   window->resize(size);
