@@ -431,7 +431,7 @@ HomeViewController* MainViewController::goHome(std::shared_ptr<platform::ui::Vie
         leaving.push_back(screen);
   }
   for (auto* screen : leaving) {
-    if (screen->hasUnsavedChanges) {
+    if (screen->holdsUnsavedWork()) {
       screen->confirmLeavingWithoutSaving();
       return nullptr;
     }

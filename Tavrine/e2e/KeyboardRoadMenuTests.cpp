@@ -109,6 +109,109 @@ TEST_F(KeyboardRoadMembers, AMenuCommandOverTheNewMemberPaneAsksFirst) {
   shot("new-project-after-the-pane-left");
 }
 
+// The task wizard's filter editor, a key's name typed as a new filter's criterion: a menu command asks
+// what Escape asks, from that field by its shortcut and by mouse, and from a row of the criteria by
+// keys; Cancel leaves the editor, the criterion and the keyboard where they were. "Do not save" lets New
+// Project go on.
+TEST_F(KeyboardRoadMenu, AMenuCommandOverTheTaskWizardsFilterEditorAsksFirst) {
+  ASSERT_NO_FATAL_FAILURE(toTheFirstProjectsActions());
+  auto* actions = centerIs<ProjectActionViewController>();
+  ROAD_STEP(actions);
+  ASSERT_NO_FATAL_FAILURE(openAction(actions, QString::fromStdString(localized("manage_tasks_action"))));
+  ROAD_STEP(centerIs<ManageTasksViewController>());
+  QStringList passed;
+  ROAD_STEP(tabUntil(inCreateCard, &passed)) << passed.join(", ").toStdString();
+  press(Qt::Key_Return);
+  auto* wizard = centerIs<CreateTaskViewController>();
+  ROAD_STEP(wizard) << "the create card opens the task wizard";
+  ManageFiltersViewController* scope = nullptr;
+  ROAD_STEP(eventually([&] {
+    scope = dynamic_cast<ManageFiltersViewController*>(wizard->stepScreen.get());
+    return scope && scope->view()->isVisible();
+  })) << describeScreen();
+  ROAD_STEP(tabUntil([&](QWidget* w) { return w == scope->mainCollectionView.data(); }, &passed, 30))
+      << passed.join(", ").toStdString();
+  ROAD_STEP(downUntil(scope->mainCollectionView, [](QWidget* cell) { return qobject_cast<CreateNewCCell*>(cell) != nullptr; }))
+      << describeScreen();
+  press(Qt::Key_Return);
+  auto* editor = centerIs<CreateFilterViewController>();
+  ROAD_STEP(editor) << "the create card opens the filter editor";
+  ROAD_STEP(eventually([&] { return editor->view()->isVisible() && focused() && editor->view()->isAncestorOf(focused()); }))
+      << describeFocus().toStdString();
+  // The task's filter is its own, unnamed: its work is a criterion, the key's name here.
+  ROAD_STEP(tabUntil([&](QWidget* w) { return w == editor->mainCollectionView.data(); }, &passed, 40))
+      << passed.join(", ").toStdString();
+  // The arrows choose the criterion, whose editor shows beside.
+  ROAD_STEP(downUntilSelected(editor->mainCollectionView, [](QWidget* cell) {
+    auto* row = qobject_cast<FilterOptionCell*>(cell);
+    return row && row->sortAndFilterLabel && row->sortAndFilterLabel->text() == QStringLiteral("Key");
+  })) << describeScreen();
+  EXPECT_FALSE(editor->holdsUnsavedWork()) << "nothing chosen yet";
+  QPointer<QLineEdit> keyName;
+  ROAD_STEP(eventually([&] {
+    for (auto* field : editor->editorPanel->findChildren<QLineEdit*>())
+      if (field->isVisible() && field->isEnabled()) keyName = field;
+    return keyName != nullptr;
+  })) << describeScreen();
+  ROAD_STEP(tabUntil([&](QWidget* w) { return w == keyName.data(); }, &passed, 20)) << passed.join(", ").toStdString();
+  type("welcome");
+  ROAD_STEP(eventually([&] { return editor->holdsUnsavedWork(); })) << "the typed criterion is work to lose";
+
+  struct Command {
+    const char* what;
+    bool fromARow;
+    const char* menu;
+    char letter;
+    const char* action;
+    bool byMouse;
+    QKeySequence keys;
+  };
+  const Command commands[] = {
+      {"Ctrl+N from the criterion's field", false, nullptr, 0, nullptr, false, QKeySequence::New},
+      {"File, Export Files by mouse from the criterion's field", false, "fileMenu", 'F', "exportAction", true, {}},
+      {"Window, Home by keys from a criterion", true, "windowMenu", 'W', "goHomeAction", false, {}},
+  };
+  for (const Command& c : commands) {
+    SCOPED_TRACE(c.what);
+    if (c.fromARow) {
+      ROAD_STEP(tabUntil([&](QWidget* w) { return w == editor->mainCollectionView.data(); }, &passed, 40))
+          << passed.join(", ").toStdString();
+      press(Qt::Key_Down);
+    }
+    QPointer<QWidget> from = focused();
+    const QString heard = test::spokenFocus();
+    if (c.menu) {
+      ASSERT_NO_FATAL_FAILURE(runMenuCommand(c.menu, c.letter, c.action, c.byMouse));
+    } else {
+      QTest::keySequence(focused(), c.keys);
+    }
+    QPointer<QWidget> question = questionAsked(c.what);
+    ROAD_STEP(question);
+    EXPECT_EQ(center(), editor) << "nothing moved before the answer";
+    if (!c.fromARow) shot("filter-editor-menu-command-asks");
+    press(Qt::Key_Escape);
+    ROAD_STEP(eventually([&] { return !question || !question->isVisible(); })) << "Escape is Cancel";
+    window->activateWindow();
+    ROAD_STEP(QTest::qWaitForWindowActive(window));
+    ROAD_STEP(eventually([&] { return focused() == from.data() && test::spokenFocus() == heard; }))
+        << "back where it was: " << describeFocus().toStdString();
+    EXPECT_EQ(center(), editor);
+    EXPECT_TRUE(keyName && keyName->text() == QStringLiteral("welcome")) << "the criterion is kept";
+  }
+
+  QTest::keySequence(focused(), QKeySequence::New);
+  QPointer<QWidget> question = questionAsked("Ctrl+N");
+  ROAD_STEP(question);
+  ROAD_STEP(tabUntil(buttonShowing(QString::fromStdString(localized("do_not_save"))), &passed, 6))
+      << passed.join(", ").toStdString();
+  press(Qt::Key_Return);
+  window->activateWindow();
+  ROAD_STEP(QTest::qWaitForWindowActive(window));
+  ROAD_STEP(eventually([&] {
+    return dynamic_cast<CreateProjectViewController*>(center()) && focused() && center()->view()->isAncestorOf(focused());
+  }, 10)) << "New Project goes on: " << describeScreen();
+}
+
 // The side menu's "Organization" by keys: the organisation's screen opens and takes the keyboard
 // at its first control, heard once, where it stayed on the menu's entry.
 TEST_F(KeyboardRoadMembers, TheSideMenusOrganizationEntryGivesTheKeyboardToTheScreenItOpens) {

@@ -390,6 +390,20 @@ void CreateFilterAdapter::didSelectRow(S section) {
 }
 
 void CreateFilterAdapter::applySelection(const EntityPayload& payload) {
+  // An editor reports its choice as it opens too: only a change is the user's work.
+  const FilterViewModel before = undatedFilter();
+  applyChoice(payload);
+  if (!edited_ && undatedFilter() != before) edited_ = true;
+}
+
+FilterViewModel CreateFilterAdapter::undatedFilter() const {
+  FilterViewModel filter = buildFilter(false);
+  filter.modifiedDate = {};
+  filter.creationDate = {};
+  return filter;
+}
+
+void CreateFilterAdapter::applyChoice(const EntityPayload& payload) {
   const auto* first = payload.data.empty() ? nullptr : &payload.data.front();
   // An emptied list is a choice too (nothing chosen); the other kinds need their value.
   const bool listKind = payload.entityType == EntityType::platform || payload.entityType == EntityType::tag ||

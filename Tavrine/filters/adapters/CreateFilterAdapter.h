@@ -140,6 +140,8 @@ class CreateFilterAdapter : public std::enable_shared_from_this<CreateFilterAdap
   void didSelectRow(CreateFilterSection section);
 
   void applySelection(const EntityPayload& payload);
+  // Whether a choice made here changed the filter that a save would write: leaving drops it.
+  bool holdsEdits() const { return edited_; }
   void applyRestoration(const KeyAttributesFiltering& key,
                         const std::pair<BaseValueAttributesFiltering, TranslationAttributesFiltering>& values);
   // A restored list criterion, unless the user has chosen that criterion here already.
@@ -151,6 +153,9 @@ class CreateFilterAdapter : public std::enable_shared_from_this<CreateFilterAdap
 
  private:
   FilterOptionViewModel nameRow(const std::string& name) const;
+  void applyChoice(const EntityPayload& payload);
+  // The filter a save would write, but for its dates.
+  FilterViewModel undatedFilter() const;
   EntityPayload payloadOf(const FilterViewModel& filter, TransactionMode mode) const;
   void rebuildActiveSelections();
   FilterOptionViewModel listRow(CreateFilterSection section) const;
@@ -161,6 +166,7 @@ class CreateFilterAdapter : public std::enable_shared_from_this<CreateFilterAdap
   bool countsKeys_ = false;
   mutable std::string newFilterId_;
   int countGeneration_ = 0;
+  bool edited_ = false;
   std::set<CreateFilterSection> chosenHere_;    // list criteria the user set in this form
   std::set<CreateFilterSection> restoredHere_;  // and those the restorator re-linked
 };

@@ -279,6 +279,32 @@ void CreateFilterViewController::didSelectDone() { createFilterAdapter->save(); 
 
 void CreateFilterViewController::didRequestDelete() { createFilterAdapter->requestDelete(); }
 
+bool CreateFilterViewController::holdsUnsavedWork() {
+  if (!isViewLoaded()) return false;
+  if (createFilterAdapter->holdsEdits()) return true;
+  // The form learns a keystroke a moment later: the field itself tells.
+  return nameField && nameField->isVisible() && nameField->isModified() &&
+         nameField->text().toStdString() != createFilterAdapter->formRegisteredFilter.name;
+}
+
+void CreateFilterViewController::confirmLeavingWithoutSaving() {
+  hasUnsavedChanges = holdsUnsavedWork();
+  if (!hasUnsavedChanges) {
+    BaseViewController::confirmLeavingWithoutSaving();
+    return;
+  }
+  QPointer<CreateFilterViewController> guard(this);
+  AlertHandler save;
+  const bool named = createFilterAdapter->inMemoryFilter || (nameField && !nameField->text().trimmed().isEmpty());
+  if (named)
+    save = [guard](const ui::AlertAction&) {
+      if (guard) guard->didSelectDone();
+    };
+  showLeavingWithoutSavingAlert(*this, std::move(save), [guard](const ui::AlertAction&) {
+    if (guard) guard->closeView(guard);
+  });
+}
+
 void CreateFilterViewController::embed(const std::shared_ptr<BaseViewController>& editor, const std::string& title) {
   if (shownEditor_) {
     shownEditor_->viewWillDismiss();

@@ -97,6 +97,9 @@ class CreateFilterViewController : public BaseViewController {
   void viewWillDismiss() override;
   Q_INVOKABLE void didSelectDone() override;
   Q_INVOKABLE void didRequestDelete();
+  // A name typed or a criterion changed here: leaving asks first, as every form with unsaved work does.
+  bool holdsUnsavedWork() override;
+  void confirmLeavingWithoutSaving() override;
 
   // The adapter's save choice: hand the payload on, close, or both.
   void handleSaveAndClose(SaveAndClose choice, const EntityPayload& payload);

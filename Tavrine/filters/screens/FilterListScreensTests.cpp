@@ -108,6 +108,48 @@ TEST_F(Form, EachListCriterionBecomesTheCriterionTheApplicatorReads) {
   }
 }
 
+// Work that leaving would drop is a choice that changes the filter a save writes: an editor opening
+// reports its choice as it stands, a stored filter's criteria come back as they were, and neither
+// is work; a changed criterion, technique or name is, even once changed back.
+TEST_F(Form, OnlyAChoiceThatChangesTheFilterIsWorkToLose) {
+  EntityPayload technique;
+  technique.entityType = EntityType::notAnEntity;
+  technique.data = {ui::AnyHashable(FilterTechnique::matchAny)};
+  EntityPayload name;
+  name.entityType = EntityType::notAnEntity;
+  name.data = {ui::AnyHashable(std::string("Reviewed"))};
+  struct Case {
+    const char* what;
+    std::optional<FilterViewModel> stored;
+    std::vector<EntityPayload> reports;
+    bool work;
+  };
+  FilterViewModel ios = FilterViewModel::makeEmpty();
+  ios.id = "f1";
+  ios.projectId = "p1";
+  ios.name = "iOS keys";
+  ios.platform = IdBasedFilter{FM::doesHave, {"ios"}};
+  const auto noPlatform = listPayload(EntityType::platform, FM::none, std::vector<PlatformViewModel>{});
+  const auto hasIos = listPayload(EntityType::platform, FM::doesHave, std::vector{platformNamed("ios")});
+  const std::vector<Case> cases{
+      {"a new filter opened", std::nullopt, {}, false},
+      {"a new filter's picker opened", std::nullopt, {noPlatform}, false},
+      {"a platform chosen", std::nullopt, {hasIos}, true},
+      {"a platform chosen and let go of", std::nullopt, {hasIos, noPlatform}, true},
+      {"the technique changed", std::nullopt, {technique}, true},
+      {"a name", std::nullopt, {name}, true},
+      {"a stored filter's picker opened", ios, {hasIos}, false},
+      {"a stored filter's platform let go of", ios, {noPlatform}, true},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    form->registerFilterToEdit(c.stored, false);
+    form->bind();
+    for (const auto& report : c.reports) form->selectedEntitySubject.onNext(report);
+    EXPECT_EQ(form->holdsEdits(), c.work) << c.what;
+  }
+}
+
 TEST_F(Form, TheTechniqueTravelsFromTheSummaryToTheStoredFilterAndBack) {
   form->registerFilterToEdit(std::nullopt, false);
   form->bind();
@@ -400,6 +442,80 @@ TEST_F(Windows, ManagingEditsDuplicatesAndDeletes) {
   ASSERT_TRUE(test::waitUntil([&] {
     return store->listed() == std::vector<std::string>{localizedFormat("copy_of_another_item", {"Apple keys"})};
   })) << store->listed().size() << " " << (store->listed().empty() ? "" : store->listed()[0]);
+}
+
+// Escape over the editor asks "Leave without saving?" once a name is typed (before the form has
+// learnt the keystroke) and only then, as every menu command does; a stored filter opened and
+// left as it was leaves at once. Cancel keeps the editor and its name, "Do not save" drops it,
+// and nothing is stored.
+TEST_F(Windows, EscapeOverAnEditedFilterAsksFirstAndOnlyThen) {
+  auto list = makeList(ViewWorkflow::manageEntity);
+  list->workflow = ViewWorkflow::manageEntity;
+  list->applyWorkflowToAdapters();
+  auto nav = std::make_shared<ui::NavigationController>(list);
+  nav->view()->resize(800, 600);
+  nav->view()->show();
+  nav->view()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(nav->view()));
+  EntityPayload save;
+  save.data = {ui::AnyHashable(savedFilter("f1", "iOS keys"))};
+  save.entityType = EntityType::filter;
+  store->adapter->entityModificationSubject.onNext(save);
+  ui::CollectionView* cards = list->mainCollectionView;
+  const ui::IndexPath saved{int(ManageFiltersSection::currentFilters), 0};
+  const ui::IndexPath create{int(ManageFiltersSection::createNewFilter), 0};
+  ASSERT_TRUE(test::waitUntil([&] { return cards->numberOfItems(saved.section) == 1 && cards->cellForItem(create); }));
+  const auto question = [&]() -> ui::AlertController* {
+    auto editor = list->openEditor();
+    for (ui::ViewController* at : {static_cast<ui::ViewController*>(editor.get()), static_cast<ui::ViewController*>(nav.get())})
+      if (auto* alert = at ? dynamic_cast<ui::AlertController*>(at->presentedViewController()) : nullptr) return alert;
+    return nullptr;
+  };
+  const auto open = [&](const ui::IndexPath& card) {
+    cards->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 6 && cards->currentIndexPath() != card; ++i)
+      QTest::keyClick(cards, card == saved ? Qt::Key_Up : Qt::Key_Down);
+    ASSERT_EQ(cards->currentIndexPath(), card);
+    QTest::keyClick(cards, Qt::Key_Return);
+    ASSERT_TRUE(test::waitUntil([&] {
+      auto opened = list->openEditor();
+      return opened && opened->view()->isVisible() && nav->topViewController() == opened.get();
+    }));
+  };
+  const auto backOnTheList = [&] { return nav->topViewController() == list.get(); };
+
+  // The stored filter, its platform back in the form: nothing to ask about.
+  ASSERT_NO_FATAL_FAILURE(open(saved));
+  auto editor = list->openEditor();
+  ASSERT_TRUE(test::waitUntil([&] { return scopeText(*editor) == localizedFormat("selected_number_of_keys_for_task", {"1"}); }));
+  EXPECT_FALSE(editor->holdsUnsavedWork());
+  QTest::keyClick(editor->view(), Qt::Key_Escape);
+  ASSERT_TRUE(test::waitUntil(backOnTheList)) << "left without a question";
+  EXPECT_FALSE(question());
+  editor.reset();
+
+  // A new filter, a name typed: Escape asks at once.
+  ASSERT_NO_FATAL_FAILURE(open(create));
+  editor = list->openEditor();
+  EXPECT_FALSE(editor->holdsUnsavedWork()) << "a new filter holds nothing yet";
+  editor->nameField->setFocus();
+  QTest::keyClicks(editor->nameField, "Reviewed");
+  EXPECT_TRUE(editor->holdsUnsavedWork()) << "the typed name, before the form has it";
+  QTest::keyClick(editor->nameField, Qt::Key_Escape);
+  ASSERT_TRUE(test::waitUntil([&] { return question() != nullptr; })) << "Escape asks";
+  EXPECT_TRUE(question()->buttonFor(localized("common_save"))) << "a named filter can be saved";
+  saveSettled(*question()->view()->window(), "filter-editor-leave-asks.png");
+  ASSERT_TRUE(question()->tapAction(localized("common_cancel")));
+  ASSERT_TRUE(test::waitUntil([&] { return !question(); }));
+  EXPECT_EQ(nav->topViewController(), editor.get()) << "Cancel keeps the editor";
+  EXPECT_EQ(editor->nameField->text(), "Reviewed");
+  EXPECT_TRUE(editor->holdsUnsavedWork());
+
+  QTest::keyClick(editor->view(), Qt::Key_Escape);
+  ASSERT_TRUE(test::waitUntil([&] { return question() != nullptr; }));
+  ASSERT_TRUE(question()->tapAction(localized("do_not_save")));
+  ASSERT_TRUE(test::waitUntil(backOnTheList)) << "Do not save leaves";
+  EXPECT_EQ(store->listed(), std::vector<std::string>{"iOS keys"}) << "nothing stored";
 }
 
 // The create card is an arrow stop like the filters: the arrows frame it, told as the focus by
