@@ -344,9 +344,10 @@ struct TlsFront::Impl {
   asio::io_context acceptIo{1};
   std::vector<unsigned char> peeked = std::vector<unsigned char>(kHelloPeek);  // the accept thread's
   // Freed before the members above, and with it the sessions it still holds.
-  // A connection whose first message offers a ticket runs on threads of
-  // their own: a program served before is never queued behind strangers'
-  // handshakes.
+  // A connection whose first message offers a ticket, or from an address
+  // whose connections carried an account's calls lately, runs on threads
+  // of their own: a program served before is never queued behind
+  // strangers' handshakes.
   asio::io_context io{eventThreads()}, servedIo{kServedThreads};
   asio::executor_work_guard<asio::io_context::executor_type> servedWork = asio::make_work_guard(servedIo);
   std::unique_ptr<tcp::acceptor> acceptor;
@@ -363,9 +364,10 @@ struct TlsFront::Impl {
   void dropArrival(const std::shared_ptr<Arrival>& arrival, bool gone = false);
   // Whether a connection from `address` (of `network`) may open now; its
   // number, and the connections it displaces, when so.
-  // `probation`: only when its handshake shows a ticket.
+  // `probation`: only when its handshake shows a ticket; `carried`: a
+  // connection of its address carries an account's calls, or did lately.
   bool admit(const std::string& address, const std::string& network, uint64_t& number, bool& probation,
-             std::vector<std::weak_ptr<Connection>>& displaced);
+             bool& carried, std::vector<std::weak_ptr<Connection>>& displaced);
   // Whether the connection carries an account's calls, or a sign-in is under way on it.
   enum class SignIn { none, underWay, done };
   SignIn signInState(uint64_t number);
@@ -1210,7 +1212,7 @@ struct TlsFront::Impl::Arrival {
   asio::steady_timer deadline, recheck;
   std::string address, network;
   uint64_t number = 0;
-  bool probation = false, late = false;
+  bool probation = false, late = false, carried = false;
   tcp::endpoint::protocol_type protocol = tcp::v4();
 };
 
@@ -1246,15 +1248,16 @@ void TlsFront::Impl::accept() {
     std::string address = peerError ? std::string() : peer.address().to_string();
     const std::string network = networkOf(address);
     uint64_t number = 0;
-    bool probation = false;
+    bool probation = false, carried = false;
     std::vector<std::weak_ptr<Connection>> displaced;
-    if (self->admit(address, network, number, probation, displaced)) {
+    if (self->admit(address, network, number, probation, carried, displaced)) {
       socket.set_option(tcp::no_delay(true), peerError);
       auto arrival = std::make_shared<Arrival>(std::move(socket), self->acceptIo);
       arrival->address = std::move(address);
       arrival->network = network;
       arrival->number = number;
       arrival->probation = probation;
+      arrival->carried = carried;
       arrival->protocol = peer.protocol();
       auto limit = std::chrono::milliseconds(self->limits.handshakeMs);
       if (probation) limit = std::min<std::chrono::milliseconds>(limit, kProbationHandshake);
@@ -1303,7 +1306,9 @@ void TlsFront::Impl::arrived(const std::shared_ptr<Arrival>& arrival, bool ticke
   error_code ec;
   const int fd = arrival->socket.release(ec);
   if (ec) return dropArrival(arrival);
-  tcp::socket moved(asio::make_strand(ticket ? servedIo : io));
+  // A program starting where one signed in lately is not queued behind
+  // strangers' handshakes either, though it has no ticket yet.
+  tcp::socket moved(asio::make_strand(ticket || arrival->carried ? servedIo : io));
   moved.assign(arrival->protocol, fd, ec);
   if (ec) {
     ::close(fd);
@@ -1338,7 +1343,7 @@ void TlsFront::Impl::dropArrival(const std::shared_ptr<Arrival>& arrival, bool g
 }
 
 bool TlsFront::Impl::admit(const std::string& address, const std::string& network, uint64_t& number, bool& probation,
-                           std::vector<std::weak_ptr<Connection>>& displaced) {
+                           bool& carried, std::vector<std::weak_ptr<Connection>>& displaced) {
   const auto now = Clock::now();
   platform::MutexLock lock(mu);
   if (stopping) return false;
@@ -1384,8 +1389,8 @@ bool TlsFront::Impl::admit(const std::string& address, const std::string& networ
   // account's calls lately: each address of a flood starting now is as
   // light as a program at its first try, and until each has come in once
   // they would take all of it.
-  const bool carried = (peer.carriedAt && now - *peer.carriedAt <= kCarriedMarked) ||
-                       peer.sessions.size() > peer.notSignedIn.size();
+  carried = (peer.carriedAt && now - *peer.carriedAt <= kCarriedMarked) ||
+            peer.sessions.size() > peer.notSignedIn.size();
   const bool within = peer.connections.spend(perAddress, now);
   bool fromBudget = false, fromReserve = false;
   if (within) {
