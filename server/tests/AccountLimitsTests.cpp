@@ -507,9 +507,10 @@ TEST_F(AccountLimitsTest, NewConnectionsOverTheBudgetInAllAreRefusedToThoseWhoSp
 // spend the budget in all of new connections and its reserve many times
 // over. A program that was served before presents the ticket it was given
 // (the program's own client library keeps it) and gets in every time,
-// though it connects as often as each of them does.
+// though it connects as often as each of them does (far more often than
+// the half of the reserve kept for its address lets it).
 TEST_F(AccountLimitsTest, AProgramServedBeforeComesInByItsTicketWhileStrangersSpendTheBudgetInAll) {
-  config.newConnectionsPerSecond = 5;  // 10 at once
+  config.newConnectionsPerSecond = 1;  // 2 at once
   config.newConnectionsPerSecondPerAddress = 200;
   config.floodLogIntervalMs = 200;
   auto server = std::make_unique<TeamServer>(config, std::make_shared<OpenRules>());
