@@ -170,5 +170,86 @@ TEST_F(KeyboardRoadForms, ASaveIsToldAndAddNewsSaveOpensTheNewForm) {
   }
 }
 
+// A value's status set by keys in the key editor (Tab to its mark, Space, Down to the status,
+// Return): the rows shown again for it keep their texts, so a screen reader is told of no text
+// removed, neither of the value typed nor of the base text nobody touched.
+TEST_F(KeyboardRoadForms, SettingAValuesStatusTellsNoTextRemoved) {
+  ASSERT_NO_FATAL_FAILURE(toTheFirstProjectsActions());
+  auto* actions = centerIs<ProjectActionViewController>();
+  ROAD_STEP(actions);
+  QStringList passed;
+  const QString save = QString::fromStdString(localized("common_save"));
+  ASSERT_NO_FATAL_FAILURE(openAction(actions, QString::fromStdString(localized("manage_statuses_action"))));
+  SettingsListViewController* list = nullptr;
+  ROAD_STEP(eventually([&] { return (list = dynamic_cast<SettingsListViewController*>(center())) != nullptr; }));
+  ROAD_STEP(tabUntil([&](QWidget* w) { return w == list->mainCollectionView.data(); }, &passed))
+      << passed.join(", ").toStdString();
+  ROAD_STEP(downUntil(list->mainCollectionView, inCreateCard)) << describeScreen();
+  press(Qt::Key_Return);
+  ROAD_STEP(eventually([&] {
+    auto form = list->openEditor.lock();
+    return form && form->view()->isVisible() && qobject_cast<QLineEdit*>(focused()) &&
+           form->view()->isAncestorOf(focused());
+  })) << describeFocus().toStdString();
+  type("Due");
+  ROAD_STEP(tabUntil(buttonShowing(save), &passed, 30)) << passed.join(", ").toStdString();
+  press(Qt::Key_Return);
+  ROAD_STEP(eventually([&] { return e2e::widgetShowing("Due", list->view()) != nullptr; }, 30));
+  ROAD_STEP(tabUntil(barsBackButton, &passed, 40, true)) << passed.join(", ").toStdString();
+  press(Qt::Key_Return);
+
+  ASSERT_NO_FATAL_FAILURE(openAction(actions, "Manage translations"));
+  ManageKeysViewController* keyList = shownKeyList();
+  ROAD_STEP(keyList);
+  ASSERT_NO_FATAL_FAILURE(addKeyByKeys(keyList, "tape_rewound", "The tape is rewound"));
+  auto* keys = keyList->findChild<KeyEditorPresenter*>();
+  ROAD_STEP(tabUntil([&](QWidget* w) { return w == keyList->mainView.data(); }, &passed, 20))
+      << passed.join(", ").toStdString();
+  ROAD_STEP(downUntilSelected(keyList->mainView, [](QWidget* cell) { return showsText(cell, "tape_rewound"); }))
+      << describeScreen();
+  press(Qt::Key_Return);
+  std::shared_ptr<KeyParentViewController> editor;
+  ROAD_STEP(eventually([&] {
+    editor = keys->container();
+    return editor && editor->updateKeyVC && keys->editorView() && keys->editorView()->isVisible();
+  }));
+  ROAD_STEP(tabUntil([](QWidget* w) { return w->objectName().startsWith("translationText:de|"); }, &passed, 40))
+      << passed.join(", ").toStdString();
+  type("Das Band");
+  TranslationValueCell* germanRow = nullptr;
+  for (QWidget* w = focused(); w && !germanRow; w = w->parentWidget()) germanRow = qobject_cast<TranslationValueCell*>(w);
+  ROAD_STEP(germanRow);
+  ROAD_STEP(eventually([&] {
+    for (const auto& v : editor->updateKeyVC->updateKeyAdapter->formFields().formAddtnlTranslations)
+      if (v.localeId == "de") return v.phrase.string == "Das Band";
+    return false;
+  })) << "the typed value is in the form";
+
+  test::AccessibleEventLog log;
+  std::shared_ptr<StatusListViewController> statuses;
+  ASSERT_NO_FATAL_FAILURE(openBySpace<StatusListViewController>(
+      [&](QWidget* w) { return w == germanRow->translationStatusContainer.data(); }, statuses,
+      [&] { return editor->updateKeyVC->statusPicker.lock(); }, 4,
+      [](StatusListViewController& picker) { return picker.mainView->numberOfItems(0) > 0; }));
+  ROAD_STEP(downUntil(statuses->mainView, [](QWidget* cell) { return showsText(cell, "Due"); })) << describeScreen();
+  press(Qt::Key_Return);
+  ROAD_STEP(eventually([&] { return !statuses->isViewLoaded() || !statuses->view()->isVisible(); }));
+  statuses.reset();
+  ROAD_STEP(eventually([&] {
+    for (const auto& v : editor->updateKeyVC->updateKeyAdapter->formFields().formAddtnlTranslations)
+      if (v.localeId == "de") return v.translationStatus && v.translationStatus->name == "Due";
+    return false;
+  })) << "the German value has its status";
+  ROAD_STEP(eventually([&] { return germanRow->translationStatusContainer->toolTip() == "Due"; })) << "its mark shows it";
+  QTest::qWait(300);  // the rows shown again for the status
+  QStringList removed;
+  for (auto kind : {QAccessible::TextRemoved, QAccessible::TextUpdated})
+    for (const auto& t : log.others(kind))
+      if (!t.removed.isEmpty() || kind == QAccessible::TextRemoved)
+        removed << QStringLiteral("%1 on %2: -'%3' +'%4'").arg(int(kind)).arg(t.name, t.removed, t.text);
+  EXPECT_EQ(removed.join("\n").toStdString(), "") << "texts told removed as the status was set";
+  shot("key-editor-status-set");
+}
+
 }  // namespace keyboard_road
 }  // namespace tavrine
