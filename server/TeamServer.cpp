@@ -312,20 +312,21 @@ TeamServer::TeamServer(ServerConfig config, std::shared_ptr<const AccessRules> r
   identity.refreshTokenIdleLifetimeMs = std::int64_t{c.refreshTokenIdleDays} * 24 * 60 * 60'000;
   identity.idTokenLifetimeMs = c.idTokenLifetimeMs;
   identity.signingKey = signingKey(c.signingKeyFile.empty() ? c.dataFolder / "identity-signing-key" : c.signingKeyFile);
-  impl_->identity = std::make_shared<platform::identity::EmbeddedIdentityService>(std::move(identity));
+  auto embedded = std::make_shared<platform::identity::EmbeddedIdentityService>(std::move(identity));
+  impl_->identity = embedded;
   // The caller is whoever the ID token names, with the account's address and
   // number as the identity service holds them; no token, nobody. A token
   // that cannot be checked now (the database is away) is no bad token.
-  CheckToken checkToken = [id = impl_->identity](const std::string& token, bool withExpiry) {
+  CheckToken checkToken = [id = embedded](const std::string& token, bool withExpiry) {
     try {
-      platform::identity::AccountInfo account = id->lookup(token);
+      const auto [claims, account] = id->verifiedIdToken(token);
       SignedIn in;
       in.caller.uid = account.uid;
       in.caller.email = account.email.value_or("");
       in.caller.emailVerified = account.emailVerified && account.email;
       in.caller.phone = account.phoneNumber.value_or("");
       in.anonymous = account.isAnonymous;
-      if (withExpiry) in.expiresAtMs = id->verifyIdToken(token).expiresAtMs;
+      if (withExpiry) in.expiresAtMs = claims.expiresAtMs;
       return in;
     } catch (const platform::identity::IdentityError& e) {
       using platform::identity::IdentityErrorCode;

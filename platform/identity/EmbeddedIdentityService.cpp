@@ -770,6 +770,11 @@ AccountInfo EmbeddedIdentityService::lookup(const std::string& idToken) {
   return infoOf(impl_->verified(idToken).second);
 }
 
+std::pair<IdTokenClaims, AccountInfo> EmbeddedIdentityService::verifiedIdToken(const std::string& idToken) {
+  auto [claims, account] = impl_->verified(idToken);
+  return {claims, infoOf(account)};
+}
+
 TokenGrant EmbeddedIdentityService::reauthenticate(const std::string& idToken, const Credential& credential) {
   {
     StoreLocked lock(impl_->mutex);

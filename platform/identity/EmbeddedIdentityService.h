@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/identity/FailureLimiter.h"
@@ -76,6 +77,8 @@ class EmbeddedIdentityService : public IdentityService {
   IdTokenClaims verifyIdToken(const std::string& idToken) override;
 
   AccountInfo lookup(const std::string& idToken) override;
+  // verifyIdToken's and lookup's answers at once, from one read of the account.
+  std::pair<IdTokenClaims, AccountInfo> verifiedIdToken(const std::string& idToken);
   TokenGrant reauthenticate(const std::string& idToken, const Credential& credential) override;
   TokenGrant linkCredential(const std::string& idToken, const Credential& credential) override;
   AccountInfo unlinkProvider(const std::string& idToken, const std::string& providerId) override;
