@@ -630,5 +630,170 @@ TEST_F(KeyboardRoadMembers, HidingTheSideMenuMovesTheKeyboardOnlyOutOfIt) {
   }
 }
 
+// A screen whose work a menu command would drop, made by keys from the project's actions.
+struct UnsavedWorkScreen {
+  const char* name;
+  enum Kind { gitWizard, orderWizard, templateWizard, keyForm, newMemberPane } kind;
+  // Whether its Escape asks once the work is made; none where the screen decides alone.
+  std::optional<bool> asks;
+};
+
+class KeyboardRoadUnsavedWork : public KeyboardRoad, public ::testing::WithParamInterface<UnsavedWorkScreen> {
+ protected:
+  // The screen Escape leaves from where the keyboard is: a wizard's page leaves with its wizard.
+  static BaseViewController* leavingFrom(QWidget* w) {
+    auto* vc = platform::ui::ViewController::owning(w);
+    while (vc && dynamic_cast<BaseViewController*>(vc->parentViewController())) vc = vc->parentViewController();
+    return dynamic_cast<BaseViewController*>(vc);
+  }
+
+  // The screen opened with the keyboard in it, and the work made: `before` what it held between.
+  void openAndWork(UnsavedWorkScreen::Kind kind, QPointer<BaseViewController>& screen, bool& before) {
+    QStringList passed;
+    switch (kind) {
+      case UnsavedWorkScreen::gitWizard: {
+        ASSERT_NO_FATAL_FAILURE(toTheFirstProjectsActions());
+        auto* actions = centerIs<ProjectActionViewController>();
+        ROAD_STEP(actions);
+        ASSERT_NO_FATAL_FAILURE(openAction(actions, "Git integrations"));
+        ROAD_STEP(eventually([&] { return test::spokenFocus().contains("Create a new git integration"); })) << describeFocus().toStdString();
+        press(Qt::Key_Return);
+        CreateGitIntegrationViewController* wizard = nullptr;
+        ROAD_STEP(eventually([&] {
+          wizard = dynamic_cast<CreateGitIntegrationViewController*>(center());
+          return wizard && wizard->step0View && focused() == wizard->step0View->companyTypeSegment->segmentButton(0);
+        })) << describeFocus().toStdString();
+        screen = wizard;
+        before = screen->holdsUnsavedWork();
+        // GitHub, the only provider, chosen by the step's Next.
+        ROAD_STEP(tabUntil([&](QWidget* w) { return w == wizard->step0View->nextButton.data(); }, &passed, 10))
+            << passed.join(", ").toStdString();
+        press(Qt::Key_Return);
+        return;
+      }
+      case UnsavedWorkScreen::orderWizard: {
+        ProjectActionViewController* actions = nullptr;
+        CreateOrderViewController* wizard = nullptr;
+        std::unique_ptr<test::AccessibleEventLog> opening;
+        ASSERT_NO_FATAL_FAILURE(toTheOrderWizardsScope(actions, wizard, opening));
+        screen = wizard;
+        before = screen->holdsUnsavedWork();
+        ROAD_STEP(tabUntil([&](QWidget* w) { return w == wizard->pageNextButton.data(); }, &passed, 20))
+            << passed.join(", ").toStdString();
+        press(Qt::Key_Return);  // to the languages, chosen from the key's
+        ROAD_STEP(eventually([&] { return wizard->shownPage == wizard->projectLangsVC && focused() && wizard->projectLangsVC->view()->isAncestorOf(focused()); }))
+            << describeFocus().toStdString();
+        return;
+      }
+      case UnsavedWorkScreen::templateWizard: {
+        ASSERT_NO_FATAL_FAILURE(toTheFirstProjectsActions());
+        auto* actions = centerIs<ProjectActionViewController>();
+        ROAD_STEP(actions);
+        ASSERT_NO_FATAL_FAILURE(openAction(actions, "Manage exports"));
+        auto* templates = centerIs<ExportTemplatesViewController>();
+        ROAD_STEP(templates && eventually([&] { return templates->createNewCard && templates->createNewCard->isVisible(); }));
+        ROAD_STEP(tabUntil([&](QWidget* w) { return w == templates->createNewCard.data(); }, &passed)) << passed.join(", ").toStdString();
+        press(Qt::Key_Return);
+        auto* wizard = centerIs<CreateTemplateViewController>();
+        ROAD_STEP(wizard && eventually([&] {
+          return wizard->shownStep == WizardStep::chooseFileFormat && qobject_cast<platform::ui::CollectionView*>(focused());
+        })) << describeFocus().toStdString();
+        screen = wizard;
+        before = screen->holdsUnsavedWork();
+        auto* formats = qobject_cast<platform::ui::CollectionView*>(focused());
+        const QString android = QString::fromStdString(exportFormatName(SupportedExportFile::androidXml));
+        ROAD_STEP(downUntil(formats, [&](QWidget* cell) { return showsText(cell, android); })) << describeScreen();
+        press(Qt::Key_Space);
+        return;
+      }
+      case UnsavedWorkScreen::keyForm: {
+        ASSERT_NO_FATAL_FAILURE(toTheFirstProjectsActions());
+        auto* actions = centerIs<ProjectActionViewController>();
+        ROAD_STEP(actions);
+        ASSERT_NO_FATAL_FAILURE(openAction(actions, "Manage translations"));
+        ManageKeysViewController* keyList = shownKeyList();
+        ROAD_STEP(keyList);
+        ROAD_STEP(tabUntil([&](QWidget* w) { return w == keyList->addNewKeyButton.data(); }, &passed)) << passed.join(", ").toStdString();
+        press(Qt::Key_Return);
+        ROAD_STEP(eventually([&] { return qobject_cast<QLineEdit*>(focused()) && dynamic_cast<CreateTranslationKeyViewController*>(leavingFrom(focused())); }))
+            << describeFocus().toStdString();
+        screen = leavingFrom(focused());
+        before = screen->holdsUnsavedWork();
+        type("tape_rewound");
+        return;
+      }
+      case UnsavedWorkScreen::newMemberPane: {
+        ManageMembersViewController* members = nullptr;
+        ASSERT_NO_FATAL_FAILURE(toTheMembers(members, true));
+        platform::ui::CollectionView* list = members->mainCollectionView;
+        ROAD_STEP(tabUntil([&](QWidget* w) { return w == list; }, &passed)) << passed.join(", ").toStdString();
+        ROAD_STEP(downUntil(list, [](QWidget* cell) { return qobject_cast<CreateNewCCell*>(cell) != nullptr; })) << describeScreen();
+        press(Qt::Key_Return);
+        ROAD_STEP(eventually([&] {
+          auto* form = window->findChild<QWidget*>("memberForm");
+          return form && form->isVisible() && focused() && form->window()->isAncestorOf(focused()) && focused() != list &&
+                 !list->isAncestorOf(focused());
+        })) << describeFocus().toStdString();
+        screen = dynamic_cast<BaseViewController*>(platform::ui::ViewController::owning(window->findChild<QWidget*>("memberForm")));
+        ROAD_STEP(screen);
+        before = screen->holdsUnsavedWork();
+        const QString radio = QString::number(int(QAccessible::RadioButton)) + " ";
+        for (int i = 0; i < 30 && !test::spokenFocus().startsWith(radio); ++i) press(Qt::Key_Tab);
+        ROAD_STEP(test::spokenFocus().startsWith(radio)) << describeFocus().toStdString();
+        press(Qt::Key_Down);
+        press(Qt::Key_Space);
+        return;
+      }
+    }
+  }
+};
+
+// Each screen whose Escape asks "Leave without saving?" holds its work as the menu commands see it,
+// and only then: opened, it holds nothing; once its work is made, Escape asks exactly when it holds
+// unsaved work, and "Do not save" leaves it.
+TEST_P(KeyboardRoadUnsavedWork, EscapeAsksExactlyWhenTheScreenHoldsUnsavedWork) {
+  const UnsavedWorkScreen& c = GetParam();
+  QPointer<BaseViewController> screen;
+  bool before = true;
+  ASSERT_NO_FATAL_FAILURE(openAndWork(c.kind, screen, before));
+  ROAD_STEP(screen);
+  EXPECT_FALSE(before) << "opened, it holds nothing";
+  if (c.asks == std::optional<bool>(true)) {
+    ROAD_STEP(eventually([&] { return screen && screen->holdsUnsavedWork(); })) << "its work is unsaved work";
+  }
+  queuedWorkFirst();
+  const bool holds = screen->holdsUnsavedWork();
+  if (c.asks) {
+    EXPECT_EQ(holds, *c.asks) << "its work is unsaved work";
+  }
+  ROAD_STEP(focused() && screen->view()->isAncestorOf(focused())) << describeFocus().toStdString();
+  // The screen's window: the program's, or a sheet's over it (the key form's).
+  QPointer<QWidget> at = focused()->window();
+  press(Qt::Key_Escape);
+  QPointer<QWidget> question;
+  ROAD_STEP(eventually([&] {
+    question = focused() && focused()->window() != at && focused()->window() != window && focused()->window()->isVisible()
+                   ? focused()->window()
+                   : nullptr;
+    return question || !screen || !screen->isViewLoaded() || !screen->view()->isVisible();
+  })) << describeFocus().toStdString();
+  EXPECT_EQ(question != nullptr, holds) << "Escape asks as the menu commands do";
+  if (!question) return;
+  shot(std::string("unsaved-work-asks-") + c.name);
+  QStringList passed;
+  ROAD_STEP(tabUntil(buttonShowing(QString::fromStdString(localized("do_not_save"))), &passed, 6))
+      << passed.join(", ").toStdString();
+  press(Qt::Key_Return);
+  ROAD_STEP(eventually([&] { return !screen || !screen->isViewLoaded() || !screen->view()->isVisible(); })) << "Do not save leaves it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, KeyboardRoadUnsavedWork,
+                         ::testing::Values(UnsavedWorkScreen{"git_wizard", UnsavedWorkScreen::gitWizard, true},
+                                           UnsavedWorkScreen{"order_wizard", UnsavedWorkScreen::orderWizard, true},
+                                           UnsavedWorkScreen{"template_wizard", UnsavedWorkScreen::templateWizard, std::nullopt},
+                                           UnsavedWorkScreen{"key_form", UnsavedWorkScreen::keyForm, true},
+                                           UnsavedWorkScreen{"new_member_pane", UnsavedWorkScreen::newMemberPane, true}),
+                         [](const ::testing::TestParamInfo<UnsavedWorkScreen>& info) { return std::string(info.param.name); });
+
 }  // namespace keyboard_road
 }  // namespace tavrine
