@@ -865,11 +865,12 @@ class WatchStream final : public grpc::ClientReadReactor<wire::WatchEvent> {
 };
 
 // Channels of their own connections (streams spread over them).
-std::vector<std::unique_ptr<wire::DocumentService::Stub>> stubsFor(int port, int n) {
+std::vector<std::unique_ptr<wire::DocumentService::Stub>> stubsFor(
+    int port, int n, const std::string& caPem = tavrine::server::test::TestTls::get().certificate) {
   std::vector<std::unique_ptr<wire::DocumentService::Stub>> stubs;
   for (int i = 0; i < n; ++i) {
     grpc::SslCredentialsOptions ssl;
-    ssl.pem_root_certs = tavrine::server::test::TestTls::get().certificate;
+    ssl.pem_root_certs = caPem;
     grpc::ChannelArguments args;
     args.SetSslTargetNameOverride("localhost");
     args.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);
@@ -1272,7 +1273,7 @@ struct FloodedReplica {
   FloodedReplica(const std::string& database, const std::string& settings, bool everyAddress, int port)
       : replica(database, port,
                 settings + (everyAddress ? ", \"listen\": \"[::]:" + std::to_string(port) + "\"" : std::string()),
-                {uint64_t(3) << 30, 20'000}) {}
+                {uint64_t(3) << 30, 20'000, true}) {}
 };
 
 constexpr const char* kGetDocument = "/platform.docdb.wire.DocumentService/GetDocument";
@@ -1566,8 +1567,9 @@ void BM_SlowReadersAgainstOthersCalls(benchmark::State& state) {
 
 // One call of a member on a connection of its own, as a program starting
 // makes (a channel of its own, a deadline of 5 s): whether it was answered.
-bool callOnNewConnection(int port, const std::string& token, const std::string& path) {
-  auto stubs = stubsFor(port, 1);
+bool callOnNewConnection(int port, const std::string& token, const std::string& path,
+                         const std::string& caPem = tavrine::server::test::TestTls::get().certificate) {
+  auto stubs = stubsFor(port, 1, caPem);
   grpc::ClientContext ctx;
   ctx.AddMetadata("authorization", "Bearer " + token);
   ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(5));
@@ -1926,9 +1928,58 @@ bool memberThroughFlood(benchmark::State& state, FloodedReplica& flooded, Others
   return true;
 }
 
+// The member's calls on new connections, one each `every` (less each
+// call's time), made by a process of its own in a session of its own,
+// from its start until the bench stops reading: on a busy machine the
+// flood's clients, many threads of this process, would take the cores its
+// calls need, which on a member's own machine they do not.
+class MemberCalls {
+ public:
+  MemberCalls(int port, const std::string& token, std::chrono::milliseconds every)
+      : child_(::popen((std::filesystem::read_symlink("/proc/self/exe").string() + " --member-calls " +
+                        std::to_string(port) + " " + tavrine::server::test::TestTls::get().certificateFile + " " +
+                        token + " " + std::to_string(every.count()))
+                           .c_str(),
+                       "r")) {}
+  ~MemberCalls() {
+    if (child_) ::pclose(child_);  // its next line has no reader: it ends
+  }
+  MemberCalls(const MemberCalls&) = delete;
+  MemberCalls& operator=(const MemberCalls&) = delete;
+  // The next call's outcome and time (failed once the process is gone).
+  Timed next() {
+    Timed t;
+    char line[128] = {};
+    char outcome[16] = {};
+    if (child_ && std::fgets(line, sizeof line, child_) && std::sscanf(line, "%15s %lf", outcome, &t.ms) == 2)
+      t.ok = std::string(outcome) == "ok";
+    return t;
+  }
+
+ private:
+  FILE* child_;
+};
+
+// The child's side of MemberCalls: prints "ok <ms>" or "failed <ms>" a call.
+int memberCallsMain(int port, const std::string& caFile, const std::string& token, int everyMs) {
+  ::setsid();
+  const std::string ca = childSettings(port, caFile).caCertificatePem;
+  auto next = std::chrono::steady_clock::now();
+  for (;;) {
+    const auto began = std::chrono::steady_clock::now();
+    const bool ok = callOnNewConnection(port, token, "notes/n1", ca);
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
+    // SIGPIPE is ignored here as in the bench: a write with no reader fails.
+    if (std::printf("%s %.3f\n", ok ? "ok" : "failed", ms) < 0 || std::fflush(stdout) != 0) return 0;
+    next = std::max(next + std::chrono::milliseconds(everyMs), std::chrono::steady_clock::now());
+    std::this_thread::sleep_until(next);
+  }
+}
+
 // One flood of a replica of its own, capped, in `database`: a member of an
-// organisation calls on a new connection five times a second (well under
-// what its address may: a program connects now and then) while `addresses`
+// organisation calls on a new connection five times a second from a
+// process of its own (well under what its address may: a program connects
+// now and then) while `addresses`
 // attackers, a thread each from 127.0.0.2 on, run `attack(port, source,
 // attacking)`; the flood ends once `lasts()` returns. False (the row
 // skipped) where the replica passed its cap of threads or stopped answering.
@@ -1949,9 +2000,11 @@ bool floodAgainstNewConnections(benchmark::State& state, const std::string& data
     lasts();
     attacking = false;
   });
+  MemberCalls calls(port, grant.idToken, std::chrono::milliseconds(200));
+  // The member's process paces its calls itself.
   return memberThroughFlood(
-      state, flooded, member, attacking, [&] { return callOnNewConnection(port, grant.idToken, "notes/n1"); }, clock,
-      attackers, start);
+      state, flooded, member, attacking, [&] { return calls.next(); }, clock, attackers, start,
+      std::chrono::milliseconds(0));
 }
 
 // One anonymous account's 5,200 connections to the replica from 20
@@ -2118,6 +2171,9 @@ Timed startingProgram(int port, const std::string& email, const std::string& pas
 
 // The child's side of startingProgram: prints "ok <ms>" or "failed <ms>".
 int startingProgramMain(int port, const std::string& caFile, const std::string& email, const std::string& password) {
+  // A session of its own, as the replica's: the flood's clients (and
+  // whatever keeps the machine busy) share the cores of the bench's.
+  ::setsid();
   const platform::remote::ServerSettings settings = childSettings(port, caFile);
   const auto began = std::chrono::steady_clock::now();
   bool ok = false;
@@ -2703,6 +2759,8 @@ BENCHMARK(BM_FiftyClientsEmbedded)->UseManualTime()->Unit(benchmark::kMillisecon
 BENCHMARK(BM_FiftyClientsTeamServer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::times(2));
 
 int main(int argc, char** argv) {
+  if (argc == 6 && std::string(argv[1]) == "--member-calls")
+    return memberCallsMain(std::atoi(argv[2]), argv[3], argv[4], std::atoi(argv[5]));
   if (argc == 6 && std::string(argv[1]) == "--starting-program")
     return startingProgramMain(std::atoi(argv[2]), argv[3], argv[4], argv[5]);
   if (argc == 8 && std::string(argv[1]) == "--team-members")

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -156,6 +157,11 @@ ChildReplica::ChildReplica(const std::string& database, int port, const std::str
   std::filesystem::permissions(config, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   pid_ = ::fork();
   if (pid_ == 0) {
+    if (caps.ownSession) {
+      ::setsid();
+      // Out of this process's session, no terminal's signal reaches it: it goes with this process.
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    }
     if (caps.memoryBytes) {
       const rlimit memory{caps.memoryBytes, caps.memoryBytes};
       ::setrlimit(RLIMIT_DATA, &memory);

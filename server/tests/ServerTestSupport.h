@@ -50,6 +50,10 @@ std::shared_ptr<platform::docdb::Database> openMember(const platform::remote::Se
 struct ChildCaps {
   uint64_t memoryBytes = 0;
   uint64_t files = 0;
+  // A session of its own, so that the scheduler shares the cores between it
+  // and this process's session (where its clients and anything keeping the
+  // machine busy run), as a replica on a machine of its own would have them.
+  bool ownSession = false;
 };
 
 class ChildReplica {
