@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include <QAccessible>
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QEvent>
@@ -17,6 +18,7 @@
 #include <QTimer>
 #include <QScreen>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -619,6 +621,39 @@ TEST(ViewController, APaneLeftWhileItsWindowWaitsForItsActivationGivesTheCardThe
     EXPECT_EQ(QApplication::focusWidget(), expected)
         << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
   }
+}
+
+// A toolbar control that goes with the focus leaves it for the coming screen to place. The screen
+// placed it, and another program's window (a keyring's prompt) is active as the window's second for
+// such a control runs out: the window keeps the screen's control, which has the keyboard again as the
+// window is active again, not the next stop of the chain.
+TEST(ViewController, AToolbarControlGoneWithTheFocusLeavesTheWindowsControlWhileAnotherWindowIsActive) {
+  auto root = std::make_shared<ViewController>();
+  Window window(root);
+  QAction* item = window.addToolbarItem("goBack", "Go back");
+  auto* button = window.findChild<QToolBar*>()->widgetForAction(item);
+  button->setFocusPolicy(Qt::TabFocus);
+  auto* signUp = new QPushButton("Sign up", root->view());
+  auto* after = new QPushButton("Help", root->view());
+  after->move(0, 40);
+  window.resize(400, 300);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  button->setFocus(Qt::TabFocusReason);
+  ASSERT_EQ(QApplication::focusWidget(), button);
+  button->hide();  // the leaving screen's item goes
+  ASSERT_EQ(QApplication::focusWidget(), button) << "left behind, for the coming screen";
+  signUp->setFocus(Qt::OtherFocusReason);
+  QWidget prompt;
+  prompt.show();
+  prompt.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&prompt));
+  QTest::qWait(1500);  // past the window's second
+  EXPECT_EQ(window.focusWidget(), signUp) << "the window's control, kept while the prompt is up";
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  EXPECT_EQ(QApplication::focusWidget(), signUp);
 }
 
 // Keys typed as the screen changes, while the focus is still on the control that went with

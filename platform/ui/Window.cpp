@@ -110,9 +110,10 @@ bool Window::focusNextPrevChild(bool next) {
   QPointer<Window> self(this);
   QPointer<QWidget> left(focus);
   QTimer::singleShot(1000, this, [self, left, next] {
-    QWidget* now = QApplication::focusWidget();
-    if (self && (!now || now == left || !now->isVisible()) && (!now || now->window() == self))
-      self->QMainWindow::focusNextPrevChild(next);
+    // The window's own control, not the application's: while another window is active (a
+    // keyring's prompt) the application's is none, and the one the screen placed here stays.
+    QWidget* now = self ? self->focusWidget() : nullptr;
+    if (self && (!now || now == left || !now->isVisible())) self->QMainWindow::focusNextPrevChild(next);
   });
   return true;
 }
