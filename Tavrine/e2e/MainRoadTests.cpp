@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QUrl>
+#include <QRegularExpression>
 #include <QTest>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -81,6 +82,7 @@
 #include "Tavrine/modules/project/screens/ProjectActionViewController.h"
 #include "Tavrine/app/PluginLoader.h"
 #include "Tavrine/filters/screens/ManageFiltersViewController.h"
+#include "Tavrine/modules/members/screens/CreateMemberViewController.h"
 #include "Tavrine/modules/members/screens/ManageMembersViewController.h"
 #include "Tavrine/tasks/screens/CreateTaskViewController.h"
 #include "Tavrine/tasks/screens/ManageTasksViewController.h"
@@ -1656,6 +1658,133 @@ TEST_F(MainRoad, TheWindowFitsASmallScreenAndItsScreensShowTheirButtonsWhole) {
   ROAD_STEP(import->macStyleBottomBar->primaryButton);
   EXPECT_TRUE(shownWhole(import->macStyleBottomBar->primaryButton)) << "Import is cut off";
   shot("small-screen-import");
+}
+
+// The labels under `root` whose plain text is wider than their room, so shown cut or ending
+// in an ellipsis: a line that does not wrap, or a word of one that does. "text" (needed >
+// room) each.
+QStringList cutLabels(QWidget* root) {
+  QStringList cut;
+  for (auto* label : visibleWidgets<QLabel>(root)) {
+    const QString text = label->text();
+    const bool rich = label->textFormat() == Qt::RichText ||
+                      (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
+    if (text.isEmpty() || rich) continue;
+    const QStringList pieces = label->wordWrap() ? text.split(QRegularExpression("\\s+"), Qt::SkipEmptyParts)
+                                                 : text.split('\n');
+    int needed = 0;
+    for (const QString& piece : pieces) needed = std::max(needed, label->fontMetrics().horizontalAdvance(piece));
+    const int room = label->contentsRect().width() - 2 * label->margin() - std::max(0, label->indent());
+    if (needed > room) cut << QString("\"%1\" (%2 > %3)").arg(text).arg(needed).arg(room);
+  }
+  return cut;
+}
+
+// A project's lists with what opens beside or over them, at the window's first size, on a
+// small screen (800 x 600 at scale 1, 1280 x 720 device pixels at 1.5) and at the window's
+// least size: every label of the
+// window and its sheets shows its whole text. The members with the new-member pane open,
+// the statuses with the new-status pane open, the project's filters and the key list's
+// filters sheet with its quality-control tiles.
+TEST_F(MainRoad, TheListsOfAProjectShowTheirTextsWholeBesideAnOpenPane) {
+  const qreal scale = window->devicePixelRatio();
+  const QSize screen = scale > 1.25 ? QSize(1280, 720) : QSize(800, 600);
+  const QSize small(int(screen.width() / scale), int(screen.height() / scale));
+  const QSize first = window->size();
+  // Beside the side menu and an open pane, a list at the window's least size is narrower than
+  // a member card's least width: the members are checked at the other two sizes.
+  // A sheet takes its size from the window it opens over: `openSheet` (when given) opens it
+  // once the window has its size, and it is closed after the look.
+  const auto wholeAtEachSize = [&](const std::string& where, bool atTheLeastSize = true,
+                                   const std::function<void()>& openSheet = nullptr) {
+    std::vector<QSize> sizes{first, small};
+    if (atTheLeastSize) sizes.push_back(window->minimumSize());
+    for (const QSize size : sizes) {
+      window->resize(size);
+      QTest::qWait(400);  // past the panes' settling
+      if (openSheet) {
+        ASSERT_NO_FATAL_FAILURE(openSheet());
+      }
+      const std::string name = where + "-" + std::to_string(size.width()) + "x" + std::to_string(size.height());
+      QStringList cut;
+      for (QWidget* w : e2e::windowsOf(window)) cut << cutLabels(w);
+      EXPECT_TRUE(cut.isEmpty()) << name << ": " << cut.join(", ").toStdString();
+      shot(name);
+      if (openSheet) {
+        QAbstractButton* close = buttonWithText("Close", e2e::windowsOf(window).back());
+        ROAD_STEP(close) << name << ": the sheet has no Close";
+        click(close);
+        ROAD_STEP(eventually([&] { return e2e::windowsOf(window).size() == 1; })) << name << ": the sheet stayed open";
+      }
+    }
+    window->resize(first);
+    QTest::qWait(100);
+  };
+  const auto itemClicked = [](platform::ui::CollectionView* list, platform::ui::IndexPath path) {
+    ROAD_STEP(eventually([&] { return path.item < list->numberOfItems(path.section); }));
+    list->scrollToItem(path);
+    QWidget* cell = nullptr;
+    ROAD_STEP(eventually([&] { return (cell = list->cellForItem(path)) != nullptr; }));
+    click(cell);
+  };
+  const auto backToTheActions = [&] {
+    ROAD_STEP(eventually([&] { return dynamic_cast<ProjectActionViewController*>(center()) != nullptr; }, 2) ||
+              toolbarBackUntil([&] { return dynamic_cast<ProjectActionViewController*>(center()) != nullptr; }));
+  };
+  HomeViewController* home = nullptr;
+  ASSERT_NO_FATAL_FAILURE(signUpWithAnOrganization(home));
+  ASSERT_NO_FATAL_FAILURE(createProject(home, "Mark I", "whole-texts-project"));
+  home = nullptr;
+  ROAD_STEP(eventually([&] { return (home = dynamic_cast<HomeViewController*>(center())) != nullptr; }, 2) ||
+            toolbarBackUntil([&] { return (home = dynamic_cast<HomeViewController*>(center())) != nullptr; }));
+  ASSERT_NO_FATAL_FAILURE(openProject(home, "Mark I"));
+
+  click(buttonOrLabel(QString::fromStdString(localized("title_members"))));
+  auto* members = centerIs<ManageMembersViewController>();
+  ROAD_STEP(members);
+  ASSERT_NO_FATAL_FAILURE(itemClicked(members->mainCollectionView, {int(ManageMembersSection::createNewProjectMember), 0}));
+  ROAD_STEP(eventually([&] {
+    auto form = members->inspectorVC.lock();
+    return form && form->isViewLoaded() && form->view()->isVisible();
+  })) << "the new-member pane did not open";
+  ASSERT_NO_FATAL_FAILURE(wholeAtEachSize("whole-texts-members", false));
+  ASSERT_NO_FATAL_FAILURE(backToTheActions());
+
+  click(buttonOrLabel(QString::fromStdString(localized("manage_statuses_action"))));
+  auto* statuses = centerIs<SettingsListViewController>();
+  ROAD_STEP(statuses);
+  ASSERT_NO_FATAL_FAILURE(itemClicked(statuses->mainCollectionView, {int(ManageStatusSection::createNewStatus), 0}));
+  ROAD_STEP(eventually([&] {
+    auto form = statuses->openEditor.lock();
+    return form && form->isViewLoaded() && form->view()->isVisible();
+  })) << "the new-status pane did not open";
+  ASSERT_NO_FATAL_FAILURE(wholeAtEachSize("whole-texts-statuses"));
+  ASSERT_NO_FATAL_FAILURE(backToTheActions());
+
+  click(buttonOrLabel(QString::fromStdString(localized("manage_filters_action"))));
+  auto* filters = centerIs<ManageFiltersViewController>();
+  ROAD_STEP(filters);
+  ROAD_STEP(eventually([&] { return filters->mainCollectionView->numberOfItems(int(ManageFiltersSection::createNewFilter)) > 0; }));
+  ASSERT_NO_FATAL_FAILURE(wholeAtEachSize("whole-texts-filters"));
+  ASSERT_NO_FATAL_FAILURE(backToTheActions());
+
+  click(buttonOrLabel("Manage translations"));
+  ASSERT_NO_FATAL_FAILURE(wholeAtEachSize("whole-texts-filters-sheet", true, [&] {
+    ManageKeysViewController* keys = nullptr;
+    ROAD_STEP(eventually([&] {
+      const auto lists = visibleWidgets<ManageKeysViewController>(nullptr);
+      keys = lists.empty() ? nullptr : lists.front();
+      return keys && keys->filterButton && keys->filterButton->isVisible();
+    }));
+    QTest::qWait(200);  // past the sheet's going
+    click(keys->filterButton);
+    ROAD_STEP(eventually([&] {
+      const auto shown = e2e::windowsOf(window);
+      return shown.size() > 1 &&
+             widgetShowing(QString::fromStdString(localized("title_quality_control_filters")), shown.back()) != nullptr;
+    })) << "the filters sheet did not open";
+    QTest::qWait(300);  // past its arrival
+  }));
 }
 
 // The project's actions after Home and back, at the window's first size, at its smallest and at

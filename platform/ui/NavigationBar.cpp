@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QStyle>
 #include <QToolButton>
 #include <algorithm>
@@ -147,6 +148,7 @@ void NavigationBar::rebuild() {
     }
     backButton_->setText(shown);
     backButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    backWidthWithWords_ = backButton_->sizeHint().width();
     connect(backButton_, &QToolButton::clicked, this, [this] { if (back_) back_(); });
     layout_->addWidget(backButton_);
     backButton_->show();
@@ -175,6 +177,25 @@ void NavigationBar::rebuild() {
     buttons_.emplace_back(it->get(), button);
     layout_->addWidget(button);
   }
+  fitBackButton();
+}
+
+void NavigationBar::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  fitBackButton();
+}
+
+void NavigationBar::fitBackButton() {
+  if (!backButton_ || !title_) return;
+  // The row's width with the back button's words and the whole title (a label's size hint).
+  const bool words = backButton_->toolButtonStyle() != Qt::ToolButtonIconOnly;
+  const int needed = layout_->sizeHint().width() - (words ? 0 : backButton_->sizeHint().width()) +
+                     (words ? 0 : backWidthWithWords_);
+  const bool fits = needed <= width();
+  if (fits == words) return;
+  // The words stay its text (what a screen reader says) and show in its tool tip.
+  backButton_->setToolButtonStyle(fits ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
+  if (!fits && backButton_->toolTip().isEmpty()) backButton_->setToolTip(backButton_->text());
 }
 
 QToolButton* NavigationBar::buttonFor(const BarButtonItem* item) const {

@@ -31,8 +31,13 @@ class NavigationBar : public QWidget {
   QToolButton* backButton() const { return backButton_; }
   QString titleText() const;
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
   void rebuild();
+  // A bar too narrow for the title beside the back button's words shows the chevron alone.
+  void fitBackButton();
 
   NavigationItem* item_ = nullptr;
   int itemObserver_ = 0;
@@ -40,6 +45,7 @@ class NavigationBar : public QWidget {
   std::function<void()> back_;
   QHBoxLayout* layout_ = nullptr;
   QToolButton* backButton_ = nullptr;
+  int backWidthWithWords_ = 0;
   QLabel* title_ = nullptr;
   std::vector<std::pair<const BarButtonItem*, QToolButton*>> buttons_;
 };

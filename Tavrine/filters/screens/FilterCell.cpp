@@ -1,6 +1,7 @@
 #include "Tavrine/filters/screens/FilterCell.h"
 
 #include <QContextMenuEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QMenu>
@@ -23,7 +24,15 @@ bool isPrebuiltFilterId(const std::string& id) {
     if (c.id == id) return true;
   return false;
 }
+int sidePadding() { return scaledPoints(12); }
+int circleSize() { return scaledPoints(20); }
+int circleSpacing() { return scaledPoints(8); }
+constexpr int kFrame = 2;  // the styled panel's line on either side
 }  // namespace
+
+int FilterCell::widthShowing(const QString& name, const QFontMetrics& metrics) {
+  return metrics.horizontalAdvance(name) + 2 * sidePadding() + circleSize() + circleSpacing() + 2 * kFrame;
+}
 
 FilterCell::FilterCell(QWidget* parent) : BaseCollectionViewCell(parent) {
   auto* outer = new QHBoxLayout(this);
@@ -34,9 +43,9 @@ FilterCell::FilterCell(QWidget* parent) : BaseCollectionViewCell(parent) {
   cardBackground->setAutoFillBackground(true);
   cardBackground->setBackgroundRole(QPalette::AlternateBase);
   auto* line = new QHBoxLayout(cardBackground);
-  line->setContentsMargins(scaledPoints(12), 0, scaledPoints(12), 0);
-  line->setSpacing(scaledPoints(8));
-  multiPurposeButton = new ImageView(cardBackground, scaledPoints(20));
+  line->setContentsMargins(sidePadding(), 0, sidePadding(), 0);
+  line->setSpacing(circleSpacing());
+  multiPurposeButton = new ImageView(cardBackground, circleSize());
   filterTitle = new TavrineLabel(cardBackground);
   // A long name gives way to the card's width and ends in an ellipsis (its tooltip holds it whole).
   filterTitle->setMinimumWidth(scaledPoints(20));

@@ -17,7 +17,9 @@
 #include "Tavrine/ui_kit/EntityInteractionDelegate2.h"
 #include "Tavrine/ui_kit/rows/RowModels.h"
 
+class QFontMetrics;
 class QFrame;
+class QString;
 
 namespace tavrine {
 
@@ -43,6 +45,8 @@ class FilterCell : public BaseCollectionViewCell, public SelectableCell {
   void prepareForReuse() override;
   void selectCell() override;
   void deselectCell() override;
+  // The card's width that shows `name` whole beside its circle.
+  static int widthShowing(const QString& name, const QFontMetrics& metrics);
   // The context menu's commands, in order.
   std::vector<std::pair<std::string, std::function<void()>>> contextMenuCommands();
 

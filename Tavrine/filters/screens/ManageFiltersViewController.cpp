@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cmath>
 
+#include <QFontMetrics>
+
 #include "Tavrine/filters/activity/FilterEditorActivity.h"
 #include "Tavrine/ui_kit/AuxiliaryWindow.h"
 #include "Tavrine/filters/screens/CreateFilterViewController.h"
@@ -33,6 +35,23 @@ using platform::strings::localizedFormat;
 
 namespace {
 
+// Filter cards as wide as the longest name among them (a card at least as wide as the layout
+// asks), as many to a row as fit, the row's width shared out so that none is left empty.
+void fitCardsToNames(ui::SectionLayout& layout, const ui::CollectionView& list, int section) {
+  const QFontMetrics metrics(list.font());
+  int widest = layout.tileWidth;
+  for (int i = 0, n = list.numberOfItems(section); i < n; ++i)
+    if (const auto item = list.itemIdentifier({section, i}))
+      if (const auto* filter = item->as<FilterViewModel>())
+        widest = std::max(widest, FilterCell::widthShowing(QString::fromStdString(filter->name), metrics));
+  const int spacing = layout.interItemSpacing;
+  const int room = std::max(1, list.viewport()->width() - layout.contentInsets.left - layout.contentInsets.right);
+  const int count = std::max(1, (room + spacing) / (std::min(widest, room) + spacing));
+  auto columns = ui::SectionLayout::columns(count, layout.itemHeight, spacing);
+  columns.contentInsets = layout.contentInsets;
+  layout = columns;
+}
+
 ui::SectionLayout filtersLayout(MS section, int width) {
   const int side = width >= scaledPoints(500) ? 15 : 8;
   ui::SectionLayout layout;
@@ -40,7 +59,7 @@ ui::SectionLayout filtersLayout(MS section, int width) {
     case MS::currentFiltersTitle: layout = ui::SectionLayout::list(scaledPoints(75)); break;
     case MS::currentFilters:
     case MS::prebuiltFilters:
-      layout = ui::SectionLayout::tiles(scaledPoints(240), scaledPoints(55), 10);  // room for a prebuilt name
+      layout = ui::SectionLayout::tiles(scaledPoints(180), scaledPoints(55), 10);
       if (section == MS::currentFilters) layout.contentInsets.top = 15;
       break;
     case MS::filterScopeFooterView: layout = ui::SectionLayout::list(scaledPoints(50), true); break;
@@ -114,7 +133,9 @@ void ManageFiltersViewController::setupViews() {
   list->setCellProvider(makeCellProvider(weak, bindFilterListCell));
   QPointer<ui::CollectionView> guard(list);
   list->setLayoutProvider([guard](int section, const ui::AnyHashable&) {
-    return filtersLayout(static_cast<MS>(section), guard ? guard->viewport()->width() : 600);
+    auto layout = filtersLayout(static_cast<MS>(section), guard ? guard->viewport()->width() : 600);
+    if (guard && layout.kind == ui::SectionLayout::Kind::tiles) fitCardsToNames(layout, *guard, section);
+    return layout;
   });
   if (!manageFiltersAdapter->dataSource) manageFiltersAdapter->dataSource = std::make_shared<ui::DiffableDataSource>();
   list->setDataSource(manageFiltersAdapter->dataSource);

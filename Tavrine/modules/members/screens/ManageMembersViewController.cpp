@@ -104,7 +104,10 @@ void ManageMembersViewController::configureCollectionView() {
     const int minimum = scaledPoints(320), spacing = 10;
     const int usable = (guard ? guard->viewport()->width() : 600) - 2 * inset;
     const int count = std::max(1, (usable + spacing) / (minimum + spacing));
-    auto layout = ui::SectionLayout::columns(count, scaledPoints(125), spacing);
+    // One card a row, narrower than its least width, grows to its wrapped name.
+    auto layout = count == 1 ? ui::SectionLayout::list(scaledPoints(125), true)
+                             : ui::SectionLayout::columns(count, scaledPoints(125), spacing);
+    layout.interItemSpacing = layout.lineSpacing = spacing;
     layout.contentInsets = {15, inset, 0, inset};
     return layout;
   });

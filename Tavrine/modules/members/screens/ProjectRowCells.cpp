@@ -126,10 +126,13 @@ ProjectMemberCell::ProjectMemberCell(QWidget* parent) : BaseCollectionViewCell(p
   auto bold = memberName->font();
   bold.setBold(true);
   memberName->setFont(bold);
+  // In a narrow list the name wraps at its spaces rather than both it and "(you)" being cut.
+  memberName->setWordWrap(true);
   youIndicator = new TavrineLabel(clickableArea);
   youIndicator->setForegroundRole(QPalette::PlaceholderText);
-  nameLine->addWidget(memberName);
-  nameLine->addWidget(youIndicator);
+  youIndicator->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+  nameLine->addWidget(memberName, 0, Qt::AlignTop);
+  nameLine->addWidget(youIndicator, 0, Qt::AlignTop);
   nameLine->addStretch(1);
   column->addLayout(nameLine);
   memberRole = new TavrineLabel(clickableArea);
@@ -156,6 +159,8 @@ ProjectMemberCell::ProjectMemberCell(QWidget* parent) : BaseCollectionViewCell(p
   multiPurposeButton = new ImageView(clickableArea, scaledPoints(22));
   row->addWidget(multiPurposeButton, 0, Qt::AlignVCenter);
   drawsSelection = false;
+  // A list of one column measures the card: as tall as the cards side by side, or its text.
+  setMinimumHeight(scaledPoints(125));
   clearTexts();
 }
 
@@ -228,6 +233,8 @@ void ProjectMemberCell::configure(const ProjectMemberViewModel& member, const Ui
     default:
       break;
   }
+  // Without a circle or a remove mark the card's text has the button's room.
+  multiPurposeButton->setVisible(multiPurposeButton->hasImage());
   viewModel = member;
   delegate2 = std::move(delegate);
   uiState = state;
