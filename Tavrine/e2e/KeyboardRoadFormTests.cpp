@@ -47,6 +47,18 @@ TEST_F(KeyboardRoadForms, ASaveIsToldAndAddNewsSaveOpensTheNewForm) {
       return list && list->mainCollectionView && list->view()->isVisible();
     })) << describeScreen();
     QStringList passed;
+    // The control `match` takes: clicked at its middle, in `root`; or by keys, Tab (Backtab) to it
+    // at most `tabs` times, then `key`.
+    const auto use = [&](QWidget* root, const std::function<bool(QWidget*)>& match, int tabs, bool back, Qt::Key key) {
+      if (pane.byMouse) {
+        QAbstractButton* button = buttonIn(root, match);
+        ROAD_STEP(button) << describeScreen();
+        clickMiddle(button);
+        return;
+      }
+      ROAD_STEP(tabUntil(match, &passed, tabs, back)) << passed.join(", ").toStdString();
+      press(key);
+    };
     ROAD_STEP(tabUntil([&](QWidget* w) { return w == list->mainCollectionView.data(); }, &passed, 30))
         << passed.join(", ").toStdString();
     ROAD_STEP(downUntil(list->mainCollectionView, inCreateCard)) << describeScreen();
@@ -89,13 +101,7 @@ TEST_F(KeyboardRoadForms, ASaveIsToldAndAddNewsSaveOpensTheNewForm) {
     // Save tells that the record is saved; the stored record's form takes the pane.
     {
       test::AccessibleEventLog log;
-      if (pane.byMouse) {
-        QAbstractButton* button = buttonIn(window, buttonShowing(save));
-        ROAD_STEP(button) << describeScreen();
-        clickMiddle(button);
-      } else {
-        press(Qt::Key_Return);
-      }
+      ASSERT_NO_FATAL_FAILURE(use(window, buttonShowing(save), 0, false, Qt::Key_Return));
       ROAD_STEP(eventually([&] { return e2e::widgetShowing("Due", list->view()) != nullptr; }, 30)) << "saved";
       EXPECT_TRUE(toldSaved(log)) << log.noticesShown().join(" | ").toStdString();
     }
@@ -127,14 +133,7 @@ TEST_F(KeyboardRoadForms, ASaveIsToldAndAddNewsSaveOpensTheNewForm) {
       type(typed.text);
       ROAD_STEP(eventually([&] { return form->holdsTypedText(); }));
       auto asked = form;
-      if (pane.byMouse) {
-        QAbstractButton* button = buttonIn(window, windowToolbarButton(addNew));
-        ROAD_STEP(button && button->isEnabled());
-        clickMiddle(button);
-      } else {
-        ROAD_STEP(tabUntil(windowToolbarButton(addNew), &passed, 40, true)) << passed.join(", ").toStdString();
-        press(Qt::Key_Space);
-      }
+      ASSERT_NO_FATAL_FAILURE(use(window, windowToolbarButton(addNew), 40, true, Qt::Key_Space));
       QPointer<QWidget> question;
       ROAD_STEP(eventually([&] {
         QWidget* f = focused();
@@ -143,14 +142,7 @@ TEST_F(KeyboardRoadForms, ASaveIsToldAndAddNewsSaveOpensTheNewForm) {
       })) << "Add new asks first: " << describeFocus().toStdString();
       if (typed.editing) shot(std::string("add-new-asks-over-an-edit-") + pane.kindKey);
       test::AccessibleEventLog log;
-      if (pane.byMouse) {
-        QAbstractButton* button = buttonIn(question, buttonShowing(save));
-        ROAD_STEP(button) << describeScreen();
-        clickMiddle(button);
-      } else {
-        ROAD_STEP(tabUntil(buttonShowing(save), &passed, 6)) << passed.join(", ").toStdString();
-        press(Qt::Key_Return);
-      }
+      ASSERT_NO_FATAL_FAILURE(use(question, buttonShowing(save), 6, false, Qt::Key_Return));
       window->activateWindow();
       ROAD_STEP(QTest::qWaitForWindowActive(window));
       ROAD_STEP(eventually([&] { return e2e::widgetShowing(typed.listed, list->view()) != nullptr; }, 30))
