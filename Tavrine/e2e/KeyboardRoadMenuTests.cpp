@@ -6,9 +6,53 @@
 namespace tavrine {
 namespace keyboard_road {
 
+// The steps of the suites whose menu commands ask before they drop a screen's work.
+class KeyboardRoadAsking : public KeyboardRoad {
+ protected:
+  // A command of a menu, by keys or by mouse, else by its shortcut.
+  struct Command {
+    const char* what;
+    const char* menu;
+    char letter;
+    const char* action;
+    bool byMouse;
+    QKeySequence keys;
+  };
+  // `c` run over a screen holding unsaved work: the question it asks first.
+  QPointer<QWidget> askedBy(const Command& c) {
+    if (c.menu) {
+      runMenuCommand(c.menu, c.letter, c.action, c.byMouse);
+      if (::testing::Test::HasFatalFailure()) return nullptr;
+    } else {
+      QTest::keySequence(focused(), c.keys);
+    }
+    return questionAsked(c.what);
+  }
+
+  // Tab to the question's "Do not save", Return; the window active again.
+  void doNotSaveByKeys() {
+    QStringList passed;
+    ROAD_STEP(tabUntil(buttonShowing(QString::fromStdString(localized("do_not_save"))), &passed, 6))
+        << passed.join(", ").toStdString();
+    press(Qt::Key_Return);
+    window->activateWindow();
+    ROAD_STEP(QTest::qWaitForWindowActive(window));
+  }
+
+  // Ctrl+N over a screen holding unsaved work, "Do not save" by keys: New Project opens, with the keyboard.
+  void newProjectAfterDoNotSave() {
+    QTest::keySequence(focused(), QKeySequence::New);
+    ROAD_STEP(questionAsked("Ctrl+N"));
+    ASSERT_NO_FATAL_FAILURE(doNotSaveByKeys());
+    ROAD_STEP(eventually([&] {
+      return dynamic_cast<CreateProjectViewController*>(center()) && focused() && center()->view()->isAncestorOf(focused());
+    }, 10)) << "New Project goes on: " << describeScreen();
+  }
+};
+
 // Suites of their own: a ctest entry each, run beside the other roads.
-class KeyboardRoadMembers : public KeyboardRoad {};
-class KeyboardRoadMenu : public KeyboardRoad {
+class KeyboardRoadMembers : public KeyboardRoadAsking {};
+class KeyboardRoadMenu : public KeyboardRoadAsking {
  protected:
   // From the first start to the order wizard's languages, a language unticked by Space: the keyboard
   // stands on that language's row.
@@ -93,18 +137,7 @@ TEST_F(KeyboardRoadMembers, AMenuCommandOverTheNewMemberPaneAsksFirst) {
   EXPECT_TRUE(form->isVisible() && row && row->isRadioButtonSelected) << "the pane keeps its role";
   EXPECT_EQ(center(), members);
 
-  QTest::keySequence(focused(), QKeySequence::New);
-  question = questionAsked("Ctrl+N");
-  ROAD_STEP(question);
-  QStringList passed;
-  ROAD_STEP(tabUntil(buttonShowing(QString::fromStdString(localized("do_not_save"))), &passed, 6))
-      << passed.join(", ").toStdString();
-  press(Qt::Key_Return);
-  window->activateWindow();
-  ROAD_STEP(QTest::qWaitForWindowActive(window));
-  ROAD_STEP(eventually([&] {
-    return dynamic_cast<CreateProjectViewController*>(center()) && focused() && center()->view()->isAncestorOf(focused());
-  }, 10)) << "New Project goes on: " << describeFocus().toStdString();
+  ASSERT_NO_FATAL_FAILURE(newProjectAfterDoNotSave());
   EXPECT_FALSE(form && form->isVisible()) << "the pane is gone";
   shot("new-project-after-the-pane-left");
 }
@@ -157,38 +190,24 @@ TEST_F(KeyboardRoadMenu, AMenuCommandOverTheTaskWizardsFilterEditorAsksFirst) {
   type("welcome");
   ROAD_STEP(eventually([&] { return editor->holdsUnsavedWork(); })) << "the typed criterion is work to lose";
 
-  struct Command {
-    const char* what;
-    bool fromARow;
-    const char* menu;
-    char letter;
-    const char* action;
-    bool byMouse;
-    QKeySequence keys;
+  const std::pair<Command, bool> commands[] = {
+      {{"Ctrl+N from the criterion's field", nullptr, 0, nullptr, false, QKeySequence::New}, false},
+      {{"File, Export Files by mouse from the criterion's field", "fileMenu", 'F', "exportAction", true, {}}, false},
+      {{"Window, Home by keys from a criterion", "windowMenu", 'W', "goHomeAction", false, {}}, true},
   };
-  const Command commands[] = {
-      {"Ctrl+N from the criterion's field", false, nullptr, 0, nullptr, false, QKeySequence::New},
-      {"File, Export Files by mouse from the criterion's field", false, "fileMenu", 'F', "exportAction", true, {}},
-      {"Window, Home by keys from a criterion", true, "windowMenu", 'W', "goHomeAction", false, {}},
-  };
-  for (const Command& c : commands) {
+  for (const auto& [c, fromARow] : commands) {
     SCOPED_TRACE(c.what);
-    if (c.fromARow) {
+    if (fromARow) {
       ROAD_STEP(tabUntil([&](QWidget* w) { return w == editor->mainCollectionView.data(); }, &passed, 40))
           << passed.join(", ").toStdString();
       press(Qt::Key_Down);
     }
     QPointer<QWidget> from = focused();
     const QString heard = test::spokenFocus();
-    if (c.menu) {
-      ASSERT_NO_FATAL_FAILURE(runMenuCommand(c.menu, c.letter, c.action, c.byMouse));
-    } else {
-      QTest::keySequence(focused(), c.keys);
-    }
-    QPointer<QWidget> question = questionAsked(c.what);
+    QPointer<QWidget> question = askedBy(c);
     ROAD_STEP(question);
     EXPECT_EQ(center(), editor) << "nothing moved before the answer";
-    if (!c.fromARow) shot("filter-editor-menu-command-asks");
+    if (!fromARow) shot("filter-editor-menu-command-asks");
     press(Qt::Key_Escape);
     ROAD_STEP(eventually([&] { return !question || !question->isVisible(); })) << "Escape is Cancel";
     window->activateWindow();
@@ -199,17 +218,7 @@ TEST_F(KeyboardRoadMenu, AMenuCommandOverTheTaskWizardsFilterEditorAsksFirst) {
     EXPECT_TRUE(keyName && keyName->text() == QStringLiteral("welcome")) << "the criterion is kept";
   }
 
-  QTest::keySequence(focused(), QKeySequence::New);
-  QPointer<QWidget> question = questionAsked("Ctrl+N");
-  ROAD_STEP(question);
-  ROAD_STEP(tabUntil(buttonShowing(QString::fromStdString(localized("do_not_save"))), &passed, 6))
-      << passed.join(", ").toStdString();
-  press(Qt::Key_Return);
-  window->activateWindow();
-  ROAD_STEP(QTest::qWaitForWindowActive(window));
-  ROAD_STEP(eventually([&] {
-    return dynamic_cast<CreateProjectViewController*>(center()) && focused() && center()->view()->isAncestorOf(focused());
-  }, 10)) << "New Project goes on: " << describeScreen();
+  ASSERT_NO_FATAL_FAILURE(newProjectAfterDoNotSave());
 }
 
 // The side menu's "Organization" by keys: the organisation's screen opens and takes the keyboard
@@ -495,14 +504,6 @@ TEST_F(KeyboardRoadMenu, AMenuCommandOverAHalfMadeOrderAsksAsEscapeDoesFirst) {
   CreateOrderViewController* wizard = nullptr;
   ASSERT_NO_FATAL_FAILURE(toTheOrderWizardsLanguagesWithOneUnticked(actions, wizard));
   const QString row = test::spokenFocus();
-  struct Command {
-    const char* what;
-    const char* menu;
-    char letter;
-    const char* action;
-    bool byMouse;
-    QKeySequence keys;
-  };
   const Command commands[] = {
       {"Ctrl+N", nullptr, 0, nullptr, false, QKeySequence::New},
       {"Ctrl+Shift+H", nullptr, 0, nullptr, false, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_H)},
@@ -515,12 +516,7 @@ TEST_F(KeyboardRoadMenu, AMenuCommandOverAHalfMadeOrderAsksAsEscapeDoesFirst) {
   for (const Command& c : commands) {
     SCOPED_TRACE(c.what);
     told = std::make_unique<test::AccessibleEventLog>();
-    if (c.menu) {
-      ASSERT_NO_FATAL_FAILURE(runMenuCommand(c.menu, c.letter, c.action, c.byMouse));
-    } else {
-      QTest::keySequence(focused(), c.keys);
-    }
-    QPointer<QWidget> question = questionAsked(c.what);
+    QPointer<QWidget> question = askedBy(c);
     ROAD_STEP(question);
     EXPECT_EQ(center(), wizard) << "nothing moved before the answer";
     EXPECT_EQ(wizard->shownPage, wizard->projectLangsVC);
@@ -552,14 +548,8 @@ TEST_F(KeyboardRoadMenu, AMenuCommandOverAHalfMadeOrderAsksAsEscapeDoesFirst) {
 
   // Do not save, and the command goes on.
   ASSERT_NO_FATAL_FAILURE(runMenuCommand("fileMenu", 'F', "exportAction", false));
-  QPointer<QWidget> question = questionAsked("Export Files");
-  ROAD_STEP(question);
-  QStringList passed;
-  ROAD_STEP(tabUntil(buttonShowing(QString::fromStdString(localized("do_not_save"))), &passed, 6))
-      << passed.join(", ").toStdString();
-  press(Qt::Key_Return);
-  window->activateWindow();
-  ROAD_STEP(QTest::qWaitForWindowActive(window));
+  ROAD_STEP(questionAsked("Export Files"));
+  ASSERT_NO_FATAL_FAILURE(doNotSaveByKeys());
   ROAD_STEP(eventually([&] { return center() != wizard && center() != actions && center()->view()->isVisible(); }))
       << "Export Files goes on: " << describeScreen();
   platform::ui::ViewController* exports = center();
@@ -658,11 +648,8 @@ class KeyboardRoadUnsavedWork : public KeyboardRoad, public ::testing::WithParam
         ASSERT_NO_FATAL_FAILURE(openAction(actions, "Git integrations"));
         ROAD_STEP(eventually([&] { return test::spokenFocus().contains("Create a new git integration"); })) << describeFocus().toStdString();
         press(Qt::Key_Return);
-        CreateGitIntegrationViewController* wizard = nullptr;
-        ROAD_STEP(eventually([&] {
-          wizard = dynamic_cast<CreateGitIntegrationViewController*>(center());
-          return wizard && wizard->step0View && focused() == wizard->step0View->companyTypeSegment->segmentButton(0);
-        })) << describeFocus().toStdString();
+        CreateGitIntegrationViewController* wizard = gitWizardShown();
+        ROAD_STEP(wizard) << describeFocus().toStdString();
         screen = wizard;
         before = screen->holdsUnsavedWork();
         // GitHub, the only provider, chosen by the step's Next.

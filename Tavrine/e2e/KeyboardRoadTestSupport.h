@@ -1055,6 +1055,16 @@ class KeyboardRoad : public ::testing::Test {
         << "the key is in the scope";
   }
 
+  // The git integration wizard in the centre, once the keyboard is on its first control (GitHub).
+  CreateGitIntegrationViewController* gitWizardShown() {
+    CreateGitIntegrationViewController* wizard = nullptr;
+    eventually([&] {
+      wizard = dynamic_cast<CreateGitIntegrationViewController*>(center());
+      return wizard && wizard->step0View && focused() == wizard->step0View->companyTypeSegment->segmentButton(0);
+    });
+    return wizard && focused() == wizard->step0View->companyTypeSegment->segmentButton(0) ? wizard : nullptr;
+  }
+
   // Escape over the new-member pane with a role chosen: the question it asks has the keyboard.
   void escapeAsks(QPointer<QWidget>& question) {
     press(Qt::Key_Escape);

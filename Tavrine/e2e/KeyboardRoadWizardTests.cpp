@@ -28,11 +28,8 @@ TEST_F(KeyboardRoadWizard, TheGitWizardOpensOnItsFirstControlAndASheetOverItGive
   told = std::make_unique<test::AccessibleEventLog>();
   changingScreen();
   press(Qt::Key_Return);
-  CreateGitIntegrationViewController* wizard = nullptr;
-  ROAD_STEP(eventually([&] {
-    wizard = dynamic_cast<CreateGitIntegrationViewController*>(center());
-    return wizard && wizard->step0View && focused() == wizard->step0View->companyTypeSegment->segmentButton(0);
-  })) << describeFocus().toStdString();
+  CreateGitIntegrationViewController* wizard = gitWizardShown();
+  ROAD_STEP(wizard) << describeFocus().toStdString();
   landedOn("git-wizard", wizard->view());
   EXPECT_EQ(toldWrong.join("\n").toStdString(), "") << "the wizard opened telling more or less than its first control";
   EXPECT_EQ(test::spokenFocus(), QStringLiteral("%1 GitHub").arg(int(QAccessible::CheckBox)));

@@ -351,7 +351,28 @@ TEST(FilterList, SectionsAndTheOneTimeFilterFollowTheWorkflow) {
 
 // ---- offscreen, as a user drives them
 
-struct Windows : FilterWindows {};
+struct Windows : FilterWindows {
+  std::shared_ptr<ManageFiltersViewController> list;
+  std::shared_ptr<ui::NavigationController> nav;
+  const ui::IndexPath saved{int(ManageFiltersSection::currentFilters), 0};
+  const ui::IndexPath create{int(ManageFiltersSection::createNewFilter), 0};
+
+  // The managing list in its navigation at 800 x 600, the saved filter "iOS keys" and the create card shown.
+  void showTheListWithASavedFilter() {
+    list = makeList(ViewWorkflow::manageEntity);
+    list->workflow = ViewWorkflow::manageEntity;
+    list->applyWorkflowToAdapters();
+    nav = std::make_shared<ui::NavigationController>(list);
+    nav->view()->resize(800, 600);
+    nav->view()->show();
+    EntityPayload save;
+    save.data = {ui::AnyHashable(savedFilter("f1", "iOS keys"))};
+    save.entityType = EntityType::filter;
+    store->adapter->entityModificationSubject.onNext(save);
+    ui::CollectionView* cards = list->mainCollectionView;
+    ASSERT_TRUE(test::waitUntil([&] { return cards->numberOfItems(saved.section) == 1 && cards->cellForItem(create); }));
+  }
+};
 
 TEST_F(Windows, ManagingEditsDuplicatesAndDeletes) {
   auto list = makeList(ViewWorkflow::manageEntity);
@@ -449,22 +470,10 @@ TEST_F(Windows, ManagingEditsDuplicatesAndDeletes) {
 // left as it was leaves at once. Cancel keeps the editor and its name, "Do not save" drops it,
 // and nothing is stored.
 TEST_F(Windows, EscapeOverAnEditedFilterAsksFirstAndOnlyThen) {
-  auto list = makeList(ViewWorkflow::manageEntity);
-  list->workflow = ViewWorkflow::manageEntity;
-  list->applyWorkflowToAdapters();
-  auto nav = std::make_shared<ui::NavigationController>(list);
-  nav->view()->resize(800, 600);
-  nav->view()->show();
+  ASSERT_NO_FATAL_FAILURE(showTheListWithASavedFilter());
   nav->view()->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(nav->view()));
-  EntityPayload save;
-  save.data = {ui::AnyHashable(savedFilter("f1", "iOS keys"))};
-  save.entityType = EntityType::filter;
-  store->adapter->entityModificationSubject.onNext(save);
   ui::CollectionView* cards = list->mainCollectionView;
-  const ui::IndexPath saved{int(ManageFiltersSection::currentFilters), 0};
-  const ui::IndexPath create{int(ManageFiltersSection::createNewFilter), 0};
-  ASSERT_TRUE(test::waitUntil([&] { return cards->numberOfItems(saved.section) == 1 && cards->cellForItem(create); }));
   const auto question = [&]() -> ui::AlertController* {
     auto editor = list->openEditor();
     for (ui::ViewController* at : {static_cast<ui::ViewController*>(editor.get()), static_cast<ui::ViewController*>(nav.get())})
@@ -521,20 +530,8 @@ TEST_F(Windows, EscapeOverAnEditedFilterAsksFirstAndOnlyThen) {
 // The create card is an arrow stop like the filters: the arrows frame it, told as the focus by
 // its title, and Return, Space and a click on its middle each open the editor on a new filter.
 TEST_F(Windows, TheCreateCardIsReachedByTheArrowsAndOpensByReturnSpaceAndClick) {
-  auto list = makeList(ViewWorkflow::manageEntity);
-  list->workflow = ViewWorkflow::manageEntity;
-  list->applyWorkflowToAdapters();
-  auto nav = std::make_shared<ui::NavigationController>(list);
-  nav->view()->resize(800, 600);
-  nav->view()->show();
-  EntityPayload save;
-  save.data = {ui::AnyHashable(savedFilter("f1", "iOS keys"))};
-  save.entityType = EntityType::filter;
-  store->adapter->entityModificationSubject.onNext(save);
+  ASSERT_NO_FATAL_FAILURE(showTheListWithASavedFilter());
   ui::CollectionView* cards = list->mainCollectionView;
-  const ui::IndexPath saved{int(ManageFiltersSection::currentFilters), 0};
-  const ui::IndexPath create{int(ManageFiltersSection::createNewFilter), 0};
-  ASSERT_TRUE(test::waitUntil([&] { return cards->numberOfItems(saved.section) == 1 && cards->cellForItem(create); }));
   const auto openedNew = [&] {
     auto opened = list->openEditor();
     return opened && opened->view()->isVisible() && nav->topViewController() == opened.get() &&
