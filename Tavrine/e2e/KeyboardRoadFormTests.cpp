@@ -243,5 +243,95 @@ TEST_F(KeyboardRoadForms, SettingAValuesStatusTellsNoTextRemoved) {
   shot("key-editor-status-set");
 }
 
+// Escape over a tag's typed name asks "Leave without saving?", by keys and by mouse, over a new
+// tag and over an edit of the stored one: Cancel keeps the text; Save stores it and the pane
+// closes, as Escape asked, without the stored tag's form coming in its place.
+TEST_F(KeyboardRoadForms, EscapeOverATypedNameAsksAndSaveStoresItAndLeaves) {
+  ASSERT_NO_FATAL_FAILURE(toTheFirstProjectsActions());
+  auto* actions = centerIs<ProjectActionViewController>();
+  ROAD_STEP(actions);
+  ASSERT_NO_FATAL_FAILURE(openAction(actions, QStringLiteral("Tags")));
+  SettingsListViewController* list = nullptr;
+  ROAD_STEP(eventually([&] {
+    list = dynamic_cast<SettingsListViewController*>(center());
+    return list && list->mainCollectionView && list->view()->isVisible();
+  })) << describeScreen();
+  const QString save = QString::fromStdString(localized("common_save"));
+  const QString cancel = QString::fromStdString(localized("common_cancel"));
+  QStringList passed;
+  struct Case {
+    const char* what;
+    QString typed, listed;
+    bool byMouse;
+  };
+  for (const Case& c : {Case{"a new tag, by keys", QStringLiteral("Otter"), QStringLiteral("Otter"), false},
+                        Case{"an edit, by mouse", QStringLiteral("s"), QStringLiteral("Otters"), true}}) {
+    SCOPED_TRACE(c.what);
+    const bool editing = c.byMouse;
+    ROAD_STEP(tabUntil([&](QWidget* w) { return w == list->mainCollectionView.data(); }, &passed, 30))
+        << passed.join(", ").toStdString();
+    ROAD_STEP(downUntil(list->mainCollectionView, [&](QWidget* cell) {
+      return editing ? showsText(cell, QStringLiteral("Otter")) : inCreateCard(cell);
+    })) << describeScreen();
+    press(Qt::Key_Return);
+    std::shared_ptr<SettingsFormViewController> form;
+    ROAD_STEP(editing ? tabUntil([&](QWidget* w) {
+      auto* field = qobject_cast<QLineEdit*>(w);
+      form = list->openEditor.lock();
+      return field && !field->isReadOnly() && field->text() == QStringLiteral("Otter") && form &&
+             form->view()->isAncestorOf(field);
+    }, &passed, 30) : eventually([&] {
+      form = list->openEditor.lock();
+      auto* field = qobject_cast<QLineEdit*>(focused());
+      return form && form->view()->isVisible() && field && form->view()->isAncestorOf(field);
+    })) << describeFocus().toStdString();
+    press(Qt::Key_End);
+    type(c.typed);
+    QPointer<QLineEdit> name = qobject_cast<QLineEdit*>(focused());
+    const auto asked = [&] {
+      QPointer<QWidget> question;
+      eventually([&] {
+        QWidget* f = focused();
+        question = f && f->window() != window ? f->window() : nullptr;
+        return question != nullptr;
+      });
+      return question;
+    };
+    const auto answer = [&](QWidget* question, const QString& title) {
+      if (c.byMouse) {
+        QAbstractButton* button = buttonIn(question, buttonShowing(title));
+        ROAD_STEP(button) << title.toStdString();
+        clickMiddle(button);
+      } else {
+        ROAD_STEP(tabUntil(buttonShowing(title), &passed, 6)) << passed.join(", ").toStdString();
+        press(Qt::Key_Return);
+      }
+    };
+    press(Qt::Key_Escape);
+    QPointer<QWidget> question = asked();
+    ROAD_STEP(question) << "Escape asks first: " << describeFocus().toStdString();
+    if (!editing) shot("tag-escape-asks");
+    ASSERT_NO_FATAL_FAILURE(answer(question, cancel));
+    ROAD_STEP(eventually([&] { return name && name->isVisible() && focused() && focused()->window() == window; }));
+    EXPECT_EQ(name->text(), c.listed) << "Cancel keeps what was typed";
+    if (focused() != name.data()) name->setFocus(Qt::OtherFocusReason);
+    press(Qt::Key_Escape);
+    question = asked();
+    ROAD_STEP(question) << describeFocus().toStdString();
+    ASSERT_NO_FATAL_FAILURE(answer(question, save));
+    window->activateWindow();
+    ROAD_STEP(QTest::qWaitForWindowActive(window));
+    ROAD_STEP(eventually([&] { return e2e::widgetShowing(c.listed, list->view()) != nullptr; }, 30)) << "saved";
+    ROAD_STEP(eventually([&] { return !form->view()->isVisible(); })) << "the pane closes: " << describeScreen();
+    QTest::qWait(300);  // no stored tag's form comes after it
+    auto open = list->openEditor.lock();
+    EXPECT_FALSE(open && open->isViewLoaded() && open->view()->isVisible()) << "a form came back: " << describeScreen();
+    // Where it was last in the list (Tab passed its create card on the way into the form).
+    EXPECT_TRUE(eventually([&] { return focused() && list->view()->isAncestorOf(focused()); }))
+        << "the keyboard is back in the list: " << describeFocus().toStdString();
+  }
+  shot("tags-after-escape-save");
+}
+
 }  // namespace keyboard_road
 }  // namespace tavrine

@@ -311,9 +311,7 @@ void SettingsListViewController::openEditorFor(const std::optional<ui::AnyHashab
   auto open = openEditor.lock();
   // The stored record's form after a new record's save from the question: the one asked for instead.
   if (openOnceSaved_ && open && open->isSaved() && openOnceSaved_->form.lock() == open) {
-    const auto asked = std::move(openOnceSaved_->entity);
-    openOnceSaved_.reset();
-    replaceEditor(asked);
+    goOnAfterSave(open);
     return;
   }
   if (open && open->presentationStyle == ViewControllerPresentation::asSplitViewInspector && open->isViewLoaded() &&
@@ -374,13 +372,24 @@ void SettingsListViewController::formSaved(const std::shared_ptr<SettingsFormVie
     openOnceSaved_.reset();
     return;
   }
-  // A new record's form is followed by the stored record's (openEditorFor takes the one asked
-  // for then); an edited record's form stays, so the one asked for comes now.
-  if (form->hooks.isEditing && form->hooks.isEditing()) {
-    const auto asked = std::move(openOnceSaved_->entity);
-    openOnceSaved_.reset();
-    replaceEditor(asked);
-  }
+  // A new record's form is followed by the stored record's (openEditorFor goes on then); an
+  // edited record's form stays, so it goes on now.
+  if (form->hooks.isEditing && form->hooks.isEditing()) goOnAfterSave(form);
+}
+
+void SettingsListViewController::goOnAfterSave(const std::shared_ptr<SettingsFormViewController>& form) {
+  const OpenOnceSaved next = std::move(*openOnceSaved_);
+  openOnceSaved_.reset();
+  if (next.close)
+    form->closeView(form.get());
+  else
+    replaceEditor(next.entity);
+}
+
+void SettingsListViewController::saveThenClose(const std::shared_ptr<SettingsFormViewController>& form) {
+  if (!form) return;
+  openOnceSaved_ = OpenOnceSaved{form, std::nullopt, true};
+  form->pressDefaultButton();
 }
 
 void SettingsListViewController::viewWillDisappear(bool animated) {
@@ -480,6 +489,30 @@ void SettingsFormViewController::didSave(const EntityPayload& payload) {
   if (isViewLoaded()) showSavedNotice(view()->window(), hooks.entityNameKey);
   if (entityModificationObserver) entityModificationObserver(payload);
   if (presentationStyle != ViewControllerPresentation::asSplitViewInspector) closeView(this);
+}
+
+void SettingsFormViewController::confirmLeavingWithoutSaving() {
+  if (!holdsTypedText()) {
+    closeView(this);
+    return;
+  }
+  auto weak = std::weak_ptr<SettingsFormViewController>(
+      std::static_pointer_cast<SettingsFormViewController>(weakSelf().lock()));
+  // Save stores the form and then leaves it, as asked; in the inspector the list sees to it
+  // that the stored record's form does not come in its place.
+  AlertHandler save = [weak](const ui::AlertAction&) {
+    auto self = weak.lock();
+    if (!self) return;
+    auto* list = qobject_cast<SettingsListViewController*>(self->inspectorCompanion.data());
+    if (list && self->presentationStyle == ViewControllerPresentation::asSplitViewInspector)
+      list->saveThenClose(self);
+    else
+      self->pressDefaultButton();
+  };
+  if (createEntityAdapter && !createEntityAdapter->validFormRelay().value().isSavable()) save = nullptr;
+  showLeavingWithoutSavingAlert(*this, std::move(save), [weak](const ui::AlertAction&) {
+    if (auto self = weak.lock()) self->closeView(self.get());
+  });
 }
 
 void SettingsFormViewController::confirmDeletion(const EntityPayload& payload) {

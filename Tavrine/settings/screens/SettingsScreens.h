@@ -120,6 +120,8 @@ class SettingsListViewController : public GenericCollectionVC {
   void openEditorFor(const std::optional<platform::ui::AnyHashable>& entity);
   void confirmDeletion(const platform::ui::AnyHashable& entity);
   Q_INVOKABLE void didRequestToAddNewEntity(QObject* sender) override;
+  // Save chosen in the question Escape asks over `form`: once it is saved, it closes.
+  void saveThenClose(const std::shared_ptr<SettingsFormViewController>& form);
 
   void setupViews() override;
   void configureBindings() override;
@@ -137,7 +139,9 @@ class SettingsListViewController : public GenericCollectionVC {
   struct OpenOnceSaved {
     std::weak_ptr<SettingsFormViewController> form;
     std::optional<platform::ui::AnyHashable> entity;
+    bool close = false;  // nothing opens: the form closes
   };
+  void goOnAfterSave(const std::shared_ptr<SettingsFormViewController>& form);
   std::optional<OpenOnceSaved> openOnceSaved_;
 };
 
@@ -174,6 +178,9 @@ class SettingsFormViewController : public GenericCreateCollectionVC {
   // Whether the user typed into a field: one edited, or any text in the form of a new record.
   bool holdsTypedText();
   bool isSaved() const { return saved_; }
+  // Typed text makes Escape and the menu commands ask first.
+  bool holdsUnsavedWork() override { return holdsTypedText(); }
+  void confirmLeavingWithoutSaving() override;
   using GenericCreateCollectionVC::pressDefaultButton;  // the question's Save
 
   void setupViews() override;
