@@ -427,8 +427,9 @@ TEST(ReadablePalette, APlaceholderThatVanishesOnADarkFieldIsMadeFromTheText) {
   EXPECT_EQ(QApplication::palette().color(QPalette::PlaceholderText), QColor(0x70, 0x70, 0x70));
 }
 
-// A column narrower than its title (Manage terms beside the term it edits): the bar's
-// title ends in an ellipsis inside the bar, the whole title its tool tip and its name.
+// A column narrower than its title (Manage terms beside the term it edits): the back button
+// first gives up its words for the title; narrower still, the title ends in an ellipsis inside
+// the bar, the whole title its tool tip and its name.
 TEST(NavigationBar, ATitleWiderThanItsColumnEndsInAnEllipsisWithinTheBar) {
   NavigationItem item;
   item.setTitle("Manage terms");
@@ -442,6 +443,13 @@ TEST(NavigationBar, ATitleWiderThanItsColumnEndsInAnEllipsisWithinTheBar) {
   for (auto* label : bar.findChildren<QLabel*>())
     if (label->text() == "Manage terms") title = label;
   ASSERT_TRUE(title);
+  EXPECT_EQ(bar.backButton()->toolButtonStyle(), Qt::ToolButtonIconOnly) << "the back button keeps its words";
+  EXPECT_EQ(bar.backButton()->toolTip(), bar.backButton()->text());
+  EXPECT_GE(title->width(), title->fontMetrics().horizontalAdvance(title->text())) << "the title is cut beside a bare chevron";
+  bar.resize(bar.backButton()->width() + bar.buttonFor(item.rightBarButtonItem().get())->width() +
+                 title->fontMetrics().horizontalAdvance(title->text()) / 2,
+             36);
+  QCoreApplication::processEvents();
   EXPECT_LE(title->geometry().right(), bar.buttonFor(item.rightBarButtonItem().get())->geometry().left())
       << "the title runs under the add button";
   EXPECT_GE(title->geometry().left(), bar.backButton()->geometry().right());
