@@ -485,8 +485,11 @@ void fillProjectForm(const RoadHands& hands, const QString& name, const std::vec
   ASSERT_TRUE(eventually([&] { return formList->numberOfItems(languages) >= 1; })) << describeScreen();
   // The languages' add card, the last of their section.
   const platform::ui::IndexPath addLanguage{languages, formList->numberOfItems(languages) - 1};
-  formList->scrollToItem(addLanguage);
-  ASSERT_TRUE(eventually([&] { return formList->cellForItem(addLanguage) != nullptr; })) << describeScreen();
+  // Rows above it measured as they come into view move it: scrolled to again until it shows.
+  ASSERT_TRUE(eventually([&] {
+    formList->scrollToItem(addLanguage);
+    return formList->cellForItem(addLanguage) != nullptr;
+  })) << describeScreen();
   click(formList->cellForItem(addLanguage));
   ASSERT_NO_FATAL_FAILURE(pickLanguages(hands.window, targets, [&] { hands.shot(picture + "-target-languages"); }));
   ASSERT_TRUE(eventually([&] { return formList->numberOfItems(languages) == static_cast<int>(targets.size()) + 1; }))

@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QUrl>
 #include <QRegularExpression>
+#include <QAbstractAnimation>
 #include <QTest>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -208,7 +209,12 @@ class MainRoad : public ::testing::Test {
                         [&] { return (reached = dynamic_cast<T*>(center())) != nullptr; });
     return reached;
   }
-  void shot(const std::string& name) { pictures.take(name); }
+  void shot(const std::string& name) {
+    if (eachPicture) eachPicture(name);
+    pictures.take(name);
+  }
+  // Looks at each screen the road pictures, before its picture.
+  std::function<void(const std::string&)> eachPicture;
   // In the language picker that is open: each language searched for and
   // ticked, then saved.
   void pickLanguages(const std::vector<QString>& rows, const std::string& picture) {
@@ -1589,8 +1595,10 @@ TEST_F(MainRoad, TheToolbarSearchFieldSearchesEachProjectList) {
 }
 
 // The window fits a small screen: 800 x 600 at scale 1, 1280 x 720 device pixels at 1.5
-// (run with QT_SCALE_FACTOR=1.5). On such a screen the welcome screen's foot and the import
-// screen's buttons are shown whole, or once scrolled to, never cut off at the window's edge.
+// (run with QT_SCALE_FACTOR=1.5). On such a screen every button of every screen the road
+// passes (welcome, sign-in, sign-up, verify, the organisation's name, Home, the new project's steps,
+// the project's actions, import, the key list, the members and statuses with their panes
+// open, the task wizard) is shown whole, or once scrolled to, never cut off at an edge.
 TEST_F(MainRoad, TheWindowFitsASmallScreenAndItsScreensShowTheirButtonsWhole) {
   const qreal scale = window->devicePixelRatio();
   const QSize screen = scale > 1.25 ? QSize(1280, 720) : QSize(800, 600);
@@ -1603,61 +1611,146 @@ TEST_F(MainRoad, TheWindowFitsASmallScreenAndItsScreensShowTheirButtonsWhole) {
     QTest::qWait(300);  // past the layout's settling
     EXPECT_EQ(window->size(), room) << where;
   };
-  // Scrolled to as Tab would, `w` lies whole inside every widget around it up to the window.
+  // `w` lies whole inside every widget around it up to its window, or inside what a scroll
+  // area around it scrolls to: a look that moves nothing, so the road's clicks land as before.
   const auto shownWhole = [&](QWidget* w) -> bool {
-    for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
-      if (auto* area = qobject_cast<QScrollArea*>(p)) {
-        area->ensureWidgetVisible(w, 0, 0);
-        break;
-      }
-    QCoreApplication::processEvents();
     if (!w->isVisible()) return false;
+    // Along one axis: [from, to] lies in the view [0, length), or in what its bar reaches.
+    const auto reachable = [](int from, int to, int length, const QScrollBar* bar, Qt::ScrollBarPolicy policy) {
+      if (from >= 0 && to < length) return true;
+      return policy != Qt::ScrollBarAlwaysOff && bar->maximum() > 0 && from >= -bar->value() &&
+             to < length + bar->maximum() - bar->value();
+    };
+    QWidget* subject = w;
     for (QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
-      const QRect inside(w->mapTo(p, QPoint(0, 0)), w->size());
+      auto* area = qobject_cast<QAbstractScrollArea*>(p);
+      if (auto* around = qobject_cast<QAbstractScrollArea*>(p->parentWidget()); around && around->viewport() == p)
+        continue;  // looked at with its area
+      if (area) {
+        const QRect r(subject->mapTo(area->viewport(), QPoint(0, 0)), subject->size());
+        const QSize view = area->viewport()->size();
+        if (!reachable(r.left(), r.right(), view.width(), area->horizontalScrollBar(), area->horizontalScrollBarPolicy()) ||
+            !reachable(r.top(), r.bottom(), view.height(), area->verticalScrollBar(), area->verticalScrollBarPolicy()))
+          return false;
+        subject = area;
+        continue;
+      }
+      const QRect inside(subject->mapTo(p, QPoint(0, 0)), subject->size());
       if (!p->rect().contains(inside)) return false;
-      if (p == window) break;
+      if (p->isWindow()) break;
     }
     return true;
   };
-  const auto everyButtonShownWhole = [&](QWidget* screenView, const std::string& where) {
+  const auto everyButtonShownWhole = [&](QWidget* root, const std::string& where) {
     int buttons = 0;
-    for (auto* b : visibleWidgets<QPushButton>(screenView)) {
+    for (auto* b : visibleWidgets<QPushButton>(root)) {
       ++buttons;
       EXPECT_TRUE(shownWhole(b)) << where << ": \"" << b->text().toStdString() << "\" is cut off";
     }
-    EXPECT_GT(buttons, 0) << where;
+    return buttons;
+  };
+  // Every screen the road pictures from here on, in the window and its sheets.
+  const auto everyScreenLookedAt = [&] {
+    eachPicture = [&](const std::string& name) {
+      // Past the slides and fades (a pane coming in lies beyond the edge until it is in).
+      const auto animating = [] {
+        for (auto* top : QApplication::topLevelWidgets())
+          for (auto* animation : top->findChildren<QAbstractAnimation*>())
+            if (animation->state() == QAbstractAnimation::Running) return true;
+        return false;
+      };
+      QTest::qWait(100);
+      for (int waited = 0; animating() && waited < 3000; waited += 20) QTest::qWait(20);
+      QTest::qWait(150);
+      for (QWidget* w : e2e::windowsOf(window)) everyButtonShownWhole(w, name);
+    };
   };
 
   auto* welcome = centerIs<WelcomeViewController>();
   ROAD_STEP(welcome);
   fitsAndResize("welcome");
-  everyButtonShownWhole(welcome->view(), "welcome");
+  EXPECT_GT(everyButtonShownWhole(welcome->view(), "welcome"), 0);
   EXPECT_TRUE(shownWhole(welcome->installedVersionLabel)) << "the welcome screen's foot is cut off";
   shot("small-screen-welcome-foot");
   // At the window's least size the welcome screen scrolls to its foot.
   window->resize(window->minimumSize());
   QTest::qWait(300);
-  everyButtonShownWhole(welcome->view(), "welcome at the least size");
+  EXPECT_GT(everyButtonShownWhole(welcome->view(), "welcome at the least size"), 0);
   EXPECT_TRUE(shownWhole(welcome->installedVersionLabel)) << "the welcome screen's foot is cut off at the least size";
   shot("least-size-welcome-foot");
 
-  window->resize(1280, 800);
+  window->resize(room);
+  everyScreenLookedAt();
+  auto* signIn = throughWelcome<SignInViewController>(&WelcomeViewController::signInWithEmailOrPhone);
+  ROAD_STEP(signIn);
+  shot("small-screen-sign-in");
+  ROAD_STEP(toolbarBackUntil([&] { return dynamic_cast<WelcomeViewController*>(center()) != nullptr; }));
   HomeViewController* home = nullptr;
   ASSERT_NO_FATAL_FAILURE(signUpWithAnOrganization(home));
   ASSERT_NO_FATAL_FAILURE(createProject(home, "Mark I", "small-screen-project"));
   home = nullptr;
   ROAD_STEP(eventually([&] { return (home = dynamic_cast<HomeViewController*>(center())) != nullptr; }, 2) ||
             toolbarBackUntil([&] { return (home = dynamic_cast<HomeViewController*>(center())) != nullptr; }));
-  ASSERT_NO_FATAL_FAILURE(openProject(home, "Mark I"));
-  click(buttonOrLabel("Manage imports"));
+  QWidget* card = nullptr;
+  ROAD_STEP(eventually([&] { return (card = e2e::widgetShowing("Mark I", home->view())) != nullptr; }));
+  click(card);
+  ROAD_STEP(centerIs<ProjectActionViewController>());
+  shot("small-screen-actions");
+  // Each of the project's screens opened from its card (in a window large enough to show
+  // them all), then looked at on the small screen.
+  const auto openAction = [&](const QString& action) {
+    ROAD_STEP(eventually([&] { return dynamic_cast<ProjectActionViewController*>(center()) != nullptr; }, 2) ||
+              toolbarBackUntil([&] { return dynamic_cast<ProjectActionViewController*>(center()) != nullptr; }));
+    window->resize(1280, 800);
+    QWidget* shown = nullptr;
+    ROAD_STEP(eventually([&] { return (shown = buttonOrLabel(action)) != nullptr; })) << action.toStdString();
+    click(shown);
+    ROAD_STEP(eventually([&] { return dynamic_cast<ProjectActionViewController*>(center()) == nullptr; }));
+  };
+  const auto itemClicked = [](platform::ui::CollectionView* list, platform::ui::IndexPath path) {
+    ROAD_STEP(eventually([&] { return path.item < list->numberOfItems(path.section); }));
+    list->scrollToItem(path);
+    QWidget* cell = nullptr;
+    ROAD_STEP(eventually([&] { return (cell = list->cellForItem(path)) != nullptr; }));
+    click(cell);
+  };
+
+  ASSERT_NO_FATAL_FAILURE(openAction("Manage imports"));
   auto* import = centerIs<ImportViewController>();
   ROAD_STEP(import);
   ROAD_STEP(eventually([&] { return import->dropCell && import->dropCell->isVisible(); }));
   fitsAndResize("import");
-  everyButtonShownWhole(import->view(), "import");
+  EXPECT_GT(everyButtonShownWhole(import->view(), "import"), 0);
   ROAD_STEP(import->macStyleBottomBar->primaryButton);
   EXPECT_TRUE(shownWhole(import->macStyleBottomBar->primaryButton)) << "Import is cut off";
   shot("small-screen-import");
+
+  ASSERT_NO_FATAL_FAILURE(openAction("Manage translations"));
+  ROAD_STEP(eventually([&] { return !visibleWidgets<ManageKeysViewController>(nullptr).empty(); }));
+  window->resize(room);
+  shot("small-screen-key-list");
+
+  ASSERT_NO_FATAL_FAILURE(openAction(QString::fromStdString(localized("title_members"))));
+  auto* members = centerIs<ManageMembersViewController>();
+  ROAD_STEP(members);
+  window->resize(room);
+  ASSERT_NO_FATAL_FAILURE(itemClicked(members->mainCollectionView, {int(ManageMembersSection::createNewProjectMember), 0}));
+  ROAD_STEP(eventually([&] {
+    auto form = members->inspectorVC.lock();
+    return form && form->isViewLoaded() && form->view()->isVisible();
+  })) << "the new-member pane did not open";
+  shot("small-screen-member-pane");
+
+  ASSERT_NO_FATAL_FAILURE(openAction(QString::fromStdString(localized("manage_statuses_action"))));
+  auto* statuses = centerIs<SettingsListViewController>();
+  ROAD_STEP(statuses);
+  window->resize(room);
+  ASSERT_NO_FATAL_FAILURE(itemClicked(statuses->mainCollectionView, {int(ManageStatusSection::createNewStatus), 0}));
+  ROAD_STEP(eventually([&] {
+    auto form = statuses->openEditor.lock();
+    return form && form->isViewLoaded() && form->view()->isVisible();
+  })) << "the new-status pane did not open";
+  shot("small-screen-status-pane");
 }
 
 // The labels under `root` whose plain text is wider than their room, so shown cut or ending
