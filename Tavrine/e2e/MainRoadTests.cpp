@@ -341,6 +341,30 @@ class MainRoad : public ::testing::Test {
     click(card);
     ROAD_STEP(eventually([&] { return buttonOrLabel("Manage imports") != nullptr; }));
   }
+  // The list's item scrolled to and clicked in its middle.
+  static void itemClicked(platform::ui::CollectionView* list, platform::ui::IndexPath path) {
+    ROAD_STEP(eventually([&] { return path.item < list->numberOfItems(path.section); }));
+    list->scrollToItem(path);
+    QWidget* cell = nullptr;
+    ROAD_STEP(eventually([&] { return (cell = list->cellForItem(path)) != nullptr; }));
+    click(cell);
+  }
+  // The members' create card clicked: the new-member form open in the pane beside the list.
+  static void openNewMemberPane(ManageMembersViewController& members) {
+    ASSERT_NO_FATAL_FAILURE(itemClicked(members.mainCollectionView, {int(ManageMembersSection::createNewProjectMember), 0}));
+    ROAD_STEP(eventually([&] {
+      auto form = members.inspectorVC.lock();
+      return form && form->isViewLoaded() && form->view()->isVisible();
+    })) << "the new-member pane did not open";
+  }
+  // The statuses' create card clicked: the new-status form open in the pane beside the list.
+  static void openNewStatusPane(SettingsListViewController& statuses) {
+    ASSERT_NO_FATAL_FAILURE(itemClicked(statuses.mainCollectionView, {int(ManageStatusSection::createNewStatus), 0}));
+    ROAD_STEP(eventually([&] {
+      auto form = statuses.openEditor.lock();
+      return form && form->isViewLoaded() && form->view()->isVisible();
+    })) << "the new-status pane did not open";
+  }
   // From the open project's actions: the files dropped on the import screen
   // and imported with its button; a file the screen cannot tell the language
   // of gets `language` (a row of the language picker). Back on the actions afterwards.
@@ -1707,13 +1731,6 @@ TEST_F(MainRoad, TheWindowFitsASmallScreenAndItsScreensShowTheirButtonsWhole) {
     click(shown);
     ROAD_STEP(eventually([&] { return dynamic_cast<ProjectActionViewController*>(center()) == nullptr; }));
   };
-  const auto itemClicked = [](platform::ui::CollectionView* list, platform::ui::IndexPath path) {
-    ROAD_STEP(eventually([&] { return path.item < list->numberOfItems(path.section); }));
-    list->scrollToItem(path);
-    QWidget* cell = nullptr;
-    ROAD_STEP(eventually([&] { return (cell = list->cellForItem(path)) != nullptr; }));
-    click(cell);
-  };
 
   ASSERT_NO_FATAL_FAILURE(openAction("Manage imports"));
   auto* import = centerIs<ImportViewController>();
@@ -1734,22 +1751,14 @@ TEST_F(MainRoad, TheWindowFitsASmallScreenAndItsScreensShowTheirButtonsWhole) {
   auto* members = centerIs<ManageMembersViewController>();
   ROAD_STEP(members);
   window->resize(room);
-  ASSERT_NO_FATAL_FAILURE(itemClicked(members->mainCollectionView, {int(ManageMembersSection::createNewProjectMember), 0}));
-  ROAD_STEP(eventually([&] {
-    auto form = members->inspectorVC.lock();
-    return form && form->isViewLoaded() && form->view()->isVisible();
-  })) << "the new-member pane did not open";
+  ASSERT_NO_FATAL_FAILURE(openNewMemberPane(*members));
   shot("small-screen-member-pane");
 
   ASSERT_NO_FATAL_FAILURE(openAction(QString::fromStdString(localized("manage_statuses_action"))));
   auto* statuses = centerIs<SettingsListViewController>();
   ROAD_STEP(statuses);
   window->resize(room);
-  ASSERT_NO_FATAL_FAILURE(itemClicked(statuses->mainCollectionView, {int(ManageStatusSection::createNewStatus), 0}));
-  ROAD_STEP(eventually([&] {
-    auto form = statuses->openEditor.lock();
-    return form && form->isViewLoaded() && form->view()->isVisible();
-  })) << "the new-status pane did not open";
+  ASSERT_NO_FATAL_FAILURE(openNewStatusPane(*statuses));
   shot("small-screen-status-pane");
 }
 
@@ -1813,13 +1822,6 @@ TEST_F(MainRoad, TheListsOfAProjectShowTheirTextsWholeBesideAnOpenPane) {
     window->resize(first);
     QTest::qWait(100);
   };
-  const auto itemClicked = [](platform::ui::CollectionView* list, platform::ui::IndexPath path) {
-    ROAD_STEP(eventually([&] { return path.item < list->numberOfItems(path.section); }));
-    list->scrollToItem(path);
-    QWidget* cell = nullptr;
-    ROAD_STEP(eventually([&] { return (cell = list->cellForItem(path)) != nullptr; }));
-    click(cell);
-  };
   const auto backToTheActions = [&] {
     ROAD_STEP(eventually([&] { return dynamic_cast<ProjectActionViewController*>(center()) != nullptr; }, 2) ||
               toolbarBackUntil([&] { return dynamic_cast<ProjectActionViewController*>(center()) != nullptr; }));
@@ -1835,22 +1837,14 @@ TEST_F(MainRoad, TheListsOfAProjectShowTheirTextsWholeBesideAnOpenPane) {
   click(buttonOrLabel(QString::fromStdString(localized("title_members"))));
   auto* members = centerIs<ManageMembersViewController>();
   ROAD_STEP(members);
-  ASSERT_NO_FATAL_FAILURE(itemClicked(members->mainCollectionView, {int(ManageMembersSection::createNewProjectMember), 0}));
-  ROAD_STEP(eventually([&] {
-    auto form = members->inspectorVC.lock();
-    return form && form->isViewLoaded() && form->view()->isVisible();
-  })) << "the new-member pane did not open";
+  ASSERT_NO_FATAL_FAILURE(openNewMemberPane(*members));
   ASSERT_NO_FATAL_FAILURE(wholeAtEachSize("whole-texts-members", false));
   ASSERT_NO_FATAL_FAILURE(backToTheActions());
 
   click(buttonOrLabel(QString::fromStdString(localized("manage_statuses_action"))));
   auto* statuses = centerIs<SettingsListViewController>();
   ROAD_STEP(statuses);
-  ASSERT_NO_FATAL_FAILURE(itemClicked(statuses->mainCollectionView, {int(ManageStatusSection::createNewStatus), 0}));
-  ROAD_STEP(eventually([&] {
-    auto form = statuses->openEditor.lock();
-    return form && form->isViewLoaded() && form->view()->isVisible();
-  })) << "the new-status pane did not open";
+  ASSERT_NO_FATAL_FAILURE(openNewStatusPane(*statuses));
   ASSERT_NO_FATAL_FAILURE(wholeAtEachSize("whole-texts-statuses"));
   ASSERT_NO_FATAL_FAILURE(backToTheActions());
 
