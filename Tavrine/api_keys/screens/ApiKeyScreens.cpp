@@ -1,5 +1,7 @@
 #include "Tavrine/api_keys/screens/ApiKeyScreens.h"
 
+#include <utility>
+
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QFontDatabase>
@@ -13,6 +15,7 @@
 #include "Tavrine/api_keys/screens/ApiKeyCells.h"
 #include "Tavrine/settings/screens/SettingsScreenHooks.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
+#include "Tavrine/ui_kit/AlertPresenting.h"
 #include "Tavrine/ui_kit/FirstFocus.h"
 #include "Tavrine/ui_kit/PanelHosting.h"
 #include "Tavrine/ui_kit/controls/StyledButtons.h"
@@ -97,6 +100,8 @@ void CreateApiKeyViewController::configureBindings() {
   using Self = CreateApiKeyViewController;
   // The record first, then the answer; the form closes after both went on.
   on(createApiKeyAdapter->entityModificationRelay, [](Self& s, const EntityPayload& p) {
+    // Before the list hears of the key: the stored key's form it opens must find this one stored.
+    s.created_ = true;
     if (s.entityModificationObserver) s.entityModificationObserver(p);
   });
   on(createApiKeyAdapter->displayPrivateKeyRelay, [](Self& s, const CreateApiKeyResponse& answer) {
@@ -109,6 +114,21 @@ void CreateApiKeyViewController::configureBindings() {
   on(createApiKeyAdapter->infoAlert, [](Self& s, const InfoAlert& a) { showInfoAlert(s, a); });
   on(createApiKeyAdapter->userPermissionsRelay, [](Self& s, const PermissionAwareEntity&) { s.showTitle(); });
   SettingsFormViewController::configureBindings();
+}
+
+void CreateApiKeyViewController::showKey(const std::optional<ApiKeyViewModel>& key) {
+  created_ = false;
+  createApiKeyAdapter->viewPurpose = key ? ViewPurpose::update : ViewPurpose::create;
+  createApiKeyAdapter->configure(key, true);
+  showTitle();
+}
+
+void CreateApiKeyViewController::confirmLeavingWithoutSaving() {
+  if (created_) {
+    closeView(this);
+    return;
+  }
+  SettingsFormViewController::confirmLeavingWithoutSaving();
 }
 
 // ---- the secret, once
@@ -318,11 +338,42 @@ void focusInspectionSoon(const std::shared_ptr<CreateApiKeyViewController>& form
 }  // namespace
 
 void ManageApiKeysViewController::showApiKeyForm(const std::optional<ApiKeyViewModel>& key) {
-  // A form still shown is reused; one closed (a key it created) is not, though something may hold it yet.
-  if (auto open = inspectorVC.lock(); open && open->isViewLoaded() && open->view()->isVisible()) {
-    open->createApiKeyAdapter->viewPurpose = key ? ViewPurpose::update : ViewPurpose::create;
-    open->createApiKeyAdapter->configure(key, true);
-    open->showTitle();
+  auto open = inspectorVC.lock();
+  // The stored key's form after a creation from the question's Save: the one asked for instead.
+  if (openOnceCreated_ && open && open->created()) {
+    openForm(*std::exchange(openOnceCreated_, std::nullopt));
+    return;
+  }
+  openOnceCreated_.reset();
+  // Typed text in the form shown is not dropped unasked; Save creates the key, then opens what was asked.
+  if (open && open->isViewLoaded() && open->view()->isVisible() && !open->presentedViewController() &&
+      open->holdsUnsavedWork()) {
+    std::weak_ptr<ManageApiKeysViewController> weak =
+        std::static_pointer_cast<ManageApiKeysViewController>(weakSelf().lock());
+    std::weak_ptr<CreateApiKeyViewController> form = open;
+    AlertHandler save = [weak, form, key](const ui::AlertAction&) {
+      auto self = weak.lock();
+      auto f = form.lock();
+      if (!self || !f) return;
+      self->openOnceCreated_ = key;
+      f->pressDefaultButton();
+    };
+    if (!open->createApiKeyAdapter->validFormRelay().value().isSavable()) save = nullptr;
+    showLeavingWithoutSavingAlert(*open, std::move(save), [weak, key](const ui::AlertAction&) {
+      if (auto self = weak.lock()) self->openForm(key);
+    });
+    return;
+  }
+  openForm(key);
+}
+
+void ManageApiKeysViewController::openForm(const std::optional<ApiKeyViewModel>& key) {
+  // A form still shown on the stack is reused; one closed (a key it created) is not, though something
+  // may hold it yet. Beside the list a new form takes the old one's place: the old one's fields would
+  // keep the text, and the read-only state, of what it showed before.
+  if (auto open = inspectorVC.lock(); open && open->isViewLoaded() && open->view()->isVisible() &&
+                                      open->presentationStyle != ViewControllerPresentation::asSplitViewInspector) {
+    open->showKey(key);
     if (key) focusInspectionSoon(open);
     return;
   }
@@ -334,6 +385,13 @@ void ManageApiKeysViewController::showApiKeyForm(const std::optional<ApiKeyViewM
   form->displayNewlyCreatedApiKeyObserver = [weak](const CreateApiKeyResponse& answer) {
     if (auto self = weak.lock()) self->displayNewlyCreatedApiKey(answer);
   };
+  // A creation that failed opens nothing later.
+  form->createApiKeyAdapter->errorAlert.asObservable()
+      .observeOn(rx::MainScheduler::instance())
+      .subscribe([weak](const std::exception_ptr&) {
+        if (auto self = weak.lock()) self->openOnceCreated_.reset();
+      })
+      .disposed(disposeBag);
   std::weak_ptr<ManageApiKeysAdapter> adapter = manageApiKeyAdapter;
   form->entityModificationObserver = [adapter](const EntityPayload& payload) {
     if (auto a = adapter.lock()) a->entityModificationSubject.onNext(payload);

@@ -34,6 +34,15 @@ class CreateApiKeyViewController : public SettingsFormViewController {
   void configureBindings() override;
   // The bottom bar's delete button is never shown: a stored key is read-only here.
   void addDeleteButton(bool enabled, bool hidden, std::optional<std::string> title = std::nullopt) override;
+  // The form shown again for another key (none: a new one), what it held dropped.
+  void showKey(const std::optional<ApiKeyViewModel>& key);
+  // A created key's name is stored: the form beside the list holds nothing to lose.
+  bool holdsUnsavedWork() override { return !created_ && holdsTypedText(); }
+  bool created() const { return created_; }
+  void confirmLeavingWithoutSaving() override;
+
+ private:
+  bool created_ = false;
 };
 
 class DisplayPrivateKeyViewController : public BaseViewController {
@@ -78,6 +87,11 @@ class ManageApiKeysViewController : public GenericCollectionVC {
   void configureBindings() override;
   void configureBars() override;
   void viewWillDismiss() override;
+
+ private:
+  void openForm(const std::optional<ApiKeyViewModel>& key);
+  // The form asked for while the open one's key was being created from the question's Save.
+  std::optional<std::optional<ApiKeyViewModel>> openOnceCreated_;
 };
 
 }  // namespace tavrine
