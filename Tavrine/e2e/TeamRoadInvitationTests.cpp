@@ -169,7 +169,8 @@ TEST_F(TeamRoadInvitations, AnInvitationThatComesWhileTheInviteeNamesAFirstOrgan
 
   colleague->activate();
   auto* pending = colleague->centerIs<PendingInvitationViewController>(60);
-  ROAD_STEP(pending) << "the invitation reaches the screen the invitee is on: " << e2e::describeScreen();
+  ROAD_STEP(pending) << "the invitation reaches the screen the invitee is on: " << e2e::describeScreen()
+                     << "\nthe server's log:\n" << server->log();
   const auto shown = e2e::shownInvitation(*pending, kOrganization);
   ROAD_STEP(shown);
   EXPECT_EQ(shown->project, kProject);
