@@ -34,6 +34,7 @@
 
 #include "server/Log.h"
 #include "server/Networks.h"
+#include "server/PortAdmission.h"
 #include "platform/sync/Mutex.h"
 
 namespace tavrine::server {
@@ -53,8 +54,6 @@ constexpr uint32_t kNoError = 0, kFrameSizeError = 6, kCancel = 8, kEnhanceYourC
 constexpr size_t kMaxFrame = 16 << 10;
 // A header block past this is no call's: gRPC takes 16 KiB of metadata.
 constexpr size_t kMaxHeaderBlock = 256 << 10;
-// Addresses named in a flood's count; beyond, their connections are only counted.
-constexpr size_t kTalliedAddresses = 1000;
 // Streams followed at once: gRPC allows at most maxStreamsPerConnection of them.
 constexpr size_t kTrackedStreams = 4096;
 constexpr size_t kChunk = 16 << 10;
@@ -122,97 +121,9 @@ int selectH2(SSL*, const unsigned char** out, unsigned char* outLength, const un
 namespace {
 using Clock = std::chrono::steady_clock;
 
-// `rate` a second, twice as many at once.
-struct Bucket {
-  double tokens = -1;  // full, before the first
-  Clock::time_point at;
-  // `kept`: tokens left for other spenders.
-  bool spend(double rate, Clock::time_point now, double kept = 0) {
-    const double refill = rate * std::chrono::duration<double>(now - at).count();
-    tokens = tokens < 0 ? 2 * rate : std::min(2 * rate, tokens + refill);
-    at = now;
-    if (tokens < 1 + kept) return false;
-    tokens -= 1;
-    return true;
-  }
-};
-
-// What one spender (an address) or all together spent of a
-// budget lately: this second's count and the last one's, weighed by the
-// part of it still within a second of now.
-struct Share {
-  int64_t second = -1;
-  double now = 0, before = 0;
-  // One spent; true when it is the first of this second.
-  bool add(double at) {
-    const bool first = roll(at) || now == 0;
-    now += 1;
-    return first;
-  }
-  double rate(double at) {
-    roll(at);
-    return now + before * (1 - (at - double(second)));
-  }
-  // The count of distinct spenders (each counted once a second).
-  double spenders(double at) {
-    roll(at);
-    return std::max(now, before);
-  }
-
- private:
-  bool roll(double at) {
-    const auto s = int64_t(at);
-    if (s == second) return false;
-    before = s == second + 1 ? now : 0;
-    now = 0;
-    second = s;
-    return true;
-  }
-};
-double secondsOf(Clock::time_point t) { return std::chrono::duration<double>(t.time_since_epoch()).count(); }
-
-// How long a refusal, or a connection closed for its resets, counts against its address.
-constexpr auto kMarked = std::chrono::seconds(10);
-bool lately(const std::optional<Clock::time_point>& at, Clock::time_point now) { return at && now - *at <= kMarked; }
-// How long a connection that closed without carrying an account's call
-// keeps its address out of the reserve of new connections.
-constexpr auto kUnsignedMarked = std::chrono::seconds(60);
-// How long a connection that carried an account's call keeps its address
-// among those the reserve of new connections holds half of itself for.
-constexpr auto kCarriedMarked = std::chrono::minutes(10);
-
-// A budget in all that is spent is charged to those who spent the most of
-// it lately: a spender under half of the average share goes free (and
-// one that spends under a tenth of its own budget and was not refused nor
-// closed for it lately, from a reserve as large as the budget in all).
-struct Shared {
-  Share spent, spenders;
-  // Counts one spent by a spender whose share was `own` before it (`first`:
-  // its first this second); whether the spender is among the light ones.
-  bool light(double at, double own, bool first) {
-    if (first) spenders.add(at);
-    spent.add(at);
-    return 2 * own < average(at);
-  }
-  double average(double at) { return spent.rate(at) / std::max(1.0, spenders.spenders(at)); }
-};
-
-// What the log counts, a line a kind and interval.
-enum Flood {
-  kResetFlood,
-  kReconnectFlood,
-  kOverLimits,
-  kFullPort,
-  kNoDescriptors,
-  kBadFrames,
-  kIdle,
-  kSlowRequests,
-  kAccountConnections,
-  kTicketed,
-  kNotSignedIn,
-  kOutranked,
-  kFloodKinds
-};
+int64_t steadyNs(Clock::time_point t) {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+}
 
 // A ticket: a TLS session ticket the server gives the client of each
 // connection once it carries an account's calls, holding "<account>\n<ms
@@ -220,18 +131,6 @@ enum Flood {
 // new connection over the budget in all of new connections comes in with
 // one (a program already served), at most so many a second per account,
 // and is closed at its first message without one.
-constexpr auto kTicketLifetime = std::chrono::hours(24);
-constexpr auto kProbationHandshake = std::chrono::seconds(2);
-// Connections waiting to show a ticket, per network and in all.
-constexpr size_t kProbationPerNetwork = 4, kProbationInAll = 512;
-// Connections on trial over a full port, per network and (at most) in all;
-// one that has not begun a sign-in this long gives its place to a newer one.
-constexpr size_t kTrialsPerNetwork = 4, kMostTrials = 512;
-constexpr auto kTrialHold = std::chrono::seconds(2);
-int64_t steadyNs(Clock::time_point t) {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
-}
-
 // What a connection's handshake says of its ticket (the SSL's ex data).
 struct TicketCheck {
   bool probation = false;  // to come in with a ticket only
@@ -249,92 +148,13 @@ class Connection;
 }  // namespace
 
 struct TlsFront::Impl {
-  TlsFrontLimits limits;
+  Impl(const TlsFrontLimits& l, Hand h, Standing standing)
+      : limits(l), hand(std::move(h)), admission(l, std::move(standing)) {}
+  const TlsFrontLimits limits;
   Hand hand;
-  Standing standing;
-  size_t trialRoom = 0;  // connections on trial over maxConnections, at most
+  PortAdmission admission;
   asio::ssl::context tls{asio::ssl::context::tls_server};
   int port = 0;
-  size_t maxConnections = 0;  // the setting, or fewer when the process may open fewer files
-
-  struct Session {
-    std::weak_ptr<Connection> connection;
-    std::string address;
-    std::string network;  // the address's, as its budgets count it
-    std::string wide, mid;  // its /16 and /24 (an IPv6 address's /32 and /48), as a full port ranks it
-    std::string holder;     // its address (an IPv6 address's /48), as a full port counts strangers
-    std::string account;  // whose calls it carries, if any's
-    int standing = -1;    // its account's (in `ranked`): 0 stands to lose least, 1 a member of a shared organisation
-    bool trial = false;   // over a full port until its first call names its account
-    bool outranked = false;  // on trial, its account standing to lose less than every holder's
-    Clock::time_point opened;
-    int signingIn = 0;  // identity calls under way on it
-    bool carried = false;  // an account's calls, ever
-    bool served = false;   // past its first message, let in for itself (not for a ticket it might show)
-    int grpcFd = -1;
-    bool probation = false;  // in over the budget in all, until its ticket is seen
-    bool fromReserve = false;  // in from the reserve of the light spenders
-    // DATA written to the client, by its connection (which may outlive the entry).
-    std::shared_ptr<std::atomic<int64_t>> answerBytes = std::make_shared<std::atomic<int64_t>>(0);
-    // Since when no call of it is open (the steady clock's ns; the most while one is), by its connection.
-    std::shared_ptr<std::atomic<int64_t>> idleSince = std::make_shared<std::atomic<int64_t>>(0);
-  };
-  // Signed-in connections of one standing by the networks they come from,
-  // the widest first, each with its count.
-  struct Mid {
-    size_t count = 0;
-    std::map<std::string, std::set<uint64_t>> narrow;
-  };
-  struct Wide {
-    size_t count = 0;
-    std::map<std::string, Mid> mid;
-  };
-  struct Account {
-    std::set<uint64_t> sessions;  // the connections carrying its calls, the oldest first
-  };
-  // A network (an IPv4 address, an IPv6 /64) and its budgets.
-  struct Peer {
-    std::set<uint64_t> sessions, notSignedIn;  // its connections (and those carrying no account's calls), the oldest first
-    size_t probation = 0, trials = 0;
-    Bucket connections, resets;
-    Share connecting, resetting;  // new connections tried lately, streams reset
-    // When one of its connections was last closed for its resets, and one
-    // refused for the budgets of new connections, if ever.
-    std::optional<Clock::time_point> overResets, refusedAt;
-    // When a connection of its closed having carried no account's call (a
-    // stranger's: a program's carry its sign-in), if ever.
-    std::optional<Clock::time_point> unsignedAt;
-    // When a connection of its last carried an account's call, if ever.
-    std::optional<Clock::time_point> carriedAt;
-    Clock::time_point seen;
-    std::optional<double> since;  // when it first tried a new connection, in seconds
-  };
-  struct Tally {
-    int64_t count = 0;
-    std::map<std::string, int64_t> byAddress;
-  };
-
-  mutable platform::Mutex mu;
-  std::map<uint64_t, Session> sessions GUARDED_BY(mu);  // by number, the oldest first
-  std::map<int, uint64_t> sessionByFd GUARDED_BY(mu);   // gRPC's fd: the session's number
-  std::map<std::string, Peer> peers GUARDED_BY(mu);  // by network
-  std::map<std::string, Wide> ranked[2] GUARDED_BY(mu);  // by standing
-  std::set<uint64_t> onTrial GUARDED_BY(mu);  // the oldest first
-  // The port's connections carrying no account's calls, by holder, the oldest first.
-  std::map<std::string, std::set<uint64_t>> strangers GUARDED_BY(mu);
-  // Connections carrying no account's calls and no sign-in under way, the oldest first.
-  std::set<uint64_t> unproven GUARDED_BY(mu);
-  std::map<std::string, Account> accounts GUARDED_BY(mu);
-  Bucket allConnections GUARDED_BY(mu), allResets GUARDED_BY(mu);
-  Shared connectionShares GUARDED_BY(mu), resetShares GUARDED_BY(mu);
-  Bucket spareConnections GUARDED_BY(mu), spareResets GUARDED_BY(mu);  // the reserves of the light spenders
-  uint64_t lastSession GUARDED_BY(mu) = 0;
-  size_t probation GUARDED_BY(mu) = 0;
-  std::map<std::string, Bucket> ticketsSpent GUARDED_BY(mu);  // by account
-  int64_t closedForResets GUARDED_BY(mu) = 0, refused GUARDED_BY(mu) = 0, closedForFrames GUARDED_BY(mu) = 0;
-  Tally tallies[kFloodKinds] GUARDED_BY(mu);
-  Clock::time_point logged GUARDED_BY(mu) = Clock::now();
-  bool stopping GUARDED_BY(mu) = false;
 
   std::vector<std::thread> threads;
   // Accepting has a thread of its own: while a flood's handshakes keep the
@@ -362,52 +182,8 @@ struct TlsFront::Impl {
   // The connection closed, or was closed, before its first message was
   // whole (`gone`: by its client, or at its deadline).
   void dropArrival(const std::shared_ptr<Arrival>& arrival, bool gone = false);
-  // Whether a connection from `address` (of `network`) may open now; its
-  // number, and the connections it displaces, when so.
-  // `probation`: only when its handshake shows a ticket; `carried`: a
-  // connection of its address carries an account's calls, or did lately.
-  bool admit(const std::string& address, const std::string& network, uint64_t& number, bool& probation,
-             bool& carried, std::vector<std::weak_ptr<Connection>>& displaced);
-  // Whether the connection carries an account's calls, or a sign-in is under way on it.
-  enum class SignIn { none, underWay, done };
-  SignIn signInState(uint64_t number);
-  // A connection of `account`'s ticket past the budgets in all: whether within the account's rate.
-  bool spendTicket(const std::string& account);
-  // The connection on probation showed its ticket.
-  void passedProbation(uint64_t number);
-  // The oldest connection in the port's room that carried no account's
-  // call within its grace (and has no sign-in under way); else, for a
-  // newcomer of `holder`, the oldest of the holder holding most such
-  // connections when that is more than the newcomer's would hold with it;
-  // forgotten.
-  bool displaceStranger(std::vector<std::weak_ptr<Connection>>& displaced, const std::string* holder = nullptr)
-      EXCLUSIVE_LOCKS_REQUIRED(mu);
-  void unlistStranger(uint64_t number, const Session& session) EXCLUSIVE_LOCKS_REQUIRED(mu);
-  // The signed-in connection in the port's room whose account stands to
-  // lose least, of a standing up to `most`: of the widest network holding
-  // most of them, its narrower one holding most, the one idle longest.
-  std::optional<uint64_t> lowestRanked(int most) EXCLUSIVE_LOCKS_REQUIRED(mu);
-  void rank(uint64_t number, Session& session, int standing) EXCLUSIVE_LOCKS_REQUIRED(mu);
-  // Connections in the port's room (those on trial are over it).
-  size_t roomTaken() const EXCLUSIVE_LOCKS_REQUIRED(mu) { return sessions.size() - onTrial.size(); }
-  void endTrial(uint64_t number, Session& session) EXCLUSIVE_LOCKS_REQUIRED(mu);
-  // One of the peer's own connections: its oldest carrying no account's
-  // calls, else the oldest of the account holding the most; forgotten.
-  bool displaceWithin(Peer& peer, std::vector<std::weak_ptr<Connection>>& displaced) EXCLUSIVE_LOCKS_REQUIRED(mu);
-  void displaceSession(uint64_t number, std::vector<std::weak_ptr<Connection>>& displaced) EXCLUSIVE_LOCKS_REQUIRED(mu);
-  void forget(uint64_t number) EXCLUSIVE_LOCKS_REQUIRED(mu);
-  // The session carries no account's calls from now.
-  void leaveAccount(uint64_t number, Session& session) EXCLUSIVE_LOCKS_REQUIRED(mu);
-  void count(Flood kind, const std::string& address) EXCLUSIVE_LOCKS_REQUIRED(mu);
-  // A reset of a connection of `address`; false when it is over the budgets.
-  bool spendReset(const std::string& address);
-  // A connection of `address` went over its own budget of resets (and is closed).
-  void overResets(const std::string& address);
-  // The floods counted since the last lines, logged; peers whose budgets are whole again dropped.
+  // The floods counted since the last lines, logged; networks whose budgets are whole again dropped.
   void tick();
-  std::vector<std::string> floodLines(Clock::time_point now) EXCLUSIVE_LOCKS_REQUIRED(mu);
-  // "; the accounts holding most: ..." of the connections open.
-  std::string heaviestAccounts() EXCLUSIVE_LOCKS_REQUIRED(mu);
   // Gives the memory a flood left freed back to the system, a moment after
   // connections closed.
   void trimSoon() {
@@ -423,7 +199,7 @@ struct TlsFront::Impl {
 
 namespace {
 
-class Connection : public std::enable_shared_from_this<Connection> {
+class Connection : public Displaceable, public std::enable_shared_from_this<Connection> {
  public:
   Connection(TlsFront::Impl* owner, tcp::socket socket, std::string address, std::string network, uint64_t number,
              bool probation, std::shared_ptr<std::atomic<int64_t>> answerBytes,
@@ -447,13 +223,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
   ~Connection() {
-    platform::MutexLock lock(owner_->mu);
-    if (!owner_->stopping) owner_->trimSoon();
-    owner_->forget(number_);
+    if (owner_->admission.closed(number_)) owner_->trimSoon();
   }
 
   // Closed for a newer one (over a limit of connections).
-  void displace() {
+  void displace() override {
     asio::post(client_.get_executor(), [self = shared_from_this()] { self->close(); });
   }
 
@@ -485,7 +259,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
         if (ec) return self->close();
         if (self->ticket_.probation) {
           if (self->ticket_.account.empty()) return self->close();
-          self->owner_->passedProbation(self->number_);
+          self->owner_->admission.passedProbation(self->number_);
         }
         self->connect();
       });
@@ -504,14 +278,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
       ::close(pair[1]);
       return close();
     }
-    {
-      platform::MutexLock lock(owner_->mu);
-      auto it = owner_->sessions.find(number_);
-      if (it != owner_->sessions.end()) {
-        it->second.grpcFd = pair[1];
-        owner_->sessionByFd[pair[1]] = number_;
-      }
-    }
+    owner_->admission.handedToGrpc(number_, pair[1]);
     owner_->hand(pair[1]);
     becameIdle();
     waitSignIn(std::chrono::milliseconds(owner_->limits.signInDeadlineMs), false);
@@ -526,9 +293,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
     signInDeadline_.expires_after(wait);
     signInDeadline_.async_wait([self = shared_from_this(), late](error_code ec) {
       if (ec || self->goingAway_) return;
-      const auto state = self->owner_->signInState(self->number_);
-      if (state == TlsFront::Impl::SignIn::done) return;
-      if (state == TlsFront::Impl::SignIn::underWay && !late)
+      const auto state = self->owner_->admission.signInState(self->number_);
+      if (state == PortAdmission::SignIn::done) return;
+      if (state == PortAdmission::SignIn::underWay && !late)
         return self->waitSignIn(std::chrono::milliseconds(self->owner_->limits.signInGraceMs), true);
       self->goAway(kNotSignedIn, kNoError, "no sign-in");
     });
@@ -823,10 +590,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
                       "the call's request was not sent whole within " + std::to_string(limit.count()) +
                           " ms (the setting \"requestTimeoutMs\")");
       if (!late.empty()) {
-        {
-          platform::MutexLock lock(self->owner_->mu);
-          for (size_t i = 0; i < late.size(); ++i) self->owner_->count(kSlowRequests, self->network_);
-        }
+        self->owner_->admission.count(kSlowRequests, self->network_, late.size());
         self->pumpToClient();
         self->toGrpc();
       }
@@ -1001,25 +765,19 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // The connection's budget, then its address's and that of all.
   bool spendReset() {
     if (!resets_.spend(owner_->limits.streamResetsPerSecond, Clock::now())) {
-      owner_->overResets(network_);
+      owner_->admission.overResets(network_);
       return false;
     }
-    return owner_->spendReset(network_);
+    return owner_->admission.spendReset(network_);
   }
 
   void overResets() {
-    {
-      platform::MutexLock lock(owner_->mu);
-      ++owner_->closedForResets;
-    }
+    owner_->admission.closedForResets();
     goAway(kResetFlood, kEnhanceYourCalm, "too many streams reset");
   }
 
   void badFrame(uint32_t code, std::string why) {
-    {
-      platform::MutexLock lock(owner_->mu);
-      ++owner_->closedForFrames;
-    }
+    owner_->admission.closedForFrames();
     goAway(kBadFrames, code, std::move(why));
   }
 
@@ -1030,10 +788,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     goingAway_ = true;
     goAwayCode_ = code;
     goAwayText_ = std::move(text);
-    {
-      platform::MutexLock lock(owner_->mu);
-      owner_->count(kind, network_);
-    }
+    owner_->admission.count(kind, network_);
     error_code ignored;
     grpc_.close(ignored);
     fromClient_ = {};
@@ -1176,7 +931,7 @@ SSL_TICKET_RETURN onTicket(SSL* ssl, SSL_SESSION* session, const unsigned char*,
     }
   }
   if (check && check->probation) {
-    if (account.empty() || !static_cast<TlsFront::Impl*>(arg)->spendTicket(account)) return SSL_TICKET_RETURN_ABORT;
+    if (account.empty() || !static_cast<TlsFront::Impl*>(arg)->admission.spendTicket(account)) return SSL_TICKET_RETURN_ABORT;
     check->account = account;
   }
   if (account.empty()) return status == SSL_TICKET_SUCCESS || status == SSL_TICKET_SUCCESS_RENEW
@@ -1226,15 +981,8 @@ void TlsFront::Impl::accept() {
     if (ec) {
       // Out of file descriptors, say: a connection not signed in makes room,
       // and accepting waits a moment rather than spin.
-      std::vector<std::weak_ptr<Connection>> displaced;
-      {
-        platform::MutexLock lock(self->mu);
-        if (ec == asio::error::no_descriptors || ec.value() == ENFILE) {
-          self->count(kNoDescriptors, "");
-          if (!self->displaceStranger(displaced))
-            if (const auto lowest = self->lowestRanked(1)) self->displaceSession(*lowest, displaced);
-        }
-      }
+      Displaced displaced;
+      if (ec == asio::error::no_descriptors || ec.value() == ENFILE) self->admission.outOfDescriptors(displaced);
       for (auto& d : displaced)
         if (auto c = d.lock()) c->displace();
       auto timer = std::make_shared<asio::steady_timer>(self->acceptIo, std::chrono::milliseconds(100));
@@ -1247,20 +995,18 @@ void TlsFront::Impl::accept() {
     const auto peer = socket.remote_endpoint(peerError);
     std::string address = peerError ? std::string() : peer.address().to_string();
     const std::string network = networkOf(address);
-    uint64_t number = 0;
-    bool probation = false, carried = false;
-    std::vector<std::weak_ptr<Connection>> displaced;
-    if (self->admit(address, network, number, probation, carried, displaced)) {
+    Displaced displaced;
+    if (const auto admitted = self->admission.admit(address, network, displaced)) {
       socket.set_option(tcp::no_delay(true), peerError);
       auto arrival = std::make_shared<Arrival>(std::move(socket), self->acceptIo);
       arrival->address = std::move(address);
       arrival->network = network;
-      arrival->number = number;
-      arrival->probation = probation;
-      arrival->carried = carried;
+      arrival->number = admitted->number;
+      arrival->probation = admitted->probation;
+      arrival->carried = admitted->carried;
       arrival->protocol = peer.protocol();
       auto limit = std::chrono::milliseconds(self->limits.handshakeMs);
-      if (probation) limit = std::min<std::chrono::milliseconds>(limit, kProbationHandshake);
+      if (admitted->probation) limit = std::min<std::chrono::milliseconds>(limit, kProbationHandshake);
       arrival->deadline.expires_after(limit);
       arrival->deadline.async_wait([arrival](error_code waited) {
         if (waited) return;
@@ -1314,18 +1060,11 @@ void TlsFront::Impl::arrived(const std::shared_ptr<Arrival>& arrival, bool ticke
     ::close(fd);
     return dropArrival(arrival);
   }
-  std::shared_ptr<Connection> connection;
-  {
-    platform::MutexLock lock(mu);
-    if (auto it = sessions.find(arrival->number); it != sessions.end()) {
-      connection = std::make_shared<Connection>(this, std::move(moved), arrival->address, arrival->network,
-                                                arrival->number, arrival->probation, it->second.answerBytes,
-                                                it->second.idleSince);
-      it->second.connection = connection;
-      it->second.served = !arrival->probation;
-    }
-  }
-  if (connection) connection->start();
+  const auto connection = admission.arrived(arrival->number, !arrival->probation, [&](auto answerBytes, auto idleSince) {
+    return std::make_shared<Connection>(this, std::move(moved), arrival->address, arrival->network, arrival->number,
+                                        arrival->probation, std::move(answerBytes), std::move(idleSince));
+  });
+  if (connection) static_cast<Connection&>(*connection).start();
 }
 
 void TlsFront::Impl::dropArrival(const std::shared_ptr<Arrival>& arrival, bool gone) {
@@ -1333,460 +1072,11 @@ void TlsFront::Impl::dropArrival(const std::shared_ptr<Arrival>& arrival, bool g
   arrival->recheck.cancel();
   error_code ignored;
   arrival->socket.close(ignored);
-  platform::MutexLock lock(mu);
-  // Let in from the reserve and gone before it said a word: a stranger's,
-  // as one that closed having carried no account's call (a program sends
-  // its first message at once).
-  if (const auto it = sessions.find(arrival->number); gone && it != sessions.end() && it->second.fromReserve)
-    if (auto p = peers.find(arrival->network); p != peers.end()) p->second.unsignedAt = Clock::now();
-  forget(arrival->number);
-}
-
-bool TlsFront::Impl::admit(const std::string& address, const std::string& network, uint64_t& number, bool& probation,
-                           bool& carried, std::vector<std::weak_ptr<Connection>>& displaced) {
-  const auto now = Clock::now();
-  platform::MutexLock lock(mu);
-  if (stopping) return false;
-  Peer& peer = peers[network];
-  peer.seen = now;
-  // A reconnecting client spends its address's budget and that of all,
-  // which its new connection does not refill; all of it spent, an address
-  // that tried few lately still comes in, from a reserve as large: a light
-  // spender (under half the average share), or one that tries under a tenth
-  // of its own budget and was not refused lately. Never one closed for its
-  // resets lately: a flood's clients, reconnecting as seldom as a member
-  // does once refused, are not to spend what the members' connections
-  // need. The reserve bounds them too: thousands of addresses each trying
-  // once a second are each light, and would all come in.
-  const double at = secondsOf(now);
-  // An address seen for less than a second has tried at the rate of its
-  // tries so far: a flood's clients starting together are not all light.
-  if (!peer.since) peer.since = at;
-  double own = peer.connecting.rate(at);
-  if (const double young = at - *peer.since; young < 1) own = std::max(own, own / std::max(young, 0.1));
-  const bool light = connectionShares.light(at, own, peer.connecting.add(at));
-  const double perAddress = limits.newConnectionsPerSecondPerAddress;
-  const bool few = own < perAddress / 10;
-  // Nor one whose connections came in lately and never signed in: a flood
-  // of addresses each connecting now and then would share the reserve
-  // with a starting program (which has no ticket yet) and leave it a
-  // fraction of it; once each flood address came in once, it is the
-  // program's.
-  const bool strange = peer.unsignedAt && now - *peer.unsignedAt <= kUnsignedMarked;
-  bool spare = !lately(peer.overResets, now) && !strange && (light || (few && !lately(peer.refusedAt, now)));
-  // An IPv6 address's /48 and /32 must each be light, or under a tenth of
-  // an address's budget, as well: a flood from a fresh /64 at each try
-  // would be light at every try, and leave a starting program a sliver of
-  // the reserve.
-  for (const std::string& name : widerNetworksOf(address)) {
-    Peer& wider = peers[name];
-    wider.seen = now;
-    const double spent = wider.connecting.rate(at);
-    wider.connecting.add(at);
-    spare = spare && (2 * spent < connectionShares.average(at) || spent < perAddress / 10);
-  }
-  // Half the reserve is kept for addresses whose connections carried an
-  // account's calls lately: each address of a flood starting now is as
-  // light as a program at its first try, and until each has come in once
-  // they would take all of it.
-  carried = (peer.carriedAt && now - *peer.carriedAt <= kCarriedMarked) ||
-            peer.sessions.size() > peer.notSignedIn.size();
-  const bool within = peer.connections.spend(perAddress, now);
-  bool fromBudget = false, fromReserve = false;
-  if (within) {
-    const double rate = limits.newConnectionsPerSecond;
-    fromBudget = allConnections.spend(rate, now);
-    fromReserve = !fromBudget && spare && spareConnections.spend(rate, now, carried ? 0 : rate);
-  }
-  if (!fromBudget && !fromReserve) {
-    if (!within || !few) peer.refusedAt = now;
-    // Within its own budget, a program that was served before shows it by
-    // its ticket; it takes nobody's place before it has.
-    probation = within && this->probation < kProbationInAll && peer.probation < kProbationPerNetwork;
-    if (!probation) {
-      ++refused;
-      count(kReconnectFlood, network);
-      return false;
-    }
-  }
-  if (probation) {
-    if (peer.sessions.size() >= limits.maxConnectionsPerAddress) {
-      ++refused;
-      count(kReconnectFlood, network);
-      return false;
-    }
-  } else if (peer.sessions.size() >= limits.maxConnectionsPerAddress && !displaceWithin(peer, displaced)) {
-    ++refused;
-    count(kOverLimits, network);
-    return false;
-  }
-  // A full port: the newcomer takes the place of a stranger's connection
-  // past its grace, else waits on trial, over the port's room, until its
-  // first call names its account, which is ranked then (signedIn): who it
-  // is is not known before. A trial that has not begun a sign-in within a
-  // moment gives its place to a newer one, so strangers cannot hold them.
-  bool trial = false;
-  const std::string holder = holderOf(address);
-  if (roomTaken() >= maxConnections && !displaceStranger(displaced, &holder)) {
-    std::optional<uint64_t> stale;
-    if (onTrial.size() >= trialRoom)
-      for (uint64_t waiting : onTrial) {
-        const auto it = sessions.find(waiting);
-        if (it == sessions.end()) continue;
-        if (it->second.outranked || (it->second.signingIn == 0 && now - it->second.opened >= kTrialHold)) {
-          stale = waiting;
-          break;
-        }
-      }
-    if (peer.trials >= kTrialsPerNetwork || (onTrial.size() >= trialRoom && !stale)) {
-      ++refused;
-      count(kFullPort, network);
-      return false;
-    }
-    if (stale) displaceSession(*stale, displaced);
-    trial = true;
-  }
-  number = ++lastSession;
-  Session& session = sessions[number];
-  session.address = address;
-  session.network = network;
-  session.wide = prefixOf(address, 32, 16);
-  session.mid = prefixOf(address, 48, 24);
-  session.holder = holder;
-  session.opened = now;
-  session.probation = probation;
-  session.fromReserve = fromReserve;
-  session.trial = trial;
-  if (trial) {
-    onTrial.insert(number);
-    ++peer.trials;
-  } else {
-    strangers[holder].insert(number);
-  }
-  unproven.insert(number);
-  if (probation) {
-    ++this->probation;
-    ++peer.probation;
-  }
-  peer.sessions.insert(number);
-  peer.notSignedIn.insert(number);
-  return true;
-}
-
-bool TlsFront::Impl::spendTicket(const std::string& account) {
-  const auto now = Clock::now();
-  platform::MutexLock lock(mu);
-  return ticketsSpent[account].spend(std::max(1.0, limits.newConnectionsPerSecondPerAddress / 10.0), now);
-}
-
-TlsFront::Impl::SignIn TlsFront::Impl::signInState(uint64_t number) {
-  platform::MutexLock lock(mu);
-  auto it = sessions.find(number);
-  if (it == sessions.end()) return SignIn::none;
-  return !it->second.account.empty() ? SignIn::done : it->second.signingIn > 0 ? SignIn::underWay : SignIn::none;
-}
-
-void TlsFront::Impl::passedProbation(uint64_t number) {
-  platform::MutexLock lock(mu);
-  auto it = sessions.find(number);
-  if (it == sessions.end() || !it->second.probation) return;
-  it->second.probation = false;
-  --probation;
-  if (auto p = peers.find(it->second.network); p != peers.end()) --p->second.probation;
-  count(kTicketed, it->second.network);
-}
-
-bool TlsFront::Impl::displaceStranger(std::vector<std::weak_ptr<Connection>>& displaced, const std::string* holder) {
-  const auto now = Clock::now();
-  for (uint64_t number : unproven) {
-    const auto it = sessions.find(number);
-    if (it == sessions.end() || it->second.trial) continue;
-    if (now - it->second.opened < std::chrono::milliseconds(limits.signInGraceMs)) break;  // the rest are younger
-    displaceSession(number, displaced);
-    return true;
-  }
-  if (!holder) return false;
-  const auto own = strangers.find(*holder);
-  const size_t below = (own == strangers.end() ? 0 : own->second.size()) + 1;
-  const std::set<uint64_t>* most = nullptr;
-  for (const auto& [name, held] : strangers)
-    if (held.size() > below && (!most || held.size() > most->size())) most = &held;
-  if (!most) return false;
-  for (uint64_t number : *most)
-    if (const auto it = sessions.find(number); it != sessions.end() && it->second.signingIn == 0) {
-      displaceSession(number, displaced);
-      return true;
-    }
-  return false;
-}
-
-void TlsFront::Impl::unlistStranger(uint64_t number, const Session& session) {
-  if (auto it = strangers.find(session.holder); it != strangers.end() && it->second.erase(number) && it->second.empty())
-    strangers.erase(it);
-}
-
-std::optional<uint64_t> TlsFront::Impl::lowestRanked(int most) {
-  for (int standing = 0; standing <= most; ++standing) {
-    // At each width the networks holding most; among networks that tie,
-    // the one idle longest of all of them.
-    size_t top = 0;
-    std::vector<const Wide*> wides;
-    for (const auto& [name, wide] : ranked[standing]) {
-      if (wide.count > top) wides.clear();
-      if (wide.count >= top) {
-        top = wide.count;
-        wides.push_back(&wide);
-      }
-    }
-    top = 0;
-    std::vector<const Mid*> mids;
-    for (const Wide* wide : wides)
-      for (const auto& [name, mid] : wide->mid) {
-        if (mid.count > top) mids.clear();
-        if (mid.count >= top) {
-          top = mid.count;
-          mids.push_back(&mid);
-        }
-      }
-    top = 0;
-    std::vector<const std::set<uint64_t>*> narrows;
-    for (const Mid* mid : mids)
-      for (const auto& [name, narrow] : mid->narrow) {
-        if (narrow.size() > top) narrows.clear();
-        if (narrow.size() >= top) {
-          top = narrow.size();
-          narrows.push_back(&narrow);
-        }
-      }
-    std::optional<uint64_t> idlest;
-    int64_t since = 0;
-    for (const auto* narrow : narrows)
-      for (uint64_t number : *narrow) {
-        const auto it = sessions.find(number);
-        const int64_t idle = it == sessions.end() ? INT64_MIN : int64_t(*it->second.idleSince);
-        if (!idlest || idle < since) {
-          idlest = number;
-          since = idle;
-        }
-      }
-    if (idlest) return idlest;
-  }
-  return std::nullopt;
-}
-
-void TlsFront::Impl::rank(uint64_t number, Session& session, int standing) {
-  session.standing = standing;
-  Wide& wide = ranked[standing][session.wide];
-  ++wide.count;
-  Mid& mid = wide.mid[session.mid];
-  ++mid.count;
-  mid.narrow[session.network].insert(number);
-}
-
-void TlsFront::Impl::endTrial(uint64_t number, Session& session) {
-  if (!session.trial) return;
-  session.trial = false;
-  onTrial.erase(number);
-  if (auto p = peers.find(session.network); p != peers.end() && p->second.trials > 0) --p->second.trials;
-}
-
-bool TlsFront::Impl::displaceWithin(Peer& peer, std::vector<std::weak_ptr<Connection>>& displaced) {
-  if (peer.sessions.empty()) return false;
-  if (!peer.notSignedIn.empty()) {
-    displaceSession(*peer.notSignedIn.begin(), displaced);
-    return true;
-  }
-  uint64_t victim = *peer.sessions.begin();
-  size_t most = 0;
-  for (uint64_t number : peer.sessions) {
-    auto s = sessions.find(number);
-    auto a = s == sessions.end() ? accounts.end() : accounts.find(s->second.account);
-    if (a != accounts.end() && a->second.sessions.size() > most) {
-      most = a->second.sessions.size();
-      victim = number;
-    }
-  }
-  displaceSession(victim, displaced);
-  return true;
-}
-
-void TlsFront::Impl::displaceSession(uint64_t number, std::vector<std::weak_ptr<Connection>>& displaced) {
-  auto it = sessions.find(number);
-  if (it == sessions.end()) {
-    // Not open: no longer counted anywhere.
-    for (auto& [name, p] : peers) {
-      p.sessions.erase(number);
-      p.notSignedIn.erase(number);
-    }
-    for (auto& [name, a] : accounts) a.sessions.erase(number);
-    unproven.erase(number);
-    onTrial.erase(number);
-    for (auto& [name, held] : strangers) held.erase(number);
-    return;
-  }
-  ++refused;
-  count(kOverLimits, it->second.network);
-  displaced.push_back(it->second.connection);
-  forget(number);
-}
-
-void TlsFront::Impl::forget(uint64_t number) {
-  auto it = sessions.find(number);
-  if (it == sessions.end()) return;
-  if (auto p = peers.find(it->second.network); p != peers.end()) {
-    p->second.sessions.erase(number);
-    p->second.notSignedIn.erase(number);
-    if (it->second.probation) --p->second.probation;
-    // A stranger's: one refused at its first message (it showed no ticket)
-    // is a refusal, not a connection it had.
-    if (it->second.served && !it->second.carried) p->second.unsignedAt = Clock::now();
-  }
-  endTrial(number, it->second);
-  unlistStranger(number, it->second);
-  unproven.erase(number);
-  if (it->second.probation) {
-    // Closed without a ticket: refused for the budget in all after all.
-    --probation;
-    ++refused;
-    count(kReconnectFlood, it->second.network);
-  }
-  if (auto fd = sessionByFd.find(it->second.grpcFd); fd != sessionByFd.end() && fd->second == number)
-    sessionByFd.erase(fd);
-  leaveAccount(number, it->second);
-  sessions.erase(it);
-}
-
-void TlsFront::Impl::leaveAccount(uint64_t number, Session& session) {
-  if (session.standing >= 0) {
-    auto& byWide = ranked[session.standing];
-    if (auto wide = byWide.find(session.wide); wide != byWide.end()) {
-      if (auto mid = wide->second.mid.find(session.mid); mid != wide->second.mid.end()) {
-        if (auto narrow = mid->second.narrow.find(session.network); narrow != mid->second.narrow.end() &&
-                                                                      narrow->second.erase(number)) {
-          if (narrow->second.empty()) mid->second.narrow.erase(narrow);
-          --wide->second.count;
-          if (--mid->second.count == 0) wide->second.mid.erase(mid);
-        }
-      }
-      if (wide->second.count == 0) byWide.erase(wide);
-    }
-    session.standing = -1;
-  }
-  if (session.account.empty()) return;
-  auto a = accounts.find(session.account);
-  if (a != accounts.end()) {
-    a->second.sessions.erase(number);
-    if (a->second.sessions.empty()) accounts.erase(a);
-  }
-  session.account.clear();
-}
-
-void TlsFront::Impl::count(Flood kind, const std::string& address) {
-  Tally& t = tallies[kind];
-  ++t.count;
-  if (t.byAddress.size() < kTalliedAddresses || t.byAddress.count(address)) ++t.byAddress[address];
-}
-
-bool TlsFront::Impl::spendReset(const std::string& address) {
-  const auto now = Clock::now();
-  platform::MutexLock lock(mu);
-  Peer& peer = peers[address];
-  peer.seen = now;
-  // The budget of all, spent, closes only the connections of the addresses
-  // that spent most of it (a client reconnecting keeps its address's share).
-  const double at = secondsOf(now), own = peer.resetting.rate(at);
-  const bool light = resetShares.light(at, own, peer.resetting.add(at));
-  const double perAddress = limits.streamResetsPerSecondPerAddress;
-  if (!peer.resets.spend(perAddress, now)) {
-    peer.overResets = now;
-    return false;
-  }
-  // An address whose connections were closed for their resets lately is no light spender.
-  const bool quiet = !lately(peer.overResets, now), few = own < perAddress / 10;
-  if (allResets.spend(limits.streamResetsPerSecondInAll, now) || light ||
-      (quiet && few && spareResets.spend(limits.streamResetsPerSecondInAll, now)))
-    return true;
-  if (!few) peer.overResets = now;
-  return false;
-}
-
-void TlsFront::Impl::overResets(const std::string& address) {
-  platform::MutexLock lock(mu);
-  if (auto p = peers.find(address); p != peers.end()) p->second.overResets = Clock::now();
-}
-
-std::vector<std::string> TlsFront::Impl::floodLines(Clock::time_point now) {
-  static const char* const kWhat[kFloodKinds] = {
-      "closed %s connection(s) that reset streams faster than \"streamResetsPerSecond\", "
-      "\"streamResetsPerSecondPerAddress\" or \"streamResetsPerSecondInAll\" allow",
-      "refused %s new connection(s) over \"newConnectionsPerSecondPerAddress\" or \"newConnectionsPerSecond\"",
-      "refused or closed %s connection(s) over \"maxConnections\" or \"maxConnectionsPerAddress\"",
-      "refused %s new connection(s): all of its \"maxConnections\" are open, none of them a stranger's past "
-      "\"signInGraceMs\", and as many more as it lets wait for their sign-ins wait",
-      "ran out of file descriptors %s time(s) accepting connections",
-      "closed %s connection(s) for a frame over the size the server announced, a header block over 256 KiB, "
-      "or either not sent whole within \"frameTimeoutMs\"",
-      "closed %s idle connection(s) (\"sessionIdleTimeoutMs\")",
-      "ended %s call(s) whose request was not sent whole within \"requestTimeoutMs\"",
-      "refused %s call(s) of accounts with more connections open than \"maxConnectionsPerAccount\"",
-      "let in %s new connection(s) over \"newConnectionsPerSecond\" by the tickets of programs it served before",
-      "closed %s connection(s) that carried no signed-in call within \"signInDeadlineMs\"",
-      "closed %s newcomer(s) to a full port whose account stands to lose less than every account holding its "
-      "connections (an anonymous one, or one of no organisation another account shares, gives way first)"};
-  std::vector<std::string> lines;
-  const int64_t seconds = std::max<int64_t>(1, std::chrono::duration_cast<std::chrono::seconds>(now - logged).count());
-  for (int kind = 0; kind < kFloodKinds; ++kind) {
-    Tally& t = tallies[kind];
-    if (t.count == 0) continue;
-    std::string line = kWhat[kind];
-    line.replace(line.find("%s"), 2, std::to_string(t.count));
-    line = "the gRPC port " + line + " in the last " + std::to_string(seconds) + " s";
-    std::vector<std::pair<int64_t, std::string>> most;
-    for (auto& [address, n] : t.byAddress)
-      if (!address.empty()) most.emplace_back(n, address);
-    std::sort(most.begin(), most.end(), std::greater<>());
-    for (size_t i = 0; i < most.size() && i < 5; ++i)
-      line += (i == 0 ? ", most from " : ", ") + most[i].second + " (" + std::to_string(most[i].first) + ")";
-    if (kind == kFullPort || kind == kOutranked) line += heaviestAccounts();
-    lines.push_back(std::move(line));
-    t = {};
-  }
-  logged = now;
-  return lines;
-}
-
-std::string TlsFront::Impl::heaviestAccounts() {
-  std::vector<std::pair<int64_t, std::string>> most;
-  for (const auto& [account, a] : accounts) most.emplace_back(int64_t(a.sessions.size()), account);
-  std::sort(most.begin(), most.end(), std::greater<>());
-  std::string text;
-  for (size_t i = 0; i < most.size() && i < 5; ++i)
-    text += (i == 0 ? "; the accounts holding most: " : ", ") + most[i].second + " (" + std::to_string(most[i].first) + ")";
-  return text;
+  admission.dropped(arrival->number, arrival->network, gone);
 }
 
 void TlsFront::Impl::tick() {
-  std::vector<std::string> lines;
-  {
-    const auto now = Clock::now();
-    platform::MutexLock lock(mu);
-    if (now - logged >= std::chrono::milliseconds(limits.logIntervalMs)) lines = floodLines(now);
-    // An address without connections whose budgets are whole again (empty
-    // ones refill in two seconds) is forgotten.
-    for (auto it = peers.begin(); it != peers.end();)
-      it = it->second.sessions.empty() && now - it->second.seen > std::chrono::seconds(3) &&
-                   !lately(it->second.overResets, now) && !lately(it->second.refusedAt, now) &&
-                   !(it->second.unsignedAt && now - *it->second.unsignedAt <= kUnsignedMarked) &&
-                   !(it->second.carriedAt && now - *it->second.carriedAt <= kCarriedMarked)
-               ? peers.erase(it)
-               : std::next(it);
-  }
-  {
-    const auto now = Clock::now();
-    platform::MutexLock lock(mu);
-    for (auto it = ticketsSpent.begin(); it != ticketsSpent.end();)
-      it = now - it->second.at > std::chrono::seconds(3) ? ticketsSpent.erase(it) : std::next(it);
-  }
+  const std::vector<std::string> lines = admission.tick();
   for (auto& line : lines) logLine(line);
   // What calls and streams freed (thousands of listeners gone at once) goes
   // back to the system too, not only what closed connections freed.
@@ -1799,10 +1089,7 @@ void TlsFront::Impl::tick() {
 
 TlsFront::TlsFront(const std::string& certificatePem, const std::string& privateKeyPem, const std::string& host,
                    int port, TlsFrontLimits limits, Hand hand, Standing standing)
-    : impl_(std::make_unique<Impl>()) {
-  impl_->limits = limits;
-  impl_->hand = std::move(hand);
-  impl_->standing = std::move(standing);
+    : impl_(std::make_unique<Impl>(limits, std::move(hand), std::move(standing))) {
   auto& tls = impl_->tls;
   tls.set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
                   asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 | asio::ssl::context::no_tlsv1_1);
@@ -1839,20 +1126,21 @@ TlsFront::TlsFront(const std::string& certificatePem, const std::string& private
   impl_->port = impl_->acceptor->local_endpoint().port();
   // Three files a connection (its socket and the pair to gRPC), and room for the rest of the process.
   // Those on trial over a full port too.
-  impl_->maxConnections = limits.maxConnections;
-  impl_->trialRoom = std::clamp<size_t>(limits.maxConnections / 10, kTrialsPerNetwork, kMostTrials);
+  size_t maxConnections = limits.maxConnections;
+  size_t trialRoom = std::clamp<size_t>(limits.maxConnections / 10, kTrialsPerNetwork, kMostTrials);
   rlimit files{};
   if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {
     const size_t fit = files.rlim_cur > 400 ? size_t(files.rlim_cur - 200) / 3 : 64;
-    if (fit < impl_->maxConnections + impl_->trialRoom) {
-      impl_->trialRoom = std::min(impl_->trialRoom, std::max<size_t>(1, fit / 11));
-      impl_->maxConnections = std::min(impl_->maxConnections, fit - impl_->trialRoom);
-      logLine("the gRPC port holds at most " + std::to_string(impl_->maxConnections) +
-              " connections and " + std::to_string(impl_->trialRoom) + " more waiting for their sign-ins (\"maxConnections\" is " +
+    if (fit < maxConnections + trialRoom) {
+      trialRoom = std::min(trialRoom, std::max<size_t>(1, fit / 11));
+      maxConnections = std::min(maxConnections, fit - trialRoom);
+      logLine("the gRPC port holds at most " + std::to_string(maxConnections) + " connections and " +
+              std::to_string(trialRoom) + " more waiting for their sign-ins (\"maxConnections\" is " +
               std::to_string(limits.maxConnections) + "): the process may open " + std::to_string(files.rlim_cur) +
               " files");
     }
   }
+  impl_->admission.setRoom(maxConnections, trialRoom);
   impl_->accept();
   impl_->ticker = std::make_unique<asio::steady_timer>(impl_->io);
   impl_->tick();
@@ -1865,148 +1153,54 @@ TlsFront::~TlsFront() { stop(); }
 
 int TlsFront::port() const { return impl_->port; }
 
-std::string TlsFront::addressOf(const std::string& peer) const {
-  if (peer.rfind("fd:", 0) != 0) return {};
-  int fd = -1;
+namespace {
+// gRPC's name of a connection ("fd:<n>"): the fd; -1 for another.
+int fdOf(const std::string& peer) {
+  if (peer.rfind("fd:", 0) != 0) return -1;
   try {
-    fd = std::stoi(peer.substr(3));
+    return std::stoi(peer.substr(3));
   } catch (const std::exception&) {
-    return {};
+    return -1;
   }
-  platform::MutexLock lock(impl_->mu);
-  auto it = impl_->sessionByFd.find(fd);
-  if (it == impl_->sessionByFd.end()) return {};
-  auto session = impl_->sessions.find(it->second);
-  return session == impl_->sessions.end() ? std::string() : session->second.address;
+}
+}  // namespace
+
+std::string TlsFront::addressOf(const std::string& peer) const {
+  const int fd = fdOf(peer);
+  return fd < 0 ? std::string() : impl_->admission.addressOf(fd);
 }
 
 std::string TlsFront::signedIn(const std::string& peer, const std::string& account, bool anonymous) {
-  if (peer.rfind("fd:", 0) != 0 || account.empty()) return {};
-  const int fd = std::atoi(peer.c_str() + 3);
-  auto sessionOf = [&]() EXCLUSIVE_LOCKS_REQUIRED(impl_->mu) -> Impl::Session* {
-    auto it = impl_->sessionByFd.find(fd);
-    if (it == impl_->sessionByFd.end()) return nullptr;
-    auto session = impl_->sessions.find(it->second);
-    return session == impl_->sessions.end() ? nullptr : &session->second;
-  };
-  {
-    platform::MutexLock lock(impl_->mu);
-    const Impl::Session* s = sessionOf();
-    if (!s || s->account == account) return {};
-  }
-  // Asked outside the lock: it may wait for the database.
-  const int standing = !anonymous && (!impl_->standing || impl_->standing(account)) ? 1 : 0;
-  std::weak_ptr<Connection> served;
-  std::vector<std::weak_ptr<Connection>> displaced;
-  std::string refused;
-  {
-    platform::MutexLock lock(impl_->mu);
-    Impl::Session* found = sessionOf();
-    if (!found || found->account == account) return {};
-    Impl::Session& s = *found;
-    const uint64_t number = impl_->sessionByFd.at(fd);
-    Impl::Account& a = impl_->accounts[account];
-    if (a.sessions.size() >= impl_->limits.maxConnectionsPerAccount) {
-      if (a.sessions.empty()) impl_->accounts.erase(account);
-      impl_->count(kAccountConnections, s.network);
-      s.outranked = s.trial;  // on trial, the first to give way
-      return "the account has " + std::to_string(impl_->limits.maxConnectionsPerAccount) +
-             " connections open to this server, the most it takes (the setting \"maxConnectionsPerAccount\")";
-    }
-    if (s.trial) {
-      // In the place of a stranger's past its grace, else of the connection
-      // that stands to lose least, up to this account's own standing.
-      if (impl_->roomTaken() >= impl_->maxConnections && !impl_->displaceStranger(displaced, &s.holder)) {
-        if (const auto lowest = impl_->lowestRanked(standing)) {
-          impl_->displaceSession(*lowest, displaced);
-        } else {
-          // Left on trial, the first to give way to a newer one (a sign-in's
-          // answer still reaches its program, whose calls are refused).
-          if (a.sessions.empty()) impl_->accounts.erase(account);
-          impl_->count(kOutranked, s.network);
-          s.outranked = true;
-          refused = "the server's connections are all taken by accounts that stand to lose more on it; try again later";
-        }
-      }
-      if (refused.empty()) impl_->endTrial(number, s);
-    }
-    if (refused.empty()) {
-      impl_->leaveAccount(number, s);
-      s.account = account;
-      s.carried = true;
-      impl_->accounts[account].sessions.insert(number);
-      impl_->rank(number, s, standing);
-      impl_->unlistStranger(number, s);
-      if (auto p = impl_->peers.find(s.network); p != impl_->peers.end()) {
-        p->second.notSignedIn.erase(number);
-        p->second.carriedAt = Clock::now();
-      }
-      impl_->unproven.erase(number);
-      served = s.connection;
-    }
-  }
+  const int fd = fdOf(peer);
+  if (fd < 0 || account.empty()) return {};
+  Displaced displaced;
+  const auto outcome = impl_->admission.signedIn(fd, account, anonymous, displaced);
   for (auto& d : displaced)
     if (auto c = d.lock()) c->displace();
-  if (!refused.empty()) return refused;
+  if (!outcome.refused.empty()) return outcome.refused;
   // A program served now is told apart from strangers at its next connection.
-  if (auto connection = served.lock()) connection->giveTicket(account);
+  if (auto connection = outcome.served.lock()) static_cast<Connection&>(*connection).giveTicket(account);
   return {};
 }
 
 void TlsFront::signingIn(const std::string& peer, bool begun) {
-  if (peer.rfind("fd:", 0) != 0) return;
-  const int fd = std::atoi(peer.c_str() + 3);
-  platform::MutexLock lock(impl_->mu);
-  auto it = impl_->sessionByFd.find(fd);
-  if (it == impl_->sessionByFd.end()) return;
-  auto session = impl_->sessions.find(it->second);
-  if (session == impl_->sessions.end()) return;
-  Impl::Session& s = session->second;
-  s.signingIn = std::max(0, s.signingIn + (begun ? 1 : -1));
-  // A sign-in that ended without an account leaves the connection as old as it is.
-  if (s.signingIn > 0) impl_->unproven.erase(session->first);
-  else if (s.account.empty()) impl_->unproven.insert(session->first);
+  if (const int fd = fdOf(peer); fd >= 0) impl_->admission.signingIn(fd, begun);
 }
 
 int64_t TlsFront::answerBytesSent(const std::string& peer) const {
-  if (peer.rfind("fd:", 0) != 0) return -1;
-  const int fd = std::atoi(peer.c_str() + 3);
-  platform::MutexLock lock(impl_->mu);
-  auto it = impl_->sessionByFd.find(fd);
-  if (it == impl_->sessionByFd.end()) return -1;
-  auto session = impl_->sessions.find(it->second);
-  return session == impl_->sessions.end() ? -1 : int64_t(*session->second.answerBytes);
+  const int fd = fdOf(peer);
+  return fd < 0 ? -1 : impl_->admission.answerBytesSent(fd);
 }
 
-size_t TlsFront::openConnections() const {
-  platform::MutexLock lock(impl_->mu);
-  return impl_->sessions.size();
-}
-
-int64_t TlsFront::refusedConnections() const {
-  platform::MutexLock lock(impl_->mu);
-  return impl_->refused;
-}
-
-int64_t TlsFront::closedForFrames() const {
-  platform::MutexLock lock(impl_->mu);
-  return impl_->closedForFrames;
-}
-
-int64_t TlsFront::closedForResets() const {
-  platform::MutexLock lock(impl_->mu);
-  return impl_->closedForResets;
-}
+size_t TlsFront::openConnections() const { return impl_->admission.openConnections(); }
+int64_t TlsFront::refusedConnections() const { return impl_->admission.refusedConnections(); }
+int64_t TlsFront::closedForFrames() const { return impl_->admission.closedForFramesCount(); }
+int64_t TlsFront::closedForResets() const { return impl_->admission.closedForResetsCount(); }
 
 void TlsFront::stop() {
-  std::vector<std::string> lines;
-  {
-    platform::MutexLock lock(impl_->mu);
-    if (impl_->stopping) return;
-    impl_->stopping = true;
-    lines = impl_->floodLines(Clock::now());
-  }
-  for (auto& line : lines) logLine(line);
+  const auto lines = impl_->admission.stop();
+  if (!lines) return;
+  for (auto& line : *lines) logLine(line);
   impl_->acceptIo.stop();
   if (impl_->acceptThread.joinable()) impl_->acceptThread.join();
   impl_->io.stop();
