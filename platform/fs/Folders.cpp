@@ -14,8 +14,10 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "platform/sync/Mutex.h"
 
@@ -357,6 +359,33 @@ std::vector<std::filesystem::path> tightenDataFolders() {
   return changed;
 }
 
+namespace {
+
+std::string ownerName(uid_t uid) {
+  std::string owner = "user " + std::to_string(uid);
+  if (const passwd* account = ::getpwuid(uid)) owner += " (" + std::string(account->pw_name) + ")";
+  return owner;
+}
+
+// The first link of another user's met from `root` on through the links it
+// leads through, with its owner. Whoever owns a link may point it elsewhere at
+// any time, whatever it leads to now.
+std::optional<std::pair<std::filesystem::path, uid_t>> linkOfAnotherUser(const std::filesystem::path& root) {
+  std::filesystem::path at = root;
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat st {};
+    if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return std::nullopt;
+    if (st.st_uid != ::geteuid()) return std::make_pair(at, st.st_uid);
+    std::error_code ec;
+    const auto target = std::filesystem::read_symlink(at, ec);
+    if (ec) return std::nullopt;
+    at = target.is_absolute() ? target : at.parent_path() / target;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::vector<std::string> unsafeDataRoots() {
   std::vector<std::filesystem::path> roots = {xdgPath("XDG_DATA_HOME", ".local/share", nullptr)};
   if (dataOverride().empty()) {
@@ -365,15 +394,20 @@ std::vector<std::string> unsafeDataRoots() {
   }
   std::vector<std::string> unsafe;
   for (const auto& root : roots) {
+    const std::string name = root.string();
+    if (const auto link = linkOfAnotherUser(root)) {
+      const std::string through = link->first == root ? "" : "leading through " + link->first.string() + ", a link ";
+      unsafe.push_back(name + " is a symbolic link " + through + "that belongs to another user, " +
+                       ownerName(link->second) +
+                       ", who could point it at any folder and swap what Tavrine keeps there");
+      continue;
+    }
     struct stat st {};
     if (::stat(root.c_str(), &st) != 0) continue;  // not made yet: made private when first needed
-    const std::string name = root.string();
     if (!S_ISDIR(st.st_mode)) {
       unsafe.push_back(name + " is no folder");
     } else if (st.st_uid != ::geteuid()) {
-      std::string owner = "user " + std::to_string(st.st_uid);
-      if (const passwd* account = ::getpwuid(st.st_uid)) owner += " (" + std::string(account->pw_name) + ")";
-      unsafe.push_back(name + " belongs to another user, " + owner +
+      unsafe.push_back(name + " belongs to another user, " + ownerName(st.st_uid) +
                        ", who could change, swap or read what Tavrine keeps there");
     } else if (st.st_mode & (S_IWGRP | S_IWOTH)) {
       char mode[8];

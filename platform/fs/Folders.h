@@ -79,8 +79,10 @@ std::vector<std::filesystem::path> tightenDataFolders();
 // group too), who could rename or swap what lies in them. Each as why, in
 // words naming it; empty when every one is sound or not made yet. A folder
 // of the user's own that others may only read is no reason: the start makes
-// it private (tightenDataFolders). A link in a folder's place is followed,
-// as the user's own choice; what it leads to is judged.
+// it private (tightenDataFolders). A link of the user's own in a folder's
+// place is followed, as the user's own choice, and what it leads to is
+// judged; a link of another user's (there, or one it leads through) is a
+// reason, wherever it leads.
 std::vector<std::string> unsafeDataRoots();
 
 }  // namespace platform::fs

@@ -279,7 +279,9 @@ TEST(Folders, APrivateFileIsNeverALinkNorAnotherUsersFile) {
 // A data, cache or config folder that exists but is not this user's alone
 // to write in is named with why: another user's (made in a shared parent),
 // no folder, or writable by its group or everyone. One others may only read
-// is no reason, nor one not made yet; a link is judged by what it leads to.
+// is no reason, nor one not made yet; a link of one's own is judged by what it
+// leads to, and one another user planted in a shared parent is a reason even
+// where it leads to a folder of one's own.
 TEST(Folders, AFolderOfTheDataAnotherUserOwnsOrOthersMayWriteIsNamed) {
   const std::string saved = std::getenv("TAVRINE_DATA_DIR");
   const bool root = ::geteuid() == 0;  // only root gives a folder to another user ("nobody")
@@ -287,7 +289,7 @@ TEST(Folders, AFolderOfTheDataAnotherUserOwnsOrOthersMayWriteIsNamed) {
     const char* name;
     const char* root;  // "data" (TAVRINE_DATA_DIR), "cache" or "config" (the XDG folders)
     mode_t mode;
-    bool nobodys;
+    bool nobodys;  // the folder, or where a link is named, the link, is given to "nobody"
     const char* why;  // in the reason; "" for none
   } rows[] = {
       {"private", "data", 0700, false, ""},
@@ -298,6 +300,9 @@ TEST(Folders, AFolderOfTheDataAnotherUserOwnsOrOthersMayWriteIsNamed) {
       {"another user's", "data", 0700, true, "belongs to another user, user 65534"},
       {"another user's, writable by all", "config", 0777, true, "belongs to another user"},
       {"another user's behind a link", "data", 0700, true, "belongs to another user"},
+      {"a link of another user's to a folder of mine", "data", 0700, true,
+       "is a symbolic link that belongs to another user, user 65534"},
+      {"a link of mine through a link of another user's", "cache", 0700, true, "leading through"},
       {"a file", "cache", 0600, false, "is no folder"},
       {"not made yet", "data", 0, false, ""},
   };
@@ -320,18 +325,29 @@ TEST(Folders, AFolderOfTheDataAnotherUserOwnsOrOthersMayWriteIsNamed) {
       folder = base / (std::string(row.root) == "cache" ? "XDG_CACHE_HOME" : "XDG_CONFIG_HOME") / "tavrine";
       std::filesystem::create_directories(folder.parent_path());
     }
-    const bool linked = std::string(row.name).find("link") != std::string::npos;
+    const std::string name = row.name;
+    const bool linked = name.find("link") != std::string::npos;
     const auto made = linked ? shared / "elsewhere" : folder;
-    if (std::string(row.name) == "a file") {
+    if (name == "a file") {
       tavrine::test::writeFile(made, "x");
     } else if (row.mode != 0) {
       std::filesystem::create_directory(made);
       ::chmod(made.c_str(), row.mode);
-      if (row.nobodys) {
+      if (row.nobodys && !linked) {
         ASSERT_EQ(::chown(made.c_str(), 65534, 65534), 0);
       }
     }
-    if (linked) std::filesystem::create_directory_symlink(made, folder);
+    if (linked) {
+      // A planted link is given away; otherwise what the link leads to is.
+      const bool planted = name.find("link of another user's") != std::string::npos;
+      const bool through = name.find("through") != std::string::npos;
+      const auto link = through ? shared / "planted" : folder;
+      std::filesystem::create_directory_symlink(made, link);
+      if (through) std::filesystem::create_directory_symlink(link, folder);
+      if (row.nobodys) {
+        ASSERT_EQ(::lchown((planted ? link : made).c_str(), 65534, 65534), 0);
+      }
+    }
     const auto unsafe = platform::fs::unsafeDataRoots();
     if (*row.why == '\0') {
       EXPECT_TRUE(unsafe.empty()) << unsafe.front();
