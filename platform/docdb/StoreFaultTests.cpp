@@ -37,6 +37,7 @@
 #include "platform/docdb/internal/DocumentStore.h"
 #include "platform/docdb/internal/RepairNote.h"
 #include "platform/docdb/tests/DocdbTestSupport.h"
+#include "platform/docdb/tests/FullDiskEnv.h"
 #include "platform/docdb/tests/PowerCutEnv.h"
 #include "platform/docdb/tests/RefusedInPart.h"
 #include "platform/fs/Folders.h"
@@ -1822,6 +1823,74 @@ TEST_F(StoreFaultTest, ALockTheFileSystemRefusesIsNotTakenForAnotherHolder) {
   }
   platform::fs::failLocksForTests(0);
   EXPECT_NO_THROW(internal::DocumentStore::open(folder, "cache"));
+}
+
+// The disk fills up at each write of a store's log in turn (a record of one
+// block, or of several, the write that fills it putting part of its bytes in
+// the log): the writes acknowledged before it are kept, the store closes as
+// usual, and the next open finds nothing damaged, with the mark of the last
+// sync counting only what reached the log.
+TEST_F(StoreFaultTest, AFullDiskAtEachLogWriteThenACloseOpensAsUsualWithEveryAcknowledgedWrite) {
+  const size_t sizes[] = {100, 40000, 10, 70000, 300, 5000};
+  // Writes each value in turn while the disk lets it; which were acknowledged.
+  const auto writeAll = [&](internal::DocumentStore& store) {
+    std::vector<size_t> acknowledged;
+    for (size_t i = 0; i < std::size(sizes); ++i) {
+      leveldb::WriteBatch b;
+      b.Put("k" + std::to_string(i), std::string(sizes[i], char('a' + i)));
+      try {
+        store.write(b, true);
+        acknowledged.push_back(i);
+      } catch (const DocdbError& e) {
+        EXPECT_EQ(e.code(), ErrorCode::ResourceExhausted) << e.what();
+      }
+    }
+    return acknowledged;
+  };
+  DiskFillingAtLogWrite env;
+  struct StoresOn {
+    explicit StoresOn(leveldb::Env* on) { internal::DocumentStore::setEnvForTests(on); }
+    ~StoresOn() { internal::DocumentStore::setEnvForTests(nullptr); }
+  };
+  int writes = 0;
+  {
+    StoresOn on(&env);
+    writeAll(*internal::DocumentStore::open(tavrine::test::makeTempDir("log-writes") / "store", "cache"));
+    writes = env.logWrites;
+  }
+  ASSERT_GT(writes, int(std::size(sizes)));  // the larger records take a write per block
+  for (int at = 1; at <= writes; ++at) {
+    SCOPED_TRACE("the disk full at log write " + std::to_string(at));
+    const auto folder = tavrine::test::makeTempDir("full-at-log-write") / "store";
+    env.full = false;
+    env.logWrites = 0;
+    env.fullAt = at;
+    std::vector<size_t> acknowledged;
+    {
+      StoresOn on(&env);
+      try {
+        acknowledged = writeAll(*internal::DocumentStore::open(folder, "cache"));
+      } catch (const DocdbError& e) {
+        // A first open writes to its log too.
+        EXPECT_EQ(e.code(), ErrorCode::ResourceExhausted) << e.what();
+      }
+      ASSERT_TRUE(env.full);
+    }
+    env.full = false;
+    std::unique_ptr<internal::DocumentStore> store;
+    try {
+      store = internal::DocumentStore::open(folder, "cache");
+    } catch (const std::exception& e) {
+      FAIL() << "the next open: " << e.what();
+    }
+    for (const size_t i : acknowledged) {
+      std::string got;
+      EXPECT_TRUE(store->get("k" + std::to_string(i), &got) && got == std::string(sizes[i], char('a' + i))) << i;
+    }
+    leveldb::WriteBatch b;
+    b.Put("later", "x");
+    EXPECT_NO_THROW(store->write(b, true));
+  }
 }
 
 // Each byte of a cache's index (its manifest, of a store whose tables were

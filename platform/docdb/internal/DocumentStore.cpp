@@ -464,14 +464,21 @@ class CountedLog : public leveldb::WritableFile {
     platform::MutexLock lock(log_->listenerMu);
     log_->listener = nullptr;
   }
+  // A write that fails (a full disk) may leave part of what was held in
+  // the file, or none of it, and what it held is gone: none of it counts.
+  // So the mark of the last sync ends with the last record written whole,
+  // and a close after a full disk claims no byte the log lacks.
   leveldb::Status Append(const leveldb::Slice& data) override {
     leveldb::Status s = file_->Append(data);
-    if (s.ok()) pending_ += data.size();
+    pending_ = s.ok() ? pending_ + data.size() : 0;
     return s;
   }
   leveldb::Status Flush() override {
     leveldb::Status s = file_->Flush();
-    if (!s.ok()) return s;
+    if (!s.ok()) {
+      pending_ = 0;
+      return s;
+    }
     // leveldb's one writer at a time appends and flushes.
     log_->appended.store(log_->appended.load(std::memory_order_relaxed) + pending_, std::memory_order_release);
     writeback_.handed(log_->fd, pending_);
@@ -505,7 +512,7 @@ class CountedLog : public leveldb::WritableFile {
   std::unique_ptr<leveldb::WritableFile> file_;
   std::shared_ptr<LogFiles> logs_;
   std::shared_ptr<LogFiles::Log> log_;
-  uint64_t pending_ = 0;  // appended, not yet flushed
+  uint64_t pending_ = 0;  // appended, not yet flushed; none after a failed write
   bool forgotten_ = false;
   Writeback writeback_;
 };
