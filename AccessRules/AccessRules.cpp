@@ -223,4 +223,17 @@ std::string membershipWriteRefusal(std::span<const Membership> held, bool own,
   return {};
 }
 
+bool runsOrganisation(const MembershipState& membership) {
+  if (membership.removed || !membership.accepted || !membership.projectId.empty()) return false;
+  const auto role = roleFromId(membership.roleId);
+  return role && isOrganisationRole(*role);
+}
+
+std::string lastOwnerRefusal(bool othersRun, const std::optional<MembershipState>& before,
+                             const std::optional<MembershipState>& after) {
+  if (othersRun || !before || !runsOrganisation(*before)) return {};
+  if (after && runsOrganisation(*after)) return {};
+  return "the last owner of an organisation can neither leave it nor take a lesser role";
+}
+
 }  // namespace tavrine::access

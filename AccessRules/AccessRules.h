@@ -137,7 +137,8 @@ struct MembershipState {
   std::string orgId;
   std::string projectId;
   std::string roleId;
-  bool removed = false;  // marked deleted
+  bool removed = false;   // marked deleted
+  bool accepted = true;   // false while its invitation waits for an answer, or once declined
 };
 
 // Whether the holder of `held` may change or remove a membership as it
@@ -152,5 +153,16 @@ bool mayChangeMembership(std::span<const Membership> held, const MembershipState
 std::string membershipWriteRefusal(std::span<const Membership> held, bool own,
                                    const std::optional<MembershipState>& before,
                                    const std::optional<MembershipState>& after);
+
+// Whether a membership runs its organisation: a live, accepted one of the
+// whole organisation as owner or super user.
+bool runsOrganisation(const MembershipState& membership);
+
+// Why `before` may not become `after` (none: deleted for good): it runs its
+// organisation, no other membership does (`othersRun`), and the write would
+// leave it not running it (removed, declined, or of a lesser role). Empty
+// when it may. The words are the ones the member form shows.
+std::string lastOwnerRefusal(bool othersRun, const std::optional<MembershipState>& before,
+                             const std::optional<MembershipState>& after);
 
 }  // namespace tavrine::access

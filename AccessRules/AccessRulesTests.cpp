@@ -209,5 +209,37 @@ TEST(AccessRules, AMembershipWriteGivesOnlyWhatTheWriterMayGive) {
     EXPECT_EQ(membershipWriteRefusal(row.held, row.own, row.before, row.after).empty(), row.allowed) << row.name;
 }
 
+// The organisation keeps one who runs it: its last owner or super user
+// neither leaves nor lowers itself; with another one beside it, it may.
+TEST(AccessRules, TheLastOwnerNeitherLeavesNorLowersItself) {
+  auto state = [](Role role, const char* project = "", bool removed = false, bool accepted = true) {
+    return MembershipState{"O", project, std::string(roleId(role)), removed, accepted};
+  };
+  struct Row {
+    const char* name;
+    std::optional<MembershipState> before, after;
+    bool refusedWhenLast;
+  };
+  const Row rows[] = {
+      {"the owner leaves", state(Role::owner), state(Role::owner, "", true), true},
+      {"the owner's membership deleted for good", state(Role::owner), std::nullopt, true},
+      {"the owner declines its own membership", state(Role::owner), state(Role::owner, "", false, false), true},
+      {"the super user leaves", state(Role::superUser), state(Role::superUser, "", true), true},
+      {"the super user becomes an owner", state(Role::superUser), state(Role::owner), false},
+      {"the owner writes its own membership again", state(Role::owner), state(Role::owner), false},
+      {"a project's developer leaves", state(Role::developer, "P"), state(Role::developer, "P", true), false},
+      {"an owner's invitation not yet answered is withdrawn", state(Role::owner, "", false, false),
+       state(Role::owner, "", true, false), false},
+      {"a new owner", std::nullopt, state(Role::owner), false},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(!lastOwnerRefusal(false, row.before, row.after).empty(), row.refusedWhenLast) << row.name;
+    EXPECT_TRUE(lastOwnerRefusal(true, row.before, row.after).empty()) << row.name << ", another one beside it";
+  }
+  EXPECT_TRUE(runsOrganisation(state(Role::superUser)));
+  EXPECT_FALSE(runsOrganisation(state(Role::owner, "P"))) << "an owner's role held in one project";
+  EXPECT_FALSE(runsOrganisation(state(Role::owner, "", false, false)));
+}
+
 }  // namespace access_rules_tests
 }  // namespace tavrine::access
