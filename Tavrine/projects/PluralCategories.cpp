@@ -530,7 +530,8 @@ std::optional<GettextFormulaForms> gettextFormulaForms(std::string_view formula,
     // the others go round again among the indexes left.
     constexpr std::size_t kFirstNumbers = 10;
     std::set<PluralForm> taken;
-    for (bool assigned = true; assigned;) {
+    std::set<PluralForm> laterRound;  // categories whose first index went to another
+    for (bool assigned = true, first = true; assigned; first = false) {
       assigned = false;
       std::map<std::size_t, std::vector<PluralForm>> owned;
       for (const auto form : kOrder) {
@@ -561,7 +562,27 @@ std::optional<GettextFormulaForms> gettextFormulaForms(std::string_view formula,
         }
         out.categoryOfIndex[index] = kept;
         taken.insert(kept);
+        if (!first) laterRound.insert(kept);
         assigned = true;
+      }
+    }
+    // A category that lost its first index keeps the one it went round to
+    // only where that shows gettext's form for more of its numbers than
+    // `other`'s form would: Latvian `zero` (0, 10..20, 30 ...) under "n != 0
+    // ? 1 : 2" shows msgstr[1] with `other` for all but 0, and msgstr[2],
+    // the form for 0 alone, is kept apart.
+    const auto otherIndex = std::find(out.categoryOfIndex.begin(), out.categoryOfIndex.end(), PluralForm::other);
+    if (otherIndex != out.categoryOfIndex.end()) {
+      const auto& atOther = served[static_cast<std::size_t>(otherIndex - out.categoryOfIndex.begin())];
+      for (std::size_t i = 0; i < count; ++i) {
+        const auto form = out.categoryOfIndex[i];
+        if (!form || !laterRound.count(*form)) continue;
+        const auto there = atOther.find(*form);
+        const auto here = served[i].find(*form);
+        if (there != atOther.end() && (here == served[i].end() || there->second > here->second)) {
+          out.categoryOfIndex[i].reset();
+          taken.erase(*form);
+        }
       }
     }
     for (std::size_t i = 0; i < count; ++i) {
@@ -570,8 +591,22 @@ std::optional<GettextFormulaForms> gettextFormulaForms(std::string_view formula,
     for (std::size_t i = 0; i < count; ++i) {
       if (out.categoryOfIndex[i]) out.read.emplace_back(*out.categoryOfIndex[i], i);
     }
-    // A category no index holds is read from none: a copy of another's text
-    // would be a form the file never wrote (Portuguese "many" under "n != 1").
+    // A category no index holds is read from none where its numbers go to
+    // several indexes or to `other`'s: a copy of another's text would be a
+    // form the file never wrote (Portuguese "many" under "n != 1"). One whose
+    // numbers all go to one index of another category reads that index's
+    // form, the one gettext shows for each of them (Maltese `two`, 2 alone,
+    // under the classic header's msgstr[1] for 0 and 2..10); the index is
+    // still written from its own category.
+    std::set<PluralForm> read;
+    for (const auto& [form, index] : out.read) read.insert(form);
+    for (const auto form : forms) {
+      const auto it = indexesOf.find(form);
+      if (read.count(form) || it == indexesOf.end() || it->second.size() != 1) continue;
+      const auto index = *it->second.begin();
+      const auto holder = out.categoryOfIndex[index];
+      if (holder && *holder != PluralForm::other) out.read.emplace_back(form, index);
+    }
   }
   // The category most of each index's numbers are of, and whether it serves another's too.
   out.servedCategory.resize(count);

@@ -283,6 +283,10 @@ TEST(PoFileGenerator, StoredOutputs) {
       {"sl-other-first", "sl", importedPo("po/sl-other-first.po", "sl"), {}},
       {"lt-three-forms", "lt", importedPo("po/lt-three-forms.po", "lt"), {}},
       {"gd-four-forms", "gd", importedPo("po/gd-four-forms.po", "gd"), {}},
+      // Maltese `two` reads msgstr[1], which is still written from `few`;
+      // Latvian msgstr[2], for 0 alone, is no category's and kept apart.
+      {"mt-four-forms", "mt", importedPo("po/mt-four-forms.po", "mt"), {}},
+      {"lv-three-forms", "lv", importedPo("po/lv-three-forms.po", "lv"), {}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -327,7 +331,9 @@ TEST(PoFileGenerator, StoredOutputs) {
                                         std::pair{"po/sl-four-forms.po", "sl"},
                                         std::pair{"po/sl-other-first.po", "sl"},
                                         std::pair{"po/lt-three-forms.po", "lt"},
-                                        std::pair{"po/gd-four-forms.po", "gd"}}) {
+                                        std::pair{"po/gd-four-forms.po", "gd"},
+                                        std::pair{"po/mt-four-forms.po", "mt"},
+                                        std::pair{"po/lv-three-forms.po", "lv"}}) {
     SCOPED_TRACE(fixture);
     const auto keys = importedPo(fixture, locale);
     std::vector<SerializedExportFile> out;

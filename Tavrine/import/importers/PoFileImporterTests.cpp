@@ -8,7 +8,12 @@
 #include "Tavrine/import/importers/PoFileImporter.h"
 #include "Tavrine/projects/PluralCategories.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace tavrine {
@@ -134,6 +139,45 @@ TEST(PoFileImporter, PreviousTextsOfFuzzyEntriesAreKept) {
   EXPECT_EQ(result.importedFiles[0].status, ImportFileStatus::fullyImported(4));
 }
 
+// The values of a key read with the forms "a", "b", ... by msgstr index
+// under `formula`: every number 0..200 shows what gettext shows where its
+// category's numbers all go to one index, one of the forms gettext shows for
+// its category's numbers elsewhere. Gives how many numbers show another form
+// than gettext's; none for a formula gettext could not evaluate.
+std::optional<int> expectGettextsForms(const std::string& formula, const std::string& locale,
+                                       const std::map<std::string, std::string>& values) {
+  const auto at = formula.find("plural=", formula.find("nplurals=") + 9);
+  if (at == std::string::npos) return std::nullopt;
+  const auto expression = formula.substr(at + 7, formula.rfind(';') - at - 7);
+  if (!evaluatePluralExpression(expression, 0)) return std::nullopt;
+  const auto formOfIndex = [](std::uint64_t index) { return std::string(1, static_cast<char>('a' + index)); };
+  std::map<PluralForm, std::set<std::string>> gettextShows;
+  for (std::uint64_t n = 0; n <= 200; ++n)
+    gettextShows[pluralFormOf(locale, n)].insert(formOfIndex(*evaluatePluralExpression(expression, n)));
+  int differing = 0;
+  for (std::uint64_t n = 0; n <= 200; ++n) {
+    const auto category = pluralFormOf(locale, n);
+    auto shown = values.find(std::string(toRaw(category)));
+    if (shown == values.end()) shown = values.find("other");
+    const std::string text = shown == values.end() ? std::string() : shown->second;
+    const auto gettext = formOfIndex(*evaluatePluralExpression(expression, n));
+    if (text != gettext) ++differing;
+    const auto& ofCategory = gettextShows[category];
+    if (ofCategory.size() == 1) {
+      EXPECT_EQ(text, gettext) << "n = " << n;
+    } else {
+      EXPECT_TRUE(ofCategory.count(text)) << "n = " << n << " shows " << text;
+    }
+  }
+  return differing;
+}
+
+std::map<std::string, std::string> formsOf(const TranslationKeyViewModel& key) {
+  std::map<std::string, std::string> values;
+  for (const auto& [id, value] : key.translationValues) values[std::string(toRaw(value.pluralForm))] = value.phrase.string;
+  return values;
+}
+
 // Each row's forms are "a", "b", ... by msgstr index. Under a header, every
 // number 0..200 shows what gettext shows: the text of its category, or of
 // `other` where the category has none; a category the formula splits over
@@ -163,11 +207,15 @@ TEST(PoFileImporter, PluralIndexesFollowTheFilesFormula) {
       "nplurals=3; plural=(n%10==1 && n%100!=11 ? 0 : n%10>=2 && n%10<=4 && (n%100<10 || n%100>=20) ? 1 : 2);";
   const std::string ruOneAloneThree =
       "nplurals=3; plural=(n==1 ? 0 : n%10>=2 && n%10<=4 && (n%100<10 || n%100>=20) ? 1 : 2);";
+  const std::string mtClassic =
+      "nplurals=4; plural=(n==1 ? 0 : n==0 || (n%100>1 && n%100<11) ? 1 : (n%100>10 && n%100<20) ? 2 : 3);";
+  const std::string lvClassic = "nplurals=3; plural=(n%10==1 && n%100!=11 ? 0 : n != 0 ? 1 : 2);";
   const struct {
     std::string formula, forms, locale;
     std::map<std::string, std::string> values;
     std::string kept = {};  // the formula kept for the export, where its forms are not the language's categories
     std::map<std::size_t, std::string> apart = {};  // forms kept apart, by index
+    int differing = -1;  // numbers 0..200 that show another form than gettext's, where counted
   } rows[] = {
       {"", four, "ru", {{"one", "a"}, {"few", "b"}, {"many", "c"}}},
       {ruThree, four, "ru", {{"one", "a"}, {"few", "b"}, {"many", "c"}}},
@@ -216,6 +264,14 @@ TEST(PoFileImporter, PluralIndexesFollowTheFilesFormula) {
        {{"one", "a"}, {"few", "b"}, {"other", "c"}}},
       {"nplurals=4; plural=(n==1 || n==11) ? 0 : (n==2 || n==12) ? 1 : (n > 2 && n < 20) ? 2 : 3;", six, "gd",
        {{"one", "a"}, {"two", "b"}, {"few", "c"}, {"other", "d"}}},
+      // The classic Maltese header: msgstr[1] serves 0 and 3..10 (`few`) and 2
+      // alone (`two`), which reads it too; the export writes it from `few`.
+      // Only 102 (`other`, sent to msgstr[1] too) shows another form than gettext's.
+      {mtClassic, four, "mt", {{"one", "a"}, {"two", "b"}, {"few", "b"}, {"many", "c"}, {"other", "d"}}, mtClassic, {}, 1},
+      // Latvian `zero` holds 0, 10..20, 30 ...: as msgstr[2], the form for 0
+      // alone, it would differ from gettext at 38 numbers; with `other`'s
+      // msgstr[1] at 0 alone, whose form is kept apart.
+      {lvClassic, four.substr(0, four.find("msgstr[3]")), "lv", {{"one", "a"}, {"other", "b"}}, lvClassic, {{2, "c"}}, 1},
       // Every index a form of its own: no index left for Chinese's second form.
       {"nplurals=2; plural=0;", four, "zh_Hans", {{"other", "a"}}, "nplurals=2; plural=0;", {{1, "b"}}},
       // A plural entry without msgstr[0] keeps the forms it has.
@@ -227,8 +283,7 @@ TEST(PoFileImporter, PluralIndexesFollowTheFilesFormula) {
     ASSERT_EQ(result.convertedKeys.size(), 1u);
     const auto& key = result.convertedKeys[0];
     EXPECT_TRUE(key.isPlural);
-    std::map<std::string, std::string> values;
-    for (const auto& [id, value] : key.translationValues) values[std::string(toRaw(value.pluralForm))] = value.phrase.string;
+    const auto values = formsOf(key);
     EXPECT_EQ(values, row.values);
     const auto kept = key.customAttributes().find(PoFileImporter::pluralFormsAttribute(row.locale));
     EXPECT_EQ(kept == key.customAttributes().end() ? std::string() : kept->second, row.kept);
@@ -239,29 +294,55 @@ TEST(PoFileImporter, PluralIndexesFollowTheFilesFormula) {
     }
     EXPECT_EQ(apart, row.apart);
 
-    const auto at = row.formula.find("plural=", row.formula.find("nplurals=") + 9);
-    if (row.formula.empty() || !evaluatePluralExpression(row.formula.substr(at + 7, row.formula.rfind(';') - at - 7), 0)) continue;
-    const auto expression = row.formula.substr(at + 7, row.formula.rfind(';') - at - 7);
-    const auto formOfIndex = [](std::uint64_t index) { return std::string(1, static_cast<char>('a' + index)); };
-    std::map<PluralForm, std::set<std::string>> gettextShows;
-    for (std::uint64_t n = 0; n <= 200; ++n)
-      gettextShows[pluralFormOf(row.locale, n)].insert(formOfIndex(*evaluatePluralExpression(expression, n)));
-    for (std::uint64_t n = 0; n <= 200; ++n) {
-      const auto category = pluralFormOf(row.locale, n);
-      auto shown = values.find(std::string(toRaw(category)));
-      if (shown == values.end()) shown = values.find("other");
-      const std::string text = shown == values.end() ? std::string() : shown->second;
-      const auto& ofCategory = gettextShows[category];
-      if (ofCategory.size() == 1) {
-        EXPECT_EQ(text, formOfIndex(*evaluatePluralExpression(expression, n))) << "n = " << n;
-      } else {
-        EXPECT_TRUE(ofCategory.count(text)) << "n = " << n << " shows " << text;
-      }
+    if (row.formula.empty()) continue;
+    const auto differing = expectGettextsForms(row.formula, row.locale, values);
+    if (row.differing >= 0) {
+      EXPECT_EQ(differing, std::optional<int>(row.differing));
     }
   }
   const auto en = importPo(four, "en").convertedKeys.at(0);
   EXPECT_EQ(en.basePhrase.string, "a");
   EXPECT_TRUE(en.translationValues.begin()->second.isBaseValue);
+}
+
+// Every distinct pair of language and Plural-Forms in the corpus's PO files
+// (the language its header names, else the one the corpus is read as), with
+// the forms "a", "b", ...: each number shows gettext's form as above.
+TEST(PoFileImporter, CorpusHeadersShowGettextsForms) {
+  const auto corpus = corpusDir();
+  if (!corpus || !std::filesystem::exists(*corpus / "po")) GTEST_SKIP() << "corpus not present";
+  const auto field = [](const std::string& text, const std::string& name) {
+    const auto at = text.find("\"" + name + ":");
+    if (at == std::string::npos) return std::string();
+    const auto end = text.find("\\n", at);
+    auto value = text.substr(at + name.size() + 2, end == std::string::npos ? std::string::npos : end - at - name.size() - 2);
+    value.erase(0, value.find_first_not_of(' '));
+    return value;
+  };
+  std::set<std::pair<std::string, std::string>> pairs;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(*corpus / "po")) {
+    if (!entry.is_regular_file() || entry.path().extension() != ".po") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto locale = field(text, "Language");
+    std::replace(locale.begin(), locale.end(), '-', '_');
+    if (!LanguageProviderImpl::shared().allKnownLanguages().count(locale)) locale = "de";
+    pairs.emplace(locale, field(text, "Plural-Forms"));
+  }
+  ASSERT_FALSE(pairs.empty());
+  for (const auto& [locale, given] : pairs) {
+    // A file without a formula is read under the language's own.
+    const auto formula = given.empty() ? gettextPluralRule(locale).header : given;
+    SCOPED_TRACE(locale + " " + formula);
+    const auto forms = std::strtoul(formula.substr(formula.find("nplurals=") + 9).c_str(), nullptr, 10);
+    std::string entries = "msgid \"f\"\nmsgid_plural \"fs\"\n";
+    for (unsigned long i = 0; i < forms; ++i) {
+      entries += "msgstr[" + std::to_string(i) + "] \"" + std::string(1, static_cast<char>('a' + i)) + "\"\n";
+    }
+    const auto result = importPo("msgid \"\"\nmsgstr \"Plural-Forms: " + formula + "\\n\"\n\n" + entries, locale);
+    ASSERT_EQ(result.convertedKeys.size(), 1u);
+    EXPECT_TRUE(expectGettextsForms(formula, locale, formsOf(result.convertedKeys[0])));
+  }
 }
 
 // A file of over a megabyte is read in parts on several threads: its keys
