@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
+#include <nlohmann/json.hpp>
+#include <pugixml.hpp>
+
 #include "Tavrine/export/exporter/MasterFileExporter.h"
 #include "Tavrine/export/generators/ExportTestSupport.h"
 #include "Tavrine/projects/ExportFormats.h"
@@ -15,6 +20,9 @@
 #include "Tavrine/import/importers/StringsDictFileImporter.h"
 #include "Tavrine/import/importers/StringsFileImporter.h"
 #include "Tavrine/import/importers/XliffFileImporter.h"
+#include "Tavrine/import/support/NativePlaceholders.h"
+#include "Tavrine/translations/keys/ValueVariant.h"
+#include "platform/plist/PropertyList.h"
 
 namespace tavrine::round_trip_tests {
 namespace round_trip_tests {
@@ -144,6 +152,115 @@ TEST(RoundTrip, EveryFormatGivesBackTheSameKeysAndValues) {
         EXPECT_EQ(textOf(*key, "de", std::string(toRaw(form))), catalog && text.empty() ? "<missing>" : text);
       }
     }
+  }
+}
+
+// Whether Java's formatter (Android's getQuantityString) takes every
+// conversion of the text.
+bool javaFormatterTakes(const std::string& text) {
+  static const std::regex conversion(R"(%(\d+\$)?[-#+ 0,(<]*\d*(\.\d+)?[bBhHsScCdoxXeEfgGaA%n])");
+  for (auto at = text.find('%'); at != std::string::npos; at = text.find('%', at + 1)) {
+    std::smatch match;
+    if (!std::regex_search(text.begin() + static_cast<std::ptrdiff_t>(at), text.end(), match, conversion,
+                           std::regex_constants::match_continuous)) {
+      return false;
+    }
+    at += static_cast<std::size_t>(match.length()) - 1;
+  }
+  return true;
+}
+
+// A .stringsdict entry with two plural variables. A catalog writes one
+// substitution per variable, whose forms read back as the file had them.
+// A format of one plural number per string writes the first variable's
+// forms with the second's "other" form in place, every placeholder numbered
+// by the argument it reads, no variable reference left, and names the key.
+TEST(RoundTrip, AStringsDictEntryWithTwoPluralVariables) {
+  const auto fixture = importFixture("stringsdict/two-variables.stringsdict");
+  auto context = importContext("en");
+  context.additionalLanguages = {language("ru")};
+  const auto imported =
+      StringsDictFileImporter().importFiles({importFile(fixture, SupportedImportFile::appleStringsDict, "ru")}, context);
+  ASSERT_EQ(imported.convertedKeys.size(), 2u);
+  ProjectViewModel project;
+  project.id = "p";
+  project.name = "Photos";
+  project.baseLanguage = exportLanguage("en");
+  project.additionalLanguages = {exportLanguage("ru")};
+  const auto exportAs = [&](SupportedExportFile format) {
+    auto options = defaultExportOptions(format);
+    options.newLine = NewLine::unixStyle;
+    MasterFileExporterImpl exporter;
+    exporter.configure(project, imported.convertedKeys, {exportLanguage("ru")}, format, options, {});
+    return exporter.generateExportFiles(nullptr);
+  };
+
+  const auto catalog = exportAs(SupportedExportFile::xcodeStringCatalog);
+  ASSERT_EQ(catalog.size(), 1u);
+  const auto catalogText = catalog[0].dataContent.value_or(std::string());
+  const auto written = nlohmann::json::parse(catalogText);
+  const auto& moved = written["strings"]["moved"]["localizations"]["ru"];
+  EXPECT_EQ(moved["stringUnit"]["value"], "%@ переместил %#@files@ в %#@albums@");
+  EXPECT_EQ(moved["substitutions"]["files"]["argNum"], 2);
+  EXPECT_EQ(moved["substitutions"]["albums"]["argNum"], 3);
+  EXPECT_EQ(moved["substitutions"]["albums"]["formatSpecifier"], "ld");
+  EXPECT_EQ(written["strings"]["delete"]["localizations"]["ru"]["substitutions"]["points"]["formatSpecifier"], "d");
+  const auto reread = StringCatalogImporter().importFiles(
+      {importFile(catalogText, SupportedImportFile::xcodeStringCatalog, std::nullopt)}, context);
+  const auto original = platform::plist::read(std::string_view(fixture));
+  std::size_t forms = 0;
+  for (const auto& [name, entry] : *original.asDictionary()) {
+    SCOPED_TRACE(name);
+    const auto* key = findKey(reread, name);
+    ASSERT_NE(key, nullptr);
+    const auto& format = *entry.asDictionary()->find("NSStringLocalizedFormatKey")->asString();
+    EXPECT_EQ(textOf(*key, "ru", "one"), bracketNativePlaceholders(format, NativePlaceholderStyle::stringsFile));
+    for (const auto& [variable, members] : *entry.asDictionary()) {
+      if (!members.asDictionary()) continue;
+      for (const auto form : {PluralForm::one, PluralForm::few, PluralForm::many, PluralForm::other}) {
+        const auto it = key->translationValues.find(
+            translationValueId("ru", toRaw(form), substitutionVariant(variable)));
+        ASSERT_NE(it, key->translationValues.end()) << variable << " " << toRaw(form);
+        EXPECT_EQ(it->second.phrase.string,
+                  bracketNativePlaceholders(*members.asDictionary()->find(toRaw(form))->asString(),
+                                            NativePlaceholderStyle::stringsFile));
+        ++forms;
+      }
+    }
+  }
+  EXPECT_EQ(forms, 16u);
+
+  const auto android = exportAs(SupportedExportFile::androidXml);
+  ASSERT_EQ(android.size(), 1u);
+  pugi::xml_document document;
+  ASSERT_TRUE(document.load_string(contentOf(android[0]).c_str()));
+  std::map<std::string, std::string> items;
+  for (const auto& plurals : document.child("resources").children("plurals")) {
+    for (const auto& item : plurals.children("item")) {
+      const std::string text = item.text().get();
+      EXPECT_EQ(text.find("#@"), std::string::npos) << text;
+      EXPECT_TRUE(javaFormatterTakes(text)) << text;
+      items[std::string(plurals.attribute("name").value()) + " " + item.attribute("quantity").value()] = text;
+    }
+  }
+  EXPECT_EQ(items.size(), 8u);
+  EXPECT_EQ(items["delete few"], "Удалить %1$d папки и %2$d точки?");
+  // "файл" reads no number: the albums' is still the third argument.
+  EXPECT_EQ(items["moved one"], "%1$s переместил файл в %3$d альбома");
+  EXPECT_EQ(items["moved many"], "%1$s переместил %2$d файлов в %3$d альбома");
+  EXPECT_EQ(android[0].leftOutEntries,
+            (std::vector<std::string>{"delete: its ru forms hold the \"other\" form of \"points\" in place of that "
+                                      "plural variable: the format has one plural number per string",
+                                      "moved: its ru forms hold the \"other\" form of \"albums\" in place of that "
+                                      "plural variable: the format has one plural number per string"}));
+
+  for (const auto format : {SupportedExportFile::json, SupportedExportFile::csv, SupportedExportFile::unrealEnginePo,
+                            SupportedExportFile::unityXliff, SupportedExportFile::visualStudioResources}) {
+    SCOPED_TRACE(std::to_string(toRaw(format)));
+    const auto files = exportAs(format);
+    ASSERT_FALSE(files.empty());
+    for (const auto& file : files) EXPECT_EQ(contentOf(file).find("#@"), std::string::npos) << contentOf(file);
+    EXPECT_EQ(files[0].leftOutEntries.size(), 2u);
   }
 }
 

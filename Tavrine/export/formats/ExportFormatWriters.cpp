@@ -2,6 +2,7 @@
 #include "Tavrine/export/formats/FileGenerators.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <set>
 #include <type_traits>
@@ -14,6 +15,7 @@
 #include "Tavrine/export/generators/ReswFileGenerator.h"
 #include "Tavrine/export/generators/StringCatalogFileGenerator.h"
 #include "Tavrine/export/generators/StringsDictFileGenerator.h"
+#include "Tavrine/export/generators/StringsDictVariables.h"
 #include "Tavrine/export/generators/StringsFileGenerator.h"
 #include "Tavrine/export/generators/XliffFileGenerator.h"
 
@@ -90,6 +92,40 @@ void nameVariantsLeftOut(std::vector<SerializedExportFile>& files, const std::ve
   }
 }
 
+// A format with one plural number per string has no place for a .stringsdict
+// entry's other plural variables: `write` gets the keys with each one's
+// "other" form in its place, and the first file of each language and table
+// names the keys so written.
+template <class Write>
+std::vector<SerializedExportFile> withOnePluralNumber(const ExportWriteJob& job, const Write& write,
+                                                      bool everyLanguage = false) {
+  std::vector<KeyWithOtherFormsInPlace> changed;
+  const auto keys = keysWithOnePluralNumber(job.keys, changed);
+  if (!keys) return write(job);
+  ExportWriteJob rewritten{*keys,       job.languages, job.tables,   job.project,   job.options,
+                           job.fallbackTable, job.progress, job.leftOut, job.generators};
+  auto files = write(rewritten);
+  std::map<std::string, std::string> tableOf;
+  for (const auto& key : changed) tableOf.emplace(key.keyId, std::string());
+  for (const auto& key : job.keys) {
+    if (const auto it = tableOf.find(key.id); it != tableOf.end()) it->second = tableNameOf(key, job.fallbackTable);
+  }
+  std::set<std::pair<std::string, std::string>> named;
+  for (auto& file : files) {
+    const std::string table = file.targetTableName.value_or(job.fallbackTable);
+    if (!named.insert({file.targetLanguage.localeId, table}).second) continue;
+    for (const auto& key : changed) {
+      if (tableOf[key.keyId] != table || (!everyLanguage && key.localeId != file.targetLanguage.localeId)) continue;
+      std::string names;
+      for (const auto& name : key.variables) names += (names.empty() ? "\"" : ", \"") + name + "\"";
+      file.leftOutEntries.push_back(key.keyId + ": its " + key.localeId + " forms hold the \"other\" form of " + names +
+                                    " in place of " + (key.variables.size() == 1 ? "that plural variable" : "those plural variables") +
+                                    ": the format has one plural number per string");
+    }
+  }
+  return files;
+}
+
 // The writers whose generator is asked once per language and table and
 // writes one file each time; `generate(language, table, files)` makes one.
 template <class Generate>
@@ -97,13 +133,15 @@ class PerLanguageAndTableWriter : public ExportFormatWriter {
  public:
   explicit PerLanguageAndTableWriter(Generate generate) : generate_(std::move(generate)) {}
   std::size_t fileCount(const ExportWriteJob& job) const override { return job.tables.size() * job.languages.size(); }
-  std::vector<SerializedExportFile> write(const ExportWriteJob& job) const override {
-    std::vector<SerializedExportFile> files;
-    for (const auto& language : job.languages) {
-      for (const auto& table : job.tables) generate_(job, language, table, files);
-    }
-    nameVariantsLeftOut(files, job.keys, job.fallbackTable, carriesNoVariant);
-    return files;
+  std::vector<SerializedExportFile> write(const ExportWriteJob& given) const override {
+    return withOnePluralNumber(given, [&](const ExportWriteJob& job) {
+      std::vector<SerializedExportFile> files;
+      for (const auto& language : job.languages) {
+        for (const auto& table : job.tables) generate_(job, language, table, files);
+      }
+      nameVariantsLeftOut(files, job.keys, job.fallbackTable, carriesNoVariant);
+      return files;
+    });
   }
 
  private:
@@ -159,21 +197,28 @@ class StringCatalogWriter : public ExportFormatWriter {
 class CsvWriter : public ExportFormatWriter {
  public:
   std::size_t fileCount(const ExportWriteJob& job) const override { return job.tables.size() * job.languages.size(); }
-  std::vector<SerializedExportFile> write(const ExportWriteJob& job) const override {
-    auto files = generatorsOf(job).csv->generate(job.keys, job.languages, job.tables, job.options, job.progress);
-    nameVariantsLeftOut(files, job.keys, job.fallbackTable, carriesNoVariant, /*everyLanguage=*/true);
-    return files;
+  std::vector<SerializedExportFile> write(const ExportWriteJob& given) const override {
+    return withOnePluralNumber(
+        given,
+        [](const ExportWriteJob& job) {
+          auto files = generatorsOf(job).csv->generate(job.keys, job.languages, job.tables, job.options, job.progress);
+          nameVariantsLeftOut(files, job.keys, job.fallbackTable, carriesNoVariant, /*everyLanguage=*/true);
+          return files;
+        },
+        /*everyLanguage=*/true);
   }
 };
 
 class AndroidXmlWriter : public ExportFormatWriter {
  public:
   std::size_t fileCount(const ExportWriteJob& job) const override { return job.tables.size() * job.languages.size(); }
-  std::vector<SerializedExportFile> write(const ExportWriteJob& job) const override {
-    auto files = generatorsOf(job).androidXml->generateAndroidXmlFiles(job.keys, job.languages, job.tables,
-                                                                       job.options, job.progress, job.leftOut);
-    nameVariantsLeftOut(files, job.keys, job.fallbackTable, carriesNoVariant);
-    return files;
+  std::vector<SerializedExportFile> write(const ExportWriteJob& given) const override {
+    return withOnePluralNumber(given, [](const ExportWriteJob& job) {
+      auto files = generatorsOf(job).androidXml->generateAndroidXmlFiles(job.keys, job.languages, job.tables,
+                                                                         job.options, job.progress, job.leftOut);
+      nameVariantsLeftOut(files, job.keys, job.fallbackTable, carriesNoVariant);
+      return files;
+    });
   }
 };
 

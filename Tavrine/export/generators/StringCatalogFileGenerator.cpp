@@ -1,12 +1,19 @@
 #include "Tavrine/export/generators/StringCatalogFileGenerator.h"
 
+#include <algorithm>
+#include <optional>
+#include <utility>
+#include <vector>
+
 #include <nlohmann/json.hpp>
 
 #include "Tavrine/export/archive/ZipFileArchiver.h"
 #include "Tavrine/export/catalog/StringCatalogJson.h"
+#include "Tavrine/export/generators/StringsDictVariables.h"
 #include "Tavrine/export/generators/StringsFileGenerator.h"
 #include "Tavrine/export/model/ExportError.h"
 #include "Tavrine/import/importers/StringCatalogImporter.h"
+#include "Tavrine/import/support/NativePlaceholders.h"
 #include "Tavrine/translations/keys/ValueVariant.h"
 #include "Tavrine/projects/PluralCategories.h"
 #include "platform/json/ParseJson.h"
@@ -135,6 +142,75 @@ void writeCatalogVariants(Json& localization, const KnownLanguage& language, con
   }
 }
 
+// A substitution as a catalog writes it: the argument its number is read
+// from, that number's conversion, and its forms.
+Json catalogSubstitution(int argument, const std::string& valueType, const std::vector<std::pair<std::string, std::string>>& forms) {
+  Json substitution = {{"formatSpecifier", valueType.empty() ? std::string("ld") : valueType}};
+  if (argument > 0) substitution["argNum"] = argument;
+  auto plural = Json::object();
+  for (const auto& [form, text] : forms) setUnit(plural[form], text);
+  substitution["variations"]["plural"] = std::move(plural);
+  return substitution;
+}
+
+// The localization of a plural key read from a .stringsdict entry that
+// names more plural variables than the one its values are the forms of:
+// the entry's format, with one substitution per variable. The text around
+// the variable is compared as the values hold it; when a form no longer
+// holds it, the variable's reference alone is the format and each form the
+// whole text. None without such an entry or without a form in the language.
+template <class Written>
+std::optional<Json> stringsDictSubstitutions(const BaseFileGeneratorImpl& generator, const TranslationKeyViewModel& key,
+                                             const KnownLanguage& language, const ExportFileSpecsViewModel& options,
+                                             const Written& written) {
+  const auto entry = keptStringsDictEntry(key, language.localeId);
+  if (!entry || entry->variables.empty()) return std::nullopt;
+  std::vector<std::pair<std::string, std::string>> forms;
+  for (const auto form : pluralFormsWithExplicitZero(language)) {
+    if (const auto* value = findValue(key, language.localeId, form)) forms.emplace_back(toRaw(form), written(*value, language));
+  }
+  if (forms.empty()) return std::nullopt;
+  const auto asValues = [&](const std::string& raw) {
+    return generator.convertPlaceholders(bracketNativePlaceholders(raw, NativePlaceholderStyle::stringsFile), options);
+  };
+  const auto& format = entry->format;
+  const auto prefix = asValues(entry->prefix);
+  const auto suffix = asValues(entry->suffix);
+  const bool framed = entry->prefix.size() + entry->suffix.size() < format.size() && format.starts_with(entry->prefix) &&
+                      format.ends_with(entry->suffix);
+  const bool fits = framed && std::all_of(forms.begin(), forms.end(), [&](const auto& form) {
+                      const auto& text = form.second;
+                      return text.size() >= prefix.size() + suffix.size() && text.starts_with(prefix) &&
+                             text.ends_with(suffix);
+                    });
+  if (fits) {
+    for (auto& [form, text] : forms) text = text.substr(prefix.size(), text.size() - prefix.size() - suffix.size());
+  }
+  const auto reference = framed ? format.substr(entry->prefix.size(), format.size() - entry->prefix.size() - entry->suffix.size())
+                                : "%#@" + entry->variable + "@";
+  const auto positions = stringsDictVariablePositions(*entry);
+  const auto positionOf = [&](const std::string& name) {
+    const auto it = positions.find(name);
+    return it == positions.end() ? 0 : it->second;
+  };
+  Json localization = Json::object();
+  setUnit(localization, fits ? asValues(format) : reference);
+  auto& substitutions = localization["substitutions"];
+  substitutions[entry->variable] = catalogSubstitution(positionOf(entry->variable), entry->valueType, forms);
+  for (const auto& [name, members] : entry->variables) {
+    std::vector<std::pair<std::string, std::string>> own;
+    for (const auto form : {PluralForm::zero, PluralForm::one, PluralForm::two, PluralForm::few, PluralForm::many,
+                            PluralForm::other}) {
+      if (const auto it = members.find(std::string(toRaw(form))); it != members.end()) {
+        own.emplace_back(toRaw(form), asValues(it->second));
+      }
+    }
+    const auto type = members.find("NSStringFormatValueTypeKey");
+    substitutions[name] = catalogSubstitution(positionOf(name), type == members.end() ? std::string() : type->second, own);
+  }
+  return localization;
+}
+
 }  // namespace
 
 std::vector<SerializedExportFile> StringCatalogFileGeneratorImpl::generate(
@@ -195,6 +271,13 @@ std::vector<SerializedExportFile> StringCatalogFileGeneratorImpl::generate(
         }
         const auto* kept = storedLocalizations && stored["localizations"].contains(code) ? &stored["localizations"][code]
                                                                                           : nullptr;
+        // A .stringsdict entry's other plural variables are substitutions.
+        if (key.isPlural && !kept) {
+          if (auto substituted = stringsDictSubstitutions(*this, key, language, options, written)) {
+            localizations[code] = std::move(*substituted);
+            continue;
+          }
+        }
         Json localization = kept && kept->is_object() ? *kept : Json::object();
         Json& primary = primaryOf(localization);
         const bool keptPlural = kept && primary.contains("variations");

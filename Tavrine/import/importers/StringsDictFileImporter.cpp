@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Tavrine/import/support/NativePlaceholders.h"
+#include "Tavrine/import/support/StringsDictReferences.h"
 #include "platform/plist/PropertyList.h"
 
 namespace tavrine {
@@ -21,56 +22,6 @@ const platform::plist::Dictionary* dictionaryAt(const platform::plist::Dictionar
 const std::string* stringAt(const platform::plist::Dictionary& in, std::string_view key) {
   const auto* value = in.find(key);
   return value ? value->asString() : nullptr;
-}
-
-// One "%#@name@" reference of a format. As the platform's formatter reads it,
-// a position may come first, with or without "$" ("%1$#@name@", "%1#@name@"),
-// then flags, a width and a precision ("%8$-3.2#@f8@").
-struct Reference {
-  std::size_t start = 0, end = 0;
-  std::string name;
-};
-
-bool isFormatDigit(char c) { return c >= '0' && c <= '9'; }
-
-std::vector<Reference> referencesIn(const std::string& format) {
-  std::vector<Reference> out;
-  for (std::size_t at = format.find('%'); at != std::string::npos; at = format.find('%', at + 1)) {
-    if (at + 1 < format.size() && format[at + 1] == '%') {  // "%%" is a literal percent sign
-      ++at;
-      continue;
-    }
-    std::size_t i = at + 1;
-    std::size_t digits = i;
-    while (digits < format.size() && isFormatDigit(format[digits])) ++digits;
-    if (digits > i && digits < format.size() && format[digits] == '$') i = digits + 1;
-    while (i < format.size() && std::string_view("-+ 0'").find(format[i]) != std::string_view::npos) ++i;
-    while (i < format.size() && isFormatDigit(format[i])) ++i;
-    if (i < format.size() && format[i] == '.') {
-      ++i;
-      while (i < format.size() && isFormatDigit(format[i])) ++i;
-    }
-    if (format.compare(i, 2, "#@") != 0) continue;
-    const auto close = format.find('@', i + 2);
-    if (close == std::string::npos || close == i + 2) continue;
-    out.push_back({at, close + 1, format.substr(i + 2, close - i - 2)});
-    at = close;
-  }
-  return out;
-}
-
-// A "#@" that ends a conversion ("%2$3.2l#@f8@") but is no reference read
-// above: the platform would look for a variable the entry cannot name.
-bool hasUnreadReference(const std::string& format, const std::vector<Reference>& references) {
-  for (auto at = format.find("#@"); at != std::string::npos; at = format.find("#@", at + 2)) {
-    const bool read = std::any_of(references.begin(), references.end(),
-                                  [&](const Reference& reference) { return at > reference.start && at < reference.end; });
-    if (read) continue;
-    auto back = at;
-    while (back > 0 && std::string_view("0123456789$.-+ '*hlqLztj").find(format[back - 1]) != std::string_view::npos) --back;
-    if (back > 0 && format[back - 1] == '%') return true;
-  }
-  return false;
 }
 
 // The string members of a variable dictionary, as the generator writes them back.
@@ -92,7 +43,7 @@ struct OtherVariables {
   std::string unread;  // a variable with a text whose reference cannot be read
 };
 
-OtherVariables otherVariablesOf(const platform::plist::Dictionary& entry, const std::vector<Reference>& inFormat,
+OtherVariables otherVariablesOf(const platform::plist::Dictionary& entry, const std::vector<StringsDictReference>& inFormat,
                                 const std::string& primary) {
   OtherVariables out;
   std::vector<std::string> queue;
@@ -103,8 +54,8 @@ OtherVariables otherVariablesOf(const platform::plist::Dictionary& entry, const 
   const auto needAllIn = [&](const platform::plist::Dictionary& variable, std::string name) {
     for (const auto& [member, value] : variable) {
       if (const auto* text = value.asString()) {
-        const auto references = referencesIn(*text);
-        if (out.unread.empty() && hasUnreadReference(*text, references)) out.unread = name;
+        const auto references = stringsDictReferences(*text);
+        if (out.unread.empty() && hasUnreadStringsDictReference(*text, references)) out.unread = name;
         for (const auto& reference : references) need(reference.name);
       }
     }
@@ -169,8 +120,8 @@ void StringsDictFileImporter::importFile(ImportFileViewModel file, const KnownLa
       skip("no NSStringLocalizedFormatKey text");
       continue;
     }
-    const auto references = referencesIn(*format);
-    if (hasUnreadReference(*format, references)) {
+    const auto references = stringsDictReferences(*format);
+    if (hasUnreadStringsDictReference(*format, references)) {
       skip("its format has a variable reference that cannot be read");
       continue;
     }
