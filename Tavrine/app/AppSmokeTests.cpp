@@ -600,6 +600,24 @@ TEST(AppSmoke, ASecondStartBringsTheRunningOneForward) {
     }
     return firstOutput.find(text) != std::string::npos;
   };
+  // The same until `text` shows `times` times.
+  auto waitForCount = [&](const std::string& text, std::size_t times) {
+    const auto count = [&] {
+      std::size_t n = 0;
+      for (auto at = firstOutput.find(text); at != std::string::npos; at = firstOutput.find(text, at + 1)) ++n;
+      return n;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (count() < times && std::chrono::steady_clock::now() < deadline) {
+      pollfd p{out[0], POLLIN, 0};
+      if (::poll(&p, 1, 200) <= 0) continue;
+      char buf[512];
+      const ssize_t n = ::read(out[0], buf, sizeof buf);
+      if (n <= 0) break;
+      firstOutput.append(buf, size_t(n));
+    }
+    return count() >= times;
+  };
   EXPECT_TRUE(waitFor("main window shown")) << firstOutput;
   // It is not dumpable (a core dump would hold the signing key): its /proc files are root's.
   struct stat st {};
@@ -620,6 +638,19 @@ TEST(AppSmoke, ASecondStartBringsTheRunningOneForward) {
   EXPECT_NE(third.output.find("was handed the address you started Tavrine with"), std::string::npos) << third.output;
   EXPECT_TRUE(waitFor("an address was handed over by a later start")) << firstOutput;
   EXPECT_TRUE(waitFor("the e-mailed link could not be applied")) << firstOutput;
+  EXPECT_EQ(firstOutput.find("not-a-code-of-ours"), std::string::npos) << firstOutput;
+  // The starter the desktop entry runs hands an address in any letter case
+  // over and ends at once, with nothing to say: the window tells what it did
+  // with it, a refused one (too long) too.
+  auto viaStarter = runProgram(TAVRINE_STARTER_BINARY, "'TAVRINE://identity/action?mode=verifyEmail&oobCode=not-a-code-of-ours'");
+  EXPECT_EQ(viaStarter.exitCode, 0) << viaStarter.output;
+  EXPECT_EQ(viaStarter.output, "");
+  EXPECT_TRUE(waitForCount("an address was handed over by a later start", 2)) << firstOutput;
+  EXPECT_TRUE(waitForCount("the e-mailed link could not be applied", 2)) << firstOutput;
+  auto tooLong = runProgram(TAVRINE_STARTER_BINARY, "'tavrine://" + std::string(5000, 'x') + "'");
+  EXPECT_EQ(tooLong.exitCode, 0) << tooLong.output;
+  EXPECT_NE(tooLong.output.find("Tavrine opens none longer than 4,096"), std::string::npos) << tooLong.output;
+  EXPECT_TRUE(waitFor("a later start refused an address it was given")) << firstOutput;
   EXPECT_EQ(firstOutput.find("not-a-code-of-ours"), std::string::npos) << firstOutput;
   // An address of another kind is not one of the program's: only brought forward.
   auto fourth = runProgram(TAVRINE_APP_BINARY, "--quit-after 100 'https://example.com/x'");

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QCryptographicHash>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocale>
@@ -108,7 +107,7 @@ void removeSocketAtSignalEnds(const QString& path) {
 // The program's addresses first, one "open <address>" line each, then "raise":
 // the answer comes once every line before it was read. Nothing is written
 // to a socket another user listens on.
-HandOver askTheRunningOneToComeForward(const std::vector<std::string>& addresses) {
+HandOver askTheRunningOneToComeForward(const StartAddresses& addresses) {
   const QString path = instanceSocketPath();
   if (path.isEmpty()) return HandOver::nobodyListens;
   QLocalSocket socket;
@@ -119,10 +118,7 @@ HandOver askTheRunningOneToComeForward(const std::vector<std::string>& addresses
     qWarning("the socket at %s is not this user's Tavrine: nothing was handed over to it", qPrintable(path));
     return HandOver::anotherUsers;
   }
-  QByteArray request;
-  for (const auto& address : addresses)
-    if (isProgramAddress(address)) request += "open " + QByteArray::fromStdString(address) + "\n";
-  request += "raise\n";
+  const QByteArray request = QByteArray::fromStdString(handOverLines(addresses)) + "raise\n";
   socket.write(request);
   const bool sent = socket.waitForBytesWritten(2000);
   // Answered once it read the request: its windows are in front by then.
@@ -146,11 +142,16 @@ void bringWindowsForward() {
 void readLaterStart(QLocalSocket* socket) {
   while (socket->canReadLine()) {
     const QByteArray line = socket->readLine(kLongestRequestLine).trimmed();
-    if (line.startsWith("open ")) {
-      const std::string address = line.mid(5).toStdString();
-      if (!isProgramAddress(address)) continue;
-      qInfo("an address was handed over by a later start");
-      if (auto& handle = addressHandler()) handle(address);
+    StartAddresses handed;
+    if (readHandOverLine(std::string_view(line.constData(), std::size_t(line.size())), handed)) {
+      for (const auto& address : handed.addresses) {
+        qInfo("an address was handed over by a later start");
+        if (auto& handle = addressHandler()) handle(address);
+      }
+      for (const std::size_t length : handed.refused) {
+        qInfo("a later start refused an address it was given");
+        tellAddressRefused(length);
+      }
     } else if (line == "raise") {
       bringWindowsForward();
       socket->write("ok\n");
@@ -164,22 +165,7 @@ void readLaterStart(QLocalSocket* socket) {
 void setPeerUidSourceForTests(PeerUidSource source) { peerUidSource() = std::move(source); }
 
 QString instanceSocketPath() {
-  constexpr size_t kLongest = sizeof(sockaddr_un::sun_path) - 1;
-  const auto data = platform::fs::dataDir();
-  // In the data folder, the user's alone: nobody else can take its name.
-  const std::string inData = (data / "instance.socket").string();
-  if (inData.size() <= kLongest) return QString::fromStdString(inData);
-  // Too long a path for a socket: the user's runtime folder, where it is private.
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  struct stat st {};
-  if (!runtime || runtime[0] != '/' || ::lstat(runtime, &st) != 0 || !S_ISDIR(st.st_mode) ||
-      st.st_uid != ::geteuid() || (st.st_mode & 077) != 0)
-    return {};
-  // One name per data folder: starts on another folder are not ours.
-  const QByteArray hash =
-      QCryptographicHash::hash(QByteArray::fromStdString(data.string()), QCryptographicHash::Sha256).toHex().left(16);
-  const std::string inRuntime = std::string(runtime) + "/tavrine-" + hash.toStdString() + ".socket";
-  return inRuntime.size() <= kLongest ? QString::fromStdString(inRuntime) : QString();
+  return QString::fromStdString(instanceSocketPathFor(platform::fs::dataDir().string(), std::getenv("XDG_RUNTIME_DIR")));
 }
 
 QMessageBox* makeSocketRefusedBox(const QString& refused, QWidget* parent) {
@@ -194,7 +180,7 @@ QMessageBox* makeSocketRefusedBox(const QString& refused, QWidget* parent) {
   return box;
 }
 
-HandOver handToTheRunningOne(const std::vector<std::string>& addresses) {
+HandOver handToTheRunningOne(const StartAddresses& addresses) {
   return askTheRunningOneToComeForward(addresses);
 }
 
@@ -274,27 +260,6 @@ int explain(QMessageBox::Icon icon, const QString& text, const QString& detail, 
 
 }  // namespace
 
-bool isProgramAddress(std::string_view text) {
-  if (text.size() > 4096 || !text.starts_with("tavrine://")) return false;
-  return std::none_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
-}
-
-std::vector<std::string> takeProgramAddresses(int& argc, char** argv) {
-  std::vector<std::string> addresses;
-  int kept = argc > 0 ? 1 : 0;
-  for (int i = 1; i < argc; ++i) {
-    if (!isProgramAddress(argv[i])) {
-      argv[kept++] = argv[i];
-      continue;
-    }
-    addresses.emplace_back(argv[i]);
-    std::memset(argv[i], 0, addresses.back().size());
-  }
-  for (int i = kept; i < argc; ++i) argv[i] = nullptr;
-  argc = kept;
-  return addresses;
-}
-
 void setAddressHandler(std::function<void(const std::string&)> handler) { addressHandler() = std::move(handler); }
 
 void tellAddressNotOpened(const QString& why) {
@@ -309,6 +274,8 @@ void tellAddressNotOpened(const QString& why) {
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->open();
 }
+
+void tellAddressRefused(std::size_t length) { tellAddressNotOpened(QString::fromStdString(whyAddressRefused(length))); }
 
 void openProgramAddress(platform::identity::Auth* identity, const std::string& address) {
   const QUrl url(QString::fromStdString(address));
@@ -1007,8 +974,6 @@ std::optional<int> openDataFolderOrExplain(const StartupMessageOptions& options)
   auto alreadyRunning = [&] {
     const HandOver handOver = askTheRunningOneToComeForward(options.addresses);
     const bool forward = handOver == HandOver::handed;
-    const bool handed = forward && std::any_of(options.addresses.begin(), options.addresses.end(),
-                                               [](const std::string& a) { return isProgramAddress(a); });
     if (handOver == HandOver::anotherUsers)
       return explain(QMessageBox::Warning, QStringLiteral("Tavrine is already running with this data folder"),
                      QStringLiteral("The socket through which a later start reaches its window, %1, is not this "
@@ -1017,12 +982,17 @@ std::optional<int> openDataFolderOrExplain(const StartupMessageOptions& options)
                                     "folder is %2.")
                          .arg(instanceSocketPath(), folder),
                      kExitAlreadyRunning, options);
+    // The window handed the addresses says what it did with them: this start
+    // waits on no message of its own (a link opened from an e-mail would wait
+    // on it, its code in the command line of whatever opened it).
+    if (forward && !options.addresses.empty()) {
+      qInfo("Tavrine is already running with this data folder: its window was brought to the front and was handed "
+            "the address you started Tavrine with, and says what it did with it. The data folder is %s.",
+            qPrintable(folder));
+      return kExitAlreadyRunning;
+    }
     return explain(QMessageBox::Information, QStringLiteral("Tavrine is already running with this data folder"),
-                   handed    ? QStringLiteral("Its window was brought to the front and was handed the address "
-                                              "you started Tavrine with; that window says if it cannot open it. "
-                                              "The data folder is %1.")
-                                   .arg(folder)
-                   : forward ? QStringLiteral("Its window was brought to the front. The data folder is %1.").arg(folder)
+                   forward ? QStringLiteral("Its window was brought to the front. The data folder is %1.").arg(folder)
                            : QStringLiteral("Switch to the Tavrine window that is open already, or close it and "
                                             "start Tavrine again. The data folder is %1.")
                                  .arg(folder),

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "Tavrine/starter/ProgramAddresses.h"
 #include "Tavrine/translations/keys/RefusedKeySave.h"
 #include "platform/docdb/StoreRepair.h"
 
@@ -41,20 +42,11 @@ struct StartupMessageOptions {
   // A store of the data whose repair the banner's Repair asked for (a read
   // found a damaged block in it); offered before the data is opened.
   std::optional<platform::docdb::StoreDamage> repair;
-  // The program's own addresses it was started with (an e-mailed link): a
-  // start that finds the data folder open hands them to the program there.
-  std::vector<std::string> addresses;
+  // The program's own addresses it was started with (an e-mailed link), and
+  // those refused: a start that finds the data folder open hands them to the
+  // program there, which says what it did with them.
+  StartAddresses addresses;
 };
-
-// Whether a start's argument is one of the program's own addresses
-// ("tavrine://..."): one line, at most 4096 bytes.
-bool isProgramAddress(std::string_view text);
-// The program's addresses among a start's arguments, taken out of them, the
-// first thing a start does: /proc/<pid>/cmdline, which every local user
-// reads, would show an e-mailed link's one-time code for the whole run. Their
-// bytes are blanked where the kernel shows them; the other arguments move up
-// and `argc` counts them.
-std::vector<std::string> takeProgramAddresses(int& argc, char** argv);
 // Where the addresses a later start hands over go (GUI thread); without a
 // handler they are left.
 void setAddressHandler(std::function<void(const std::string&)> handler);
@@ -65,6 +57,8 @@ void setAddressHandler(std::function<void(const std::string&)> handler);
 void openProgramAddress(platform::identity::Auth* identity, const std::string& address);
 // That message: a box over the front main window saying why, which does not block.
 void tellAddressNotOpened(const QString& why);
+// The same for an address refused at the start (of `length` bytes: too long, or not one line).
+void tellAddressRefused(std::size_t length);
 
 // Where a later start reaches this one: a socket in the data folder (the
 // user's alone), or, where that path is too long for a socket, in the user's
@@ -80,7 +74,7 @@ QMessageBox* makeSocketRefusedBox(const QString& refused, QWidget* parent = null
 // A later start's hand-over of its addresses and "raise" to the running one:
 // nothing is written where the socket's other end is not this user's.
 enum class HandOver { handed, nobodyListens, anotherUsers };
-HandOver handToTheRunningOne(const std::vector<std::string>& addresses);
+HandOver handToTheRunningOne(const StartAddresses& addresses);
 // Tests: the user at the other end of a connected socket (by descriptor)
 // comes from here instead of the kernel; null: the kernel again.
 using PeerUidSource = std::function<std::optional<uid_t>(int fd)>;

@@ -321,6 +321,11 @@ TEST(ProgramAddresses, OneThatCannotBeOpenedIsToldInPlainWords) {
     EXPECT_NE(text.find(c.says), std::string::npos) << text;
     EXPECT_EQ(text.find("expired-code"), std::string::npos) << "the code is never shown";
   }
+  // One a start refused for its length (a later start handed the refusal over).
+  tellAddressRefused(5000);
+  const std::string text = told();
+  EXPECT_NE(text.find("Tavrine did not open the address"), std::string::npos) << text;
+  EXPECT_NE(text.find("5,000 characters long, and Tavrine opens none longer than 4,096"), std::string::npos) << text;
 }
 
 TEST(StoreRepairOffer, TheUserChoosesHowToRepairWithTheMouseOrTheKeys) {
@@ -721,7 +726,7 @@ TEST(LaterStarts, NothingIsHandedToAnotherUsersSocketAndNoneIsTakenOver) {
   ::close(got[1]);
   char r = 0;
   ASSERT_EQ(::read(ready[0], &r, 1), 1);
-  EXPECT_EQ(handToTheRunningOne({"tavrine://identity/action?mode=resetPassword&oobCode=one-time-code"}),
+  EXPECT_EQ(handToTheRunningOne({{"tavrine://identity/action?mode=resetPassword&oobCode=one-time-code"}, {}}),
             HandOver::anotherUsers);
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);

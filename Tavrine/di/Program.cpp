@@ -34,8 +34,14 @@ namespace tavrine {
 
 int runProgram(int argc, char** argv, const ProgramDriver& driver) {
   // An e-mailed link's one-time code leaves the command line, which every
-  // local user reads, before anything that takes time.
-  const std::vector<std::string> addresses = tavrine::takeProgramAddresses(argc, argv);
+  // local user reads, before anything that takes time. The starter the
+  // desktop runs (tavrine-start) hands its addresses over a pipe instead.
+  tavrine::StartAddresses addresses = tavrine::takeProgramAddresses(argc, argv);
+  {
+    tavrine::StartAddresses handed = tavrine::takeHandedOverAddresses();
+    for (auto& address : handed.addresses) addresses.addresses.push_back(std::move(address));
+    addresses.refused.insert(addresses.refused.end(), handed.refused.begin(), handed.refused.end());
+  }
   // A core dump would hold the identity's signing key and the stores'
   // records (in leveldb's buffers too, beyond any one allocation's reach):
   // the process is not dumpable. Its own /proc files stay its own.
@@ -118,7 +124,11 @@ int runProgram(int argc, char** argv, const ProgramDriver& driver) {
   // The program's addresses, from this start or handed over by a later one.
   tavrine::setAddressHandler(
       [auth = factory->firebaseAuth](const std::string& address) { tavrine::openProgramAddress(auth.get(), address); });
-  for (const auto& address : addresses) tavrine::openProgramAddress(factory->firebaseAuth.get(), address);
+  for (const auto& address : addresses.addresses) tavrine::openProgramAddress(factory->firebaseAuth.get(), address);
+  for (const std::size_t length : addresses.refused) {
+    qInfo("an address this start was given was refused");
+    tavrine::tellAddressRefused(length);
+  }
   if (driver) {
     QPointer<tavrine::MainWindow> shown(window);
     QTimer::singleShot(0, &app, [driver, shown] {

@@ -235,6 +235,7 @@ std::string whyNotAFolder(const std::filesystem::path& folder, int error) {
 std::filesystem::path dataDir() { return xdg("XDG_DATA_HOME", ".local/share", nullptr); }
 std::filesystem::path cacheDir() { return xdg("XDG_CACHE_HOME", ".cache", "cache"); }
 std::filesystem::path configDir() { return xdg("XDG_CONFIG_HOME", ".config", "config"); }
+std::filesystem::path dataPath() { return xdgPath("XDG_DATA_HOME", ".local/share", nullptr); }
 
 std::filesystem::path homeFolder() { return home(); }
 

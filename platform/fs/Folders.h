@@ -24,6 +24,8 @@ namespace platform::fs {
 std::filesystem::path dataDir();
 std::filesystem::path cacheDir();
 std::filesystem::path configDir();
+// Where dataDir() is, without making it.
+std::filesystem::path dataPath();
 
 // The user's home folder ($HOME).
 std::filesystem::path homeFolder();
