@@ -1,4 +1,4 @@
-# make run | server | test | sanitize | tsan | fuzz | thread-safety | bench | bench-smoke | build | clean
+# make run | install | uninstall | server | test | sanitize | tsan | fuzz | thread-safety | bench | bench-smoke | build | clean
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
@@ -6,7 +6,7 @@ ifeq ($(CI),true)
   CMAKE_FLAGS += -DTAVRINE_WERROR=ON
 endif
 
-.PHONY: setup configure build run server test sanitize tsan fuzz thread-safety bench bench-smoke clean
+.PHONY: setup configure build run install uninstall server test sanitize tsan fuzz thread-safety bench bench-smoke clean
 
 setup:
 	@scripts/setup
@@ -19,6 +19,16 @@ build: configure
 
 run: build
 	$(BUILD_DIR)/bin/Tavrine
+
+# Tavrine as a desktop program of this user's (PREFIX=... for another
+# folder): the program, its desktop entry for tavrine: links, icon and
+# metainfo; uninstall takes them away again (the same PREFIX).
+PREFIX ?= $(HOME)/.local
+install: build
+	@cmake --install $(BUILD_DIR) --prefix "$(abspath $(PREFIX))"
+
+uninstall:
+	@cmake -DPREFIX="$(abspath $(PREFIX))" -P Tavrine/desktop/Uninstall.cmake
 
 # A local team server on a local PostgreSQL (scripts/run-server).
 server: configure

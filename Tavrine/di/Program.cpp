@@ -49,6 +49,9 @@ int runProgram(int argc, char** argv, const ProgramDriver& driver) {
   tavrine::limitHeapArenas();
   QApplication app(argc, argv);
   QApplication::setApplicationName("Tavrine");
+  // The desktop entry the windows belong to (the window's class, "Tavrine",
+  // is the entry's StartupWMClass).
+  QGuiApplication::setDesktopFileName(QStringLiteral("io.tavrine.Tavrine"));
   // Before any language or country is named.
   tavrine::adoptEnvironmentLocale();
   platform::rx::bindMainSchedulerToQt();
