@@ -264,5 +264,52 @@ TEST(RoundTrip, AStringsDictEntryWithTwoPluralVariables) {
   }
 }
 
+// Entries whose variables stand at positions, with flags and widths, nested
+// in forms and in a circle: Android gets no variable reference and only
+// conversions Java's formatter takes.
+TEST(RoundTrip, StringsDictEntriesGoToAndroidWithoutVariableReferences) {
+  const std::string circle =
+      R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><dict><key>circle</key><dict>)"
+      R"(<key>NSStringLocalizedFormatKey</key><string>%#@a@ and %#@b@</string>)"
+      R"(<key>a</key><dict><key>NSStringFormatSpecTypeKey</key><string>NSStringPluralRuleType</string>)"
+      R"(<key>NSStringFormatValueTypeKey</key><string>d</string><key>other</key><string>%d a</string></dict>)"
+      R"(<key>b</key><dict><key>NSStringFormatSpecTypeKey</key><string>NSStringPluralRuleType</string>)"
+      R"(<key>NSStringFormatValueTypeKey</key><string>d</string>)"
+      R"(<key>other</key><string>%d b of %#@b@ and %#@a@</string></dict></dict></dict></plist>)";
+  for (const std::string fixture : {"nested.stringsdict", "zero-padded.stringsdict", "width-precision.stringsdict",
+                                    "positional.stringsdict", "circle"}) {
+    SCOPED_TRACE(fixture);
+    const auto imported = StringsDictFileImporter().importFiles(
+        {importFile(fixture == "circle" ? circle : importFixture("stringsdict/" + fixture),
+                    SupportedImportFile::appleStringsDict, "en")},
+        importContext("en"));
+    ASSERT_FALSE(imported.convertedKeys.empty());
+    ProjectViewModel project;
+    project.id = "p";
+    project.baseLanguage = exportLanguage("en");
+    MasterFileExporterImpl exporter;
+    exporter.configure(project, imported.convertedKeys, {exportLanguage("en")}, SupportedExportFile::androidXml,
+                       defaultExportOptions(SupportedExportFile::androidXml), {});
+    const auto files = exporter.generateExportFiles(nullptr);
+    ASSERT_EQ(files.size(), 1u);
+    pugi::xml_document document;
+    ASSERT_TRUE(document.load_string(contentOf(files[0]).c_str()));
+    std::size_t items = 0;
+    for (const auto& plurals : document.child("resources").children("plurals")) {
+      for (const auto& item : plurals.children("item")) {
+        const std::string text = item.text().get();
+        EXPECT_EQ(text.find("#@"), std::string::npos) << text;
+        EXPECT_TRUE(javaFormatterTakes(text)) << text;
+        ++items;
+      }
+    }
+    EXPECT_GT(items, 0u);
+    if (fixture == "circle") {
+      EXPECT_EQ(std::string(document.child("resources").child("plurals").child("item").text().get()),
+                "\"%1$d a and %2$d b of  and \"");  // quoted: Android collapses the double space otherwise
+    }
+  }
+}
+
 }  // namespace round_trip_tests
 }  // namespace tavrine::round_trip_tests

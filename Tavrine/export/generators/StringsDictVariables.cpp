@@ -110,6 +110,7 @@ std::string bracketed(const std::string& raw) { return bracketNativePlaceholders
 struct Composer {
   const KeptStringsDictEntry& entry;
   std::vector<std::string> replaced;
+  std::vector<std::string> expanding;  // the variables whose forms are being written
   int next = 1;  // the argument the next conversion outside a form reads
 
   // `form`: the argument of the variable whose form `text` is; none for the format's own text.
@@ -124,10 +125,14 @@ struct Composer {
       if (conversion.reference) {
         const auto& name = *conversion.reference;
         if (std::find(replaced.begin(), replaced.end(), name) == replaced.end()) replaced.push_back(name);
-        // A reference is never written: one the entry cannot resolve stands for nothing.
+        // A reference is never written: one the entry cannot resolve, or one
+        // inside its own variable's form, stands for nothing.
         const auto variable = entry.variables.find(name);
-        if (variable != entry.variables.end() && depth < kDeepestForm) {
+        const bool circular = std::find(expanding.begin(), expanding.end(), name) != expanding.end();
+        if (variable != entry.variables.end() && !circular && depth < kDeepestForm) {
+          expanding.push_back(name);
           out += numbered(bracketed(generalForm(variable->second)), position, depth + 1);
+          expanding.pop_back();
         }
         continue;
       }
@@ -207,7 +212,7 @@ std::string generalForm(const std::map<std::string, std::string>& members) {
 
 OtherFormsInPlace withOtherFormsInPlace(const KeptStringsDictEntry& entry, const std::string& text) {
   if (stringsDictReferences(text).empty()) return {text, {}};
-  Composer composer{entry, {}};
+  Composer composer{entry, {}, {}};
   const auto& format = entry.format;
   const auto prefix = bracketed(entry.prefix);
   const auto suffix = bracketed(entry.suffix);
