@@ -8,9 +8,13 @@ namespace {
 constexpr auto kKept = std::chrono::seconds(60);
 constexpr size_t kMostKept = 20'000;
 
+// A member first seen, or whose organisations were all made, within this is new.
+constexpr const char* kNewFor = "6 hours";
+
 // Texts are kind 4 in the index, flags kind 1, numbers kind 2; a text is
-// matched by its indexed prefix and then whole.
-constexpr const char* kShares = R"(
+// matched by its indexed prefix and then whole. The last column: the
+// server never recorded seeing the account.
+constexpr const char* kStanding = R"(
 WITH mine AS (
   SELECT d.doc_id FROM document_fields f JOIN documents d ON d.path = f.path
   WHERE f.collection = 'users' AND f.field = 'firebaseUserId' AND NOT f.element AND f.kind = 4
@@ -21,33 +25,67 @@ live AS (
   WHERE u.collection = 'membership' AND u.field = 'userId' AND NOT u.element AND u.kind = 4
     AND NOT EXISTS (SELECT 1 FROM document_fields x WHERE x.path = u.path AND NOT x.element AND
                     ((x.field = 'isDeleted' AND x.kind = 1 AND x.num = 1) OR
-                     (x.field = 'invitationStatus' AND x.kind = 2 AND x.num IN (42, 80)))))
-SELECT EXISTS (
-  SELECT 1 FROM live m
+                     (x.field = 'invitationStatus' AND x.kind = 2 AND x.num IN (42, 80))))),
+shared AS (
+  SELECT DISTINCT m.org FROM live m
   JOIN live other ON other.org = m.org AND other.path <> m.path
   JOIN document_fields a ON a.collection = 'users' AND a.path = 'users/'::bytea || other.user_id
     AND a.field = 'firebaseUserId' AND NOT a.element AND a.kind = 4
-  WHERE m.user_id IN (SELECT doc_id FROM mine) AND a.txt <> $1 AND a.txt <> ''::bytea))";
+  WHERE m.user_id IN (SELECT doc_id FROM mine) AND a.txt <> $1 AND a.txt <> ''::bytea),
+seen AS (SELECT first_seen FROM account_history WHERE account = $1)
+SELECT EXISTS (SELECT 1 FROM shared),
+  coalesce((SELECT first_seen FROM seen) < now() - $2::interval, false),
+  EXISTS (SELECT 1 FROM shared s JOIN documents o ON o.path = 'organizations/'::bytea || s.org
+          WHERE o.made < now() - $2::interval),
+  NOT EXISTS (SELECT 1 FROM seen))";
+
+// Accounts first seen are recorded together, at most once a second: a
+// port filling with thousands of new accounts asks the database one write,
+// not one each.
+constexpr auto kRecordEvery = std::chrono::seconds(1);
+constexpr size_t kMostPending = 10'000;
 }  // namespace
 
-bool AccountStanding::sharesAnOrganisation(const std::string& account) {
+TlsFront::HolderStanding AccountStanding::standingOf(const std::string& account) {
   const auto now = std::chrono::steady_clock::now();
   {
     platform::MutexLock lock(mu_);
-    if (auto it = known_.find(account); it != known_.end() && now - it->second.at < kKept) return it->second.shares;
+    if (auto it = known_.find(account); it != known_.end() && now - it->second.at < kKept) return it->second.standing;
   }
-  bool shares = true;
+  TlsFront::HolderStanding standing;
+  bool unseen = false;
   try {
     auto c = pool_->acquire();
-    shares = c->exec(kShares, {PgParam::bytes(account)}).boolean(0, 0);
+    const PgResult r = c->exec(kStanding, {PgParam::bytes(account), PgParam::text(kNewFor)});
+    standing = {r.boolean(0, 0), r.boolean(0, 1), r.boolean(0, 2)};
+    unseen = r.boolean(0, 3);
   } catch (const PgError&) {
-    return true;
+    return {true, true, true};
+  }
+  std::vector<std::string> record;
+  {
+    platform::MutexLock lock(mu_);
+    if (unseen && pending_.size() < kMostPending) pending_.insert(account);
+    if (!pending_.empty() && now - recorded_ >= kRecordEvery) {
+      record.assign(pending_.begin(), pending_.end());
+      pending_.clear();
+      recorded_ = now;
+    }
+  }
+  if (!record.empty()) {
+    try {
+      auto c = pool_->acquire();
+      c->exec("INSERT INTO account_history (account) SELECT unnest($1::bytea[]) ON CONFLICT DO NOTHING",
+              {PgParam::byteaArray(record)});
+    } catch (const PgError&) {
+      // Seen again, they are recorded then.
+    }
   }
   platform::MutexLock lock(mu_);
   if (known_.size() >= kMostKept)
     for (auto it = known_.begin(); it != known_.end();) it = now - it->second.at >= kKept ? known_.erase(it) : std::next(it);
-  if (known_.size() < kMostKept) known_[account] = {shares, now};
-  return shares;
+  if (known_.size() < kMostKept) known_[account] = {standing, now};
+  return standing;
 }
 
 }  // namespace tavrine::server

@@ -1,15 +1,20 @@
 #pragma once
-// What an account stands to lose when a full port makes room: whether it
-// belongs to an organisation another account shares (a team's member
-// invited, or inviting), read from the documents' index, kept a minute.
+// What an account stands to lose when a full port makes room, as the server
+// has seen it: whether it belongs to an organisation another account
+// shares (a team's member invited, or inviting), read from the documents'
+// index; whether the server saw it carry signed-in calls before the last
+// hours; whether such an organisation was stored before the last hours.
+// Kept a minute.
 
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 
 #include "server/Pg.h"
+#include "server/TlsFront.h"
 #include "platform/sync/Mutex.h"
 
 namespace tavrine::server {
@@ -17,20 +22,24 @@ namespace tavrine::server {
 class AccountStanding {
  public:
   explicit AccountStanding(std::shared_ptr<PgPool> pool) : pool_(std::move(pool)) {}
-  // Whether one of the account's live memberships (neither deleted, nor a
-  // pending or declined invitation) is of an organisation in which another
-  // account holds one too. True when it cannot be read now: the database
-  // away costs nobody their place.
-  bool sharesAnOrganisation(const std::string& account);
+  // `member`: one of the account's live memberships (neither deleted, nor
+  // a pending or declined invitation) is of an organisation in which
+  // another account holds one too. The account is recorded as seen now if
+  // it never was (within a second). All true when it cannot be read now: the database away
+  // costs nobody their place.
+  TlsFront::HolderStanding standingOf(const std::string& account);
 
  private:
   std::shared_ptr<PgPool> pool_;
   platform::Mutex mu_;
   struct Known {
-    bool shares = false;
+    TlsFront::HolderStanding standing;
     std::chrono::steady_clock::time_point at;
   };
   std::map<std::string, Known> known_ GUARDED_BY(mu_);
+  // Accounts seen and not yet recorded, and when they last were.
+  std::set<std::string> pending_ GUARDED_BY(mu_);
+  std::chrono::steady_clock::time_point recorded_ GUARDED_BY(mu_);
 };
 
 }  // namespace tavrine::server

@@ -269,11 +269,12 @@ void PgNewAccountLimiter::spend(const std::string& address) {
   };
   std::vector<Key> keys = {{"all", inAll_, false}, {"reserve", inAll_, false}};
   std::vector<std::string> counted = networks;
-  // An IPv4 /8 is counted too, for the reserve alone: a caller takes from
-  // it only while light at every width, so one rotating the /16s of a /8
-  // does not drain it; its own count refuses nobody.
-  if (const std::string widest = prefixOf(address, 32, 8); !address.empty() && widest.find(':') == std::string::npos)
-    counted.push_back(widest);
+  // An IPv4 /8 is counted too, and an IPv6 /24 and /16, for the reserve
+  // alone: a caller takes from it only while light at every width, so one
+  // rotating the /16s of a /8, or the /32s of a /24, does not drain it;
+  // their own counts refuse nobody.
+  if (!address.empty())
+    for (const std::string& wide : {prefixOf(address, 24, 8), prefixOf(address, 16, 8)}) counted.push_back(wide);
   for (const auto& n : counted)
     if (std::none_of(keys.begin(), keys.end(), [&](const Key& k) { return k.name == "network:" + n; }))
       keys.push_back({"network:" + n, perAddress_, true});

@@ -69,10 +69,10 @@ class PgFailureLimiter final : public platform::identity::FailureLimiter {
 // address, an IPv6 address's /64) and in all, in the database so that every
 // replica counts every one; twice as many at once. The budget in all, spent,
 // is charged to those who spent it: a caller each of whose networks (an
-// IPv4 address, /24, /16 and /8; an IPv6 /64, /48 and /32, however many of
-// the narrower it rotates through) made fewer than a tenth of a network's
-// hour lately still makes one, from a reserve as large as the budget in
-// all.
+// IPv4 address, /24, /16 and /8; an IPv6 /64, /48, /32, /24 and /16,
+// however many of the narrower it rotates through) made fewer than a tenth
+// of a network's hour lately still makes one, from a reserve as large as
+// the budget in all.
 class PgNewAccountLimiter {
  public:
   PgNewAccountLimiter(std::shared_ptr<PgPool> pool, std::shared_ptr<PgClock> clock, int perHourPerAddress,

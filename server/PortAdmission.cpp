@@ -106,6 +106,15 @@ bool aStrangersNetwork(const Peer& peer, Clock::time_point now) {
 bool spendsLightly(const Peer& peer, bool light, bool few, Clock::time_point now) {
   return light || (few && !lately(peer.refusedAt, now));
 }
+// Kept from the reserve: its widest network (an IPv4 /8, an IPv6 /32) took
+// half of what the reserve refills in a second lately, to newcomers that
+// carried nothing lately. Each of a rotator's fresh networks is as light as
+// a program at its first try; faster than the reserve refills (a quiet
+// machine's rotator), it would take every token as it came, and a
+// newcomer of another network would find none.
+bool itsWidestNetworkTookItsShare(admission::Share& taken, double at, double rate) {
+  return taken.rate(at) >= rate / 2;
+}
 // Half the reserve is kept for networks whose connections carried an
 // account's calls lately: each network of a flood starting now is as light
 // as a program at its first try, and until each came in once they would
@@ -123,8 +132,32 @@ bool mayWaitForItsTicket(const Peer& peer, bool within, size_t waitingInAll) {
 bool itsNetworkIsFull(const Peer& peer, const TlsFrontLimits& limits) {
   return peer.sessions.size() >= limits.maxConnectionsPerAddress;
 }
-// Refused on a full port: its network has as many waiting on trial as it may.
-bool itsNetworksTrialsAreFull(const Peer& peer) { return peer.trials >= kTrialsPerNetwork; }
+// Refused on a full port: its network has as many waiting on trial as it
+// may, 2 more for each account its connections carried lately (an office's
+// programs coming back at once are not queued behind each other).
+constexpr size_t kMostCarriedAccounts = 64;
+bool itsNetworksTrialsAreFull(const Peer& peer) {
+  return peer.trials >= kTrialsPerNetwork + 2 * peer.carriedAccounts.size();
+}
+// What a holder stands to lose, read from what the server has seen of its
+// account, not from its network: anonymous or of no organisation another
+// account shares gives way first; then a member first seen in the last
+// hours whose organisations were made in the last hours; a member seen
+// before, of an organisation made before, last.
+int rankOf(bool anonymous, const TlsFront::HolderStanding& s) {
+  if (anonymous || !s.member) return 0;
+  return 1 + (s.seenBefore ? 1 : 0) + (s.organisationBefore ? 1 : 0);
+}
+// Why a holder of this rank gave its place to a newcomer of `to`, for the log.
+std::string whyItGaveWay(int rank, int to) {
+  static const char* const kWhy[kRanks] = {
+      "anonymous, or of no organisation another account shares",
+      "first seen in the last hours, of organisations made in the last hours",
+      "first seen, or of organisations made, in the last hours", "seen before, of an organisation made before"};
+  std::string why = kWhy[std::clamp(rank, 0, kRanks - 1)];
+  if (rank >= to) why += "; an equal's, of the network holding most, idle longest";
+  return why;
+}
 // On trial, gives its place to a newer one: outranked, or no sign-in begun within a moment.
 bool givesItsTrialWay(const Session& s, Clock::time_point now) {
   return s.outranked || (s.signingIn == 0 && now - s.opened >= kTrialHold);
@@ -197,7 +230,13 @@ std::optional<PortAdmission::Admitted> PortAdmission::admit(const std::string& a
   if (within) {
     const double rate = limits_.newConnectionsPerSecond;
     fromBudget = allConnections_.spend(rate, now);
-    fromReserve = !fromBudget && spare && spareConnections_.spend(rate, now, admitted.carried ? 0 : rate);
+    if (!fromBudget && spare) {
+      Peer& widest = peers_[prefixOf(address, 32, 8)];
+      widest.seen = now;
+      fromReserve = (admitted.carried || !itsWidestNetworkTookItsShare(widest.reserveTaken, at, rate)) &&
+                    spareConnections_.spend(rate, now, admitted.carried ? 0 : rate);
+      if (fromReserve && !admitted.carried) widest.reserveTaken.add(at);
+    }
   }
   if (!fromBudget && !fromReserve) {
     if (!within || !few) peer.refusedAt = now;
@@ -515,7 +554,9 @@ std::vector<std::string> PortAdmission::floodLines(Clock::time_point now) {
       "let in %s new connection(s) over \"newConnectionsPerSecond\" by the tickets of programs it served before",
       "closed %s connection(s) that carried no signed-in call within \"signInDeadlineMs\"",
       "closed %s newcomer(s) to a full port whose account stands to lose less than every account holding its "
-      "connections (an anonymous one, or one of no organisation another account shares, gives way first)"};
+      "connections (an anonymous one, or one of no organisation another account shares, gives way first, then a "
+      "member first seen in the last hours)",
+      "closed %s connection(s) of a full port in the place of newcomers standing to lose as much or more"};
   std::vector<std::string> lines;
   const int64_t seconds = std::max<int64_t>(1, std::chrono::duration_cast<std::chrono::seconds>(now - logged_).count());
   for (int kind = 0; kind < kFloodKinds; ++kind) {
@@ -531,6 +572,11 @@ std::vector<std::string> PortAdmission::floodLines(Clock::time_point now) {
     for (size_t i = 0; i < most.size() && i < 5; ++i)
       line += (i == 0 ? ", most from " : ", ") + most[i].second + " (" + std::to_string(most[i].first) + ")";
     if (kind == kFullPort || kind == kOutranked) line += heaviestAccounts();
+    if (kind == kGaveWay && !gaveWay_.empty()) {
+      line += "; among them";
+      for (size_t i = 0; i < gaveWay_.size(); ++i) line += (i ? ", " : ": ") + gaveWay_[i];
+      gaveWay_.clear();
+    }
     lines.push_back(std::move(line));
     t = {};
   }
@@ -601,7 +647,7 @@ void PortAdmission::outOfDescriptors(Displaced& displaced) {
   platform::MutexLock lock(mu_);
   countLocked(kNoDescriptors, "");
   if (!displaceStranger(displaced))
-    if (const auto lowest = lowestRanked(1)) displaceSession(*lowest, displaced);
+    if (const auto lowest = lowestRanked(kRanks - 1)) displaceSession(*lowest, displaced);
 }
 
 Session* PortAdmission::sessionOfFd(int fd) {
@@ -619,7 +665,8 @@ PortAdmission::SignedIn PortAdmission::signedIn(int fd, const std::string& accou
     if (!s || s->account == account) return {};
   }
   // Asked outside the lock: it may wait for the database.
-  const int standing = !anonymous && (!standing_ || standing_(account)) ? 1 : 0;
+  const int standing =
+      rankOf(anonymous, anonymous || !standing_ ? TlsFront::HolderStanding{true, true, true} : standing_(account));
   platform::MutexLock lock(mu_);
   Session* found = sessionOfFd(fd);
   if (!found || found->account == account) return {};
@@ -639,6 +686,11 @@ PortAdmission::SignedIn PortAdmission::signedIn(int fd, const std::string& accou
     // that stands to lose least, up to this account's own standing.
     if (roomTaken() >= maxConnections_ && !displaceStranger(displaced, &s.holder)) {
       if (const auto lowest = lowestRanked(standing)) {
+        const Session& gone = sessions_.at(*lowest);
+        countLocked(kGaveWay, gone.network);
+        if (gaveWay_.size() < 5)
+          gaveWay_.push_back(gone.account + " from " + gone.address + " (" + whyItGaveWay(gone.standing, standing) +
+                             ") to " + account + " from " + s.address);
         displaceSession(*lowest, displaced);
       } else {
         // Left on trial, the first to give way to a newer one (a sign-in's
@@ -661,6 +713,8 @@ PortAdmission::SignedIn PortAdmission::signedIn(int fd, const std::string& accou
   if (auto p = peers_.find(s.network); p != peers_.end()) {
     p->second.notSignedIn.erase(number);
     p->second.carriedAt = Clock::now();
+    if (p->second.carriedAccounts.size() < kMostCarriedAccounts || p->second.carriedAccounts.count(account))
+      p->second.carriedAccounts[account] = *p->second.carriedAt;
   }
   unproven_.erase(number);
   return {{}, s.connection};
@@ -729,6 +783,8 @@ std::vector<std::string> PortAdmission::tick() {
                  !(it->second.carriedAt && now - *it->second.carriedAt <= kCarriedMarked)
              ? peers_.erase(it)
              : std::next(it);
+  for (auto& [name, peer] : peers_)
+    std::erase_if(peer.carriedAccounts, [&](const auto& carried) { return now - carried.second > kCarriedMarked; });
   for (auto it = ticketsSpent_.begin(); it != ticketsSpent_.end();)
     it = now - it->second.at > std::chrono::seconds(3) ? ticketsSpent_.erase(it) : std::next(it);
   return lines;

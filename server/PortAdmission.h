@@ -56,6 +56,7 @@ enum Flood {
   kTicketed,
   kNotSignedIn,
   kOutranked,
+  kGaveWay,
   kFloodKinds
 };
 
@@ -65,6 +66,8 @@ constexpr auto kTicketLifetime = std::chrono::hours(24);
 constexpr auto kProbationHandshake = std::chrono::seconds(2);
 // Connections on trial over a full port, per network and (at most) in all.
 constexpr size_t kTrialsPerNetwork = 4, kMostTrials = 512;
+// What a holder of a full port stands to lose, from 0 (gives way first) to kRanks - 1.
+constexpr int kRanks = 4;
 
 // What the port knows of its connections and networks, as its rules read it.
 namespace admission {
@@ -102,7 +105,7 @@ struct Session {
   std::string wide, mid;  // its /16 and /24 (an IPv6 address's /32 and /48), as a full port ranks it
   std::string holder;     // its address (an IPv6 address's /48), as a full port counts strangers
   std::string account;  // whose calls it carries, if any's
-  int standing = -1;    // its account's (in `ranked`): 0 stands to lose least, 1 a member of a shared organisation
+  int standing = -1;    // its account's rank (in `ranked`), 0 standing to lose least
   bool trial = false;   // over a full port until its first call names its account
   bool outranked = false;  // on trial, its account standing to lose less than every holder's
   std::chrono::steady_clock::time_point opened;
@@ -136,14 +139,17 @@ struct Peer {
   size_t probation = 0, trials = 0;
   Bucket connections, resets;
   Share connecting, resetting;  // new connections tried lately, streams reset
+  Share reserveTaken;  // as a widest network, new connections its networks took from the reserve's half for newcomers
   // When one of its connections was last closed for its resets, and one
   // refused for the budgets of new connections, if ever.
   std::optional<std::chrono::steady_clock::time_point> overResets, refusedAt;
   // When a connection of its closed having carried no account's call (a
   // stranger's: a program's carry its sign-in), if ever.
   std::optional<std::chrono::steady_clock::time_point> unsignedAt;
-  // When a connection of its last carried an account's call, if ever.
+  // When a connection of its last carried an account's call, if ever, and
+  // each account its connections carried lately, when they last did.
   std::optional<std::chrono::steady_clock::time_point> carriedAt;
+  std::map<std::string, std::chrono::steady_clock::time_point> carriedAccounts;
   std::chrono::steady_clock::time_point seen;
   std::optional<double> since;  // when it first tried a new connection, in seconds
 };
@@ -249,8 +255,8 @@ class PortAdmission {
   // A connection on trial that gives its place to a newer one, if any.
   std::optional<uint64_t> staleTrial(Clock::time_point now) EXCLUSIVE_LOCKS_REQUIRED(mu_);
   // The signed-in connection in the port's room whose account stands to
-  // lose least, of a standing up to `most`: of the widest network holding
-  // most of them, its narrower one holding most, the one idle longest.
+  // lose least, of a rank up to `most`: of the widest network holding most
+  // of them, its narrower one holding most, the one idle longest.
   std::optional<uint64_t> lowestRanked(int most) EXCLUSIVE_LOCKS_REQUIRED(mu_);
   void rank(uint64_t number, Session& session, int standing) EXCLUSIVE_LOCKS_REQUIRED(mu_);
   // Connections in the port's room (those on trial are over it).
@@ -276,7 +282,7 @@ class PortAdmission {
   std::map<uint64_t, Session> sessions_ GUARDED_BY(mu_);  // by number, the oldest first
   std::map<int, uint64_t> sessionByFd_ GUARDED_BY(mu_);   // gRPC's fd: the session's number
   std::map<std::string, Peer> peers_ GUARDED_BY(mu_);     // by network
-  std::map<std::string, Wide> ranked_[2] GUARDED_BY(mu_);  // by standing
+  std::map<std::string, Wide> ranked_[kRanks] GUARDED_BY(mu_);  // by standing
   std::set<uint64_t> onTrial_ GUARDED_BY(mu_);            // the oldest first
   // The port's connections carrying no account's calls, by holder, the oldest first.
   std::map<std::string, std::set<uint64_t>> strangers_ GUARDED_BY(mu_);
@@ -291,6 +297,8 @@ class PortAdmission {
   std::map<std::string, Bucket> ticketsSpent_ GUARDED_BY(mu_);  // by account
   int64_t closedForResets_ GUARDED_BY(mu_) = 0, refused_ GUARDED_BY(mu_) = 0, closedForFrames_ GUARDED_BY(mu_) = 0;
   Tally tallies_[kFloodKinds] GUARDED_BY(mu_);
+  // Who gave its place to whom lately, and why (a few an interval, for the log).
+  std::vector<std::string> gaveWay_ GUARDED_BY(mu_);
   Clock::time_point logged_ GUARDED_BY(mu_) = Clock::now();
   bool stopping_ GUARDED_BY(mu_) = false;
 };

@@ -446,7 +446,7 @@ TeamServer::TeamServer(ServerConfig config, std::shared_ptr<const AccessRules> r
           if (impl->serving) grpc::AddInsecureChannelFromFd(impl->server.get(), fd);
           else ::close(fd);
         },
-        [standing](const std::string& account) { return standing->sharesAnOrganisation(account); });
+        [standing](const std::string& account) { return standing->standingOf(account); });
   } catch (const std::exception& e) {
     fail("cannot listen on " + c.listen + " (is another server using it?): " + e.what());
   }

@@ -38,8 +38,10 @@ struct TlsFrontLimits {
   // closes the oldest connection that has carried no account's call within
   // `signInGraceMs` of its opening and has no sign-in under way (a
   // stranger's holds no place from a program that signs in); else it waits
-  // on trial, over the port's room (a tenth more at most, 4 per address),
-  // until its first call names its account: then it takes the place of the
+  // on trial, over the port's room (a tenth more at most; 4 per address,
+  // and 2 more for each account its connections carried lately, an office's
+  // programs coming back together), until its first call names its
+  // account: then it takes the place of the
   // connection whose account stands to lose least, never one that stands
   // to lose more than its own (see `Standing`), or is closed. "Address" is
   // an IPv6 address's /64 for every per-address limit.
@@ -72,14 +74,22 @@ class TlsFront {
  public:
   // Gets each connection's other end of its socket pair (and owns it from then on).
   using Hand = std::function<void(int fd)>;
-  // Whether the account belongs to an organisation another account shares
-  // (asked once a connection first carries its calls; may wait for the
-  // database). On a full port an anonymous account, or one that is no such
-  // member, gives way before such a member; among equals, the connection
-  // from the widest network holding most of them (an IPv4 /16, then /24,
-  // then address; an IPv6 /32, then /48, then /64), then the one idle
-  // longest. None: every account is such a member.
-  using Standing = std::function<bool(const std::string& account)>;
+  // What an account stands to lose on a full port, as the server has seen
+  // it (asked once a connection first carries its calls; may wait for the
+  // database). An anonymous account, or one of no organisation another
+  // account shares, gives way first; then a member first seen in the last
+  // hours whose organisations were all made in the last hours; then one of
+  // the two; a member seen before, of an organisation made before, last:
+  // whatever network either comes from. Among equals, the connection from
+  // the widest network holding most of them (an IPv4 /16, then /24, then
+  // address; an IPv6 /32, then /48, then /64), then the one idle longest.
+  struct HolderStanding {
+    bool member = true;  // of an organisation another account shares
+    bool seenBefore = false;  // it carried signed-in calls before the last hours
+    bool organisationBefore = false;  // an organisation it shares was made before the last hours
+  };
+  // None: every account is such a member, seen and made before.
+  using Standing = std::function<HolderStanding(const std::string& account)>;
   // Listens on host:port (port 0: any free one) at once; throws
   // std::runtime_error for a certificate or key it cannot use, and for an
   // address it cannot listen on (one in use is refused: no port is shared).

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <map>
 #include <sstream>
@@ -2235,9 +2236,10 @@ constexpr const char* kIpv6Loopback =
     "`unshare -n sh -c 'ip link set lo up && ip -6 route add local 2001::/16 dev lo && server_bench ...'`";
 // Why a row of networks beyond 127/8 cannot run here.
 constexpr const char* kOtherNetworks =
-    "2001::/16, 10.0.0.0/8 or 64.0.0.0/2 does not reach this machine's loopback: run the bench where they do, as root "
-    "`unshare -n sh -c 'ip link set lo up && ip -6 route add local 2001::/16 dev lo && ip route add local 10.0.0.0/8 "
-    "dev lo && ip route add local 64.0.0.0/2 dev lo && server_bench ...'`";
+    "2001::/16, 2400::/8, 10.0.0.0/8 or 64.0.0.0/2 does not reach this machine's loopback: run the bench where they "
+    "do, as root `unshare -n sh -c 'ip link set lo up && ip -6 route add local 2001::/16 dev lo && ip -6 route add "
+    "local 2400::/8 dev lo && ip route add local 10.0.0.0/8 dev lo && ip route add local 64.0.0.0/2 dev lo && "
+    "server_bench ...'`";
 
 // 5,000 strangers, each one TLS connection from an address of its own
 // (0: IPv4 addresses of 127.1.0.0/16; 1: an address in each of 5,000 /64s
@@ -2517,19 +2519,20 @@ bool identityCallFrom(int port, const std::string& source, const platform::remot
 
 // Sign-ups on a capped replica listening on "[::]", with the default
 // budgets (60 an hour per network, 600 in all, twice as many at once): one
-// IPv6 /32 (2001:db8::/32) rotating its /48s, and their /64s (0), or one
-// IPv4 /8 (10.0.0.0/8) rotating its /16s (1), on 4
-// threads, each sign-up (anonymous) on a connection of its own, while 100
-// newcomers from networks of their own (an IPv4 /16 of 127/8, or with the
-// /8 rotating a /8 of 64.0.0.0/2, or an IPv6 /32 of 2001::/16) sign up one after another with an address and a
-// password, each on a new connection (no ticket). The goal: 99 of the 100
-// made, p99 under 500 ms.
+// IPv6 /32 (2001:db8::/32) rotating its /48s, and their /64s (0), one IPv4
+// /8 (10.0.0.0/8) rotating its /16s (1), or one IPv6 /24 (2001:d00::/24)
+// rotating its /32s (2), on 4 threads, each sign-up (anonymous) on a
+// connection of its own, while 100 newcomers from networks of their own
+// (an IPv4 /16 of 127/8, or beside a rotating /8 or /24 a /8 of
+// 64.0.0.0/2; an IPv6 /16 of 2400::/8) sign up one after another with an
+// address and a password, each on a new connection (no ticket). The goal:
+// 99 of the 100 made, p99 under 500 ms.
 void BM_SignUpsRotatingNetworksAgainstANewcomer(benchmark::State& state) {
   const RowDeadline deadline(__func__);
   using namespace tavrine::server;
-  const bool v4 = state.range(0) == 1;
-  if (!reachesLoopback("2001:db8:1:1::1") || !reachesLoopback("2001:1000::7") ||
-      (v4 && (!reachesLoopback("10.1.0.1") || !reachesLoopback("64.0.0.7"))))
+  const bool v4 = state.range(0) == 1, v24 = state.range(0) == 2;
+  if (!reachesLoopback("2001:db8:1:1::1") || !reachesLoopback("2400::7") || !reachesLoopback("2463::7") ||
+      (v4 && !reachesLoopback("10.1.0.1")) || ((v4 || v24) && !reachesLoopback("64.0.0.7")))
     return state.SkipWithError(kOtherNetworks);
   std::atomic<int64_t> rotatorMade{0}, rotatorRefused{0};
   const bool ran = rowAgainstNewConnections(state, [&](test::PgCluster& cluster, OthersCalls& newcomers) {
@@ -2549,6 +2552,7 @@ void BM_SignUpsRotatingNetworksAgainstANewcomer(benchmark::State& state) {
               char source[48];
               const unsigned n = unsigned((round * 40 + network) * 120 + i);
               if (v4) std::snprintf(source, sizeof source, "10.%u.0.%u", n % 256, 1 + (n / 256) % 250);
+              else if (v24) std::snprintf(source, sizeof source, "2001:%x::%x", 0xd00 + n % 256, 1 + n / 256);
               else std::snprintf(source, sizeof source, "2001:db8:%x:%x::1", unsigned(network), unsigned(round * 120 + i));
               if (identityCallFrom(port, source, anonymous))
                 ++rotatorMade;
@@ -2572,11 +2576,13 @@ void BM_SignUpsRotatingNetworksAgainstANewcomer(benchmark::State& state) {
           signUp.set_operation("createAccount");
           signUp.add_args("newcomer" + std::to_string(i) + "@example.org");
           signUp.add_args("correct horse " + std::to_string(i));
-          // (From /8s of their own beside a /8 rotating its /16s: a /8 is a width of its own.)
+          // (From /8s of their own beside a /8 or /24 rotating: a /8 is a
+          // width of its own; and from IPv6 /16s of their own, another.)
           const std::string v4Source =
-              v4 ? std::to_string(64 + i / 2) + ".0.0.7" : "127." + std::to_string(11 + i) + ".0.7";
-          return identityCallFrom(port, i % 2 ? v4Source : "2001:" + std::to_string(1000 + i) + "::7",
-                                  signUp);
+              v4 || v24 ? std::to_string(64 + i / 2) + ".0.0.7" : "127." + std::to_string(11 + i) + ".0.7";
+          char v6Source[16];
+          std::snprintf(v6Source, sizeof v6Source, "24%02x::7", unsigned(i));
+          return identityCallFrom(port, i % 2 ? v4Source : std::string(v6Source), signUp);
         },
         clock, rotators, start, std::chrono::milliseconds(20));
     return ran;
@@ -2724,10 +2730,254 @@ void BM_SignedInAccountsFillingThePortAgainstAMember(benchmark::State& state) {
   state.counters["program_signed_in"] = started ? 1 : 0;
 }
 
+// Where the holder `i` of `holders` in organisations of fifty comes from:
+// an IPv4 /16 of its own of 127/8 (up to 240 of them), else an IPv6 /32 of
+// its own of 2001::/16.
+std::string organisationHolderSource(int holders, int i) {
+  if (holders <= 240) return "127." + std::to_string(10 + i) + ".0.1";
+  char text[48];
+  std::snprintf(text, sizeof text, "2001:%x::1", unsigned(0x1000 + i));
+  return text;
+}
+
+// `holders` accounts in organisations of fifty (each a member beside 49
+// others), made now straight in the database, fill a replica's port
+// ("maxConnections" as many) with one connection each from a network of
+// its own, carrying a signed-in call at once and then every 50 s, and
+// connecting again 1 s after the replica closes it. A team of five the
+// server saw two days ago, of an organisation made then, works from one
+// address (127.0.0.1), each member's program (the project's own client) on
+// connections of its own: the owner writes one key a second, 60 times (10
+// in the smoke), the four others listen to the keys, and all five read the
+// project's document from the server once a second. The goal: every change
+// delivered to every member within 5 s, 99 % of the reads served, their
+// p99 under 500 ms.
+void BM_TeamFromOneAddressAgainstOrganisationsOfFifty(benchmark::State& state) {
+  const RowDeadline deadline(__func__, std::chrono::minutes(15));
+  using namespace tavrine::server;
+  const int holders = int(state.range(0));
+  constexpr int kThreads = 50, kTeam = 5;
+  const int writes = bench::smoke() ? 10 : 60;
+  const bool v6 = holders > 240;
+  if (v6 && (!reachesLoopback(organisationHolderSource(holders, 0)) ||
+             !reachesLoopback(organisationHolderSource(holders, holders - 1))))
+    return state.SkipWithError(kIpv6Loopback);
+  std::atomic<int64_t> opened{0}, refused{0};
+  OthersCalls reads;
+  std::vector<double> lags;
+  int64_t changes = 0, lateOrLost = 0;
+  const bool ran = rowAgainstNewConnections(state, [&](test::PgCluster& cluster, OthersCalls&) {
+    const std::string database = cluster.createDatabase();
+    FloodedReplica flooded(database,
+                           ", \"maxConnections\": " + std::to_string(holders) + ", \"newConnectionsPerSecond\": 100000",
+                           v6);
+    const int port = flooded.replica.port();
+    std::vector<std::string> tokens(size_t(holders + kTeam));
+    std::vector<std::string> uids(tokens.size());
+    {
+      // The accounts straight in the database, as the replicas' identity
+      // service keeps them (passwords hashed at the least cost), their
+      // tokens signed with the replicas' key.
+      platform::identity::EmbeddedIdentityOptions options;
+      options.folder = tavrine::test::makeTempDir("identity");
+      options.store = std::make_shared<PgIdentityStore>(std::make_shared<PgPool>(database, 16));
+      std::ifstream keyFile(tavrine::test::dataDir() / "signing-key", std::ios::binary);
+      options.signingKey = std::string(std::istreambuf_iterator<char>(keyFile), {});
+      options.hashCost = platform::identity::PasswordHashCost::minimum();
+      platform::identity::EmbeddedIdentityService maker(std::move(options));
+      std::vector<std::thread> makers;
+      for (int t = 0; t < 16; ++t)
+        makers.emplace_back([&, t] {
+          for (size_t i = size_t(t); i < tokens.size(); i += 16) {
+            const auto made = maker.createAccount("a" + std::to_string(i) + "@example.org", "correct horse 2");
+            tokens[i] = made.idToken;
+            uids[i] = made.account.uid;
+          }
+        });
+      for (auto& t : makers) t.join();
+      // The organisations of fifty, and the team's (the last five) with its project.
+      DocumentStorage storage(std::make_shared<PgPool>(database, 1), std::make_shared<OpenRules>());
+      Caller seeding;
+      seeding.service = true;
+      for (size_t first = 0; first < tokens.size();) {
+        const bool team = first == size_t(holders);
+        const size_t end = team ? tokens.size() : std::min<size_t>(first + 50, size_t(holders));
+        const std::string org = team ? "o-team" : "o-h" + std::to_string(first / 50);
+        std::vector<internal::Write> writes;
+        auto set = [&](const std::string& path, Map fields) {
+          internal::Write w;
+          w.path = ResourcePath::parse(path);
+          w.fields = std::move(fields);
+          writes.push_back(std::move(w));
+        };
+        set("organizations/" + org, {{"id", org}});
+        if (team) set("projects/p-team", {{"id", "p-team"}, {"organizationId", org}});
+        for (size_t i = first; i < end; ++i) {
+          const std::string user = "u" + std::to_string(i), membership = "m" + std::to_string(i);
+          set("users/" + user, {{"id", user}, {"firebaseUserId", uids[i]}});
+          set("membership/" + membership, {{"id", membership}, {"userId", user}, {"orgId", org},
+                                           {"projectId", team ? "p-team" : ""}, {"role", kDeveloper},
+                                           {"invitationStatus", 76}});
+        }
+        if (!storage.commit(seeding, internal::encodeCommitRecord("seed-" + org, 1, writes)).ok())
+          return skipRow(state, "the organisations could not be made");
+        first = end;
+      }
+      // The team as the server saw it two days ago.
+      PgConnection c(database);
+      for (size_t i = size_t(holders); i < tokens.size(); ++i)
+        c.exec("INSERT INTO account_history (account, first_seen) VALUES ($1, now() - interval '2 days') "
+               "ON CONFLICT (account) DO UPDATE SET first_seen = excluded.first_seen",
+               {PgParam::bytes(uids[i])});
+      c.exec("UPDATE documents SET made = now() - interval '2 days' WHERE path = 'organizations/o-team'::bytea");
+    }
+    flooded.start();
+    std::atomic<bool> holding{true};
+    std::atomic<int> filled{0};
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+      threads.emplace_back([&, t] {
+        const std::string request = getRequestOf("notes/n1");
+        struct Held {
+          int account;
+          std::unique_ptr<test::RawHttp2> connection;
+          std::chrono::steady_clock::time_point called, closed;
+        };
+        std::vector<Held> held;
+        for (int i = t; i < holders; i += kThreads) held.push_back({i, nullptr, {}, {}});
+        if (held.empty()) return ++filled, void();
+        bool counted = false;
+        for (size_t n = 0; holding; n = (n + 1) % held.size()) {
+          Held& h = held[n];
+          const auto now = std::chrono::steady_clock::now();
+          if (n == 0 && !counted && std::all_of(held.begin(), held.end(), [](const Held& x) { return x.connection != nullptr; })) {
+            counted = true;
+            ++filled;
+          }
+          if (n == held.size() - 1) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+          if (h.connection && !h.connection->ended(0)) {
+            if (now - h.called > std::chrono::seconds(50)) {
+              h.connection->call(1, kGetDocument, request, tokens[size_t(h.account)]);
+              h.called = now;
+            }
+            continue;
+          }
+          // Back 1 s after a close.
+          if (h.connection) {
+            h.connection.reset();
+            h.closed = now;
+          }
+          if (now - h.closed < std::chrono::seconds(1)) continue;
+          try {
+            h.connection = std::make_unique<test::RawHttp2>(port, organisationHolderSource(holders, h.account));
+            h.connection->call(1, kGetDocument, request, tokens[size_t(h.account)]);
+            h.called = std::chrono::steady_clock::now();
+            ++opened;
+          } catch (const std::exception&) {
+            h.connection.reset();
+            h.closed = std::chrono::steady_clock::now();
+            ++refused;
+          }
+        }
+      });
+    while (filled < kThreads && std::chrono::steady_clock::now() - start < std::chrono::seconds(180))
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (filled < kThreads) {
+      holding = false;
+      for (auto& t : threads) t.join();
+      return skipRow(state, "the holders did not fill the port");
+    }
+    // The team, from 127.0.0.1.
+    const auto settings = test::settingsFor({port});
+    std::vector<std::shared_ptr<Database>> team;
+    for (int m = 0; m < kTeam; ++m)
+      team.push_back(test::openMember(settings, [token = tokens[size_t(holders + m)]] { return token; }));
+    std::mutex mu;
+    std::vector<std::chrono::steady_clock::time_point> written(static_cast<size_t>(writes));
+    std::vector<std::map<int, std::chrono::steady_clock::time_point>> seen(kTeam);
+    std::vector<ListenerRegistration> listeners;
+    for (int m = 1; m < kTeam; ++m)
+      listeners.push_back(team[size_t(m)]->collection("projects/p-team/translationKeys")
+                              .addSnapshotListener([&, m](const QuerySnapshot& s, const Status&) {
+                                const auto now = std::chrono::steady_clock::now();
+                                std::lock_guard lock(mu);
+                                for (const auto& d : s.documents)
+                                  seen[size_t(m)].emplace(std::stoi(d.documentID().substr(1)), now);
+                              }));
+    std::atomic<bool> reading{true};
+    std::vector<std::thread> readers;
+    for (int m = 0; m < kTeam; ++m)
+      readers.emplace_back([&, m] {
+        for (auto next = std::chrono::steady_clock::now(); reading; next += std::chrono::seconds(1)) {
+          std::this_thread::sleep_until(next);
+          auto done = std::make_shared<std::promise<bool>>();
+          const auto began = std::chrono::steady_clock::now();
+          team[size_t(m)]->document("projects/p-team").getDocument(Source::Server, [done](const DocumentSnapshot& d, const Status& st) {
+            done->set_value(st.ok() && d.exists());
+          });
+          auto answer = done->get_future();
+          const bool ok = answer.wait_for(std::chrono::seconds(15)) == std::future_status::ready && answer.get();
+          std::lock_guard lock(mu);
+          reads.ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count());
+          if (!ok) ++reads.failed;
+        }
+      });
+    for (int w = 0; w < writes; ++w) {
+      {
+        std::lock_guard lock(mu);
+        written[size_t(w)] = std::chrono::steady_clock::now();
+      }
+      team[0]->document("projects/p-team/translationKeys/k" + std::to_string(w)).setData({{"basePhrase", "Key " + std::to_string(w)}});
+      flooded.sample();
+      std::this_thread::sleep_until(written[size_t(w)] + std::chrono::seconds(1));
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    reading = false;
+    for (auto& r : readers) r.join();
+    for (auto& l : listeners) l.remove();
+    {
+      std::lock_guard lock(mu);
+      for (int m = 1; m < kTeam; ++m)
+        for (int w = 0; w < writes; ++w) {
+          ++changes;
+          const auto it = seen[size_t(m)].find(w);
+          const double lag = it == seen[size_t(m)].end()
+                                 ? 1e9
+                                 : std::chrono::duration<double, std::milli>(it->second - written[size_t(w)]).count();
+          lags.push_back(std::min(lag, 1e9));
+          if (lag > 5'000) ++lateOrLost;
+        }
+    }
+    for (auto& db : team) db->close();
+    holding = false;
+    for (auto& t : threads) t.join();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    if (flooded.overCap) return skipRow(state, "the replica passed its cap of threads");
+    flooded.finish(state, seconds);
+    return true;
+  });
+  if (!ran) return;
+  reads.count(state);
+  countConnections(state, reads);
+  state.counters["reads_ok_pct"] = state.counters["connections_ok_pct"];
+  state.counters["reads_goal_pct"] = 99;
+  state.counters.erase("connections_ok_pct");
+  state.counters.erase("connections_goal_pct");
+  std::sort(lags.begin(), lags.end());
+  state.counters["changes"] = double(changes);
+  state.counters["changes_over_5s_or_lost"] = double(lateOrLost);
+  state.counters["delivery_p99_ms"] = lags.empty() ? 0.0 : lags[size_t(0.99 * double(lags.size() - 1))];
+  state.counters["holder_connections"] = double(opened);
+  state.counters["holder_refused"] = double(refused);
+}
+
 }  // namespace
 
 BENCHMARK(BM_OneAccountsConnectionsAgainstNewConnections)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::times(1));
 BENCHMARK(BM_SelfMadeMembersAgainstNewConnections)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::times(1));
+BENCHMARK(BM_TeamFromOneAddressAgainstOrganisationsOfFifty)->Arg(200)->Arg(5'000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::times(1));
 BENCHMARK(BM_SignedInAccountsFillingThePortAgainstAMember)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::times(1));
 BENCHMARK(BM_StrangersOfOneConnectionEachAgainstAStartingProgram)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::times(1));
 BENCHMARK(BM_TrickledFirstMessagesAgainstAStartingProgram)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::times(1));
@@ -2737,7 +2987,7 @@ BENCHMARK(BM_QuietAddressesAgainstNewConnections)
     ->Args({200, 9, 0})
     ->Args({2'000, 1, 0})
     ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::times(1));
-BENCHMARK(BM_SignUpsRotatingNetworksAgainstANewcomer)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::times(1));
+BENCHMARK(BM_SignUpsRotatingNetworksAgainstANewcomer)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::times(1));
 BENCHMARK(BM_ConnectFloodAgainstNewConnections)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::times(1));
 BENCHMARK(BM_ResetClientsAgainstNewConnections)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::times(1));
 BENCHMARK(BM_SlowReadersAgainstOthersCalls)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::times(1));

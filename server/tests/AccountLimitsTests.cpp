@@ -336,6 +336,91 @@ TEST_F(AccountLimitsTest, AFullPortTakesAMemberInThePlaceOfWhoeverStandsToLoseLe
   })) << "an equal's place";
 }
 
+// A team of five the server has seen before, of an organisation made
+// before, works from one office address with two programs each; the rest
+// of a full port is held by accounts made now, members of organisations of
+// two, one connection from a network of each. Newcomers like them take
+// their equals' places, never the office's, though the office's network
+// holds most; six of the office's programs coming back together to a full
+// port all wait on trial and take new accounts' places; the log names who
+// gave way, to whom and why.
+TEST_F(AccountLimitsTest, AFullPortKeepsAnOfficeSeenBeforeAgainstNewAccountsOfANetworkEach) {
+  constexpr int kOffice = 5, kHeld = 50, kNewcomers = 8, kBack = 6;
+  config.maxConnections = 2 * kOffice + kHeld;  // a tenth more on trial: kBack
+  config.newConnectionsPerSecond = 100'000;
+  config.sessionIdleTimeoutMs = 600'000;
+  config.floodLogIntervalMs = 200;
+  auto server = std::make_unique<TeamServer>(config);
+  std::vector<platform::identity::TokenGrant> office, fresh;
+  for (int i = 0; i < kOffice; ++i) {
+    office.push_back(server->identity()->createAccount("office" + std::to_string(i) + "@example.org", "correct horse 5"));
+    makeMember(database, office.back().account.uid, "o-office");
+  }
+  for (int i = 0; i < kHeld + kNewcomers + kBack; ++i) {
+    fresh.push_back(server->identity()->createAccount("new" + std::to_string(i) + "@example.org", "correct horse 6"));
+    makeMember(database, fresh.back().account.uid, "o-new" + std::to_string(i / 2));
+  }
+  {
+    // Seen two days ago, and its organisation stored then.
+    PgConnection c(database);
+    for (const auto& member : office)
+      c.exec("INSERT INTO account_history (account, first_seen) VALUES ($1, now() - interval '2 days') "
+             "ON CONFLICT (account) DO UPDATE SET first_seen = excluded.first_seen",
+             {PgParam::bytes(member.account.uid)});
+    c.exec("UPDATE documents SET made = now() - interval '2 days' WHERE path = 'organizations/o-office'::bytea");
+  }
+  StderrCapture log;
+  constexpr const char* kOfficeAddress = "127.3.0.5";
+  std::vector<std::unique_ptr<RawHttp2>> programs;
+  for (int i = 0; i < 2 * kOffice; ++i) {
+    programs.push_back(std::make_unique<RawHttp2>(server->port(), kOfficeAddress));
+    ASSERT_TRUE(answered(*programs.back(), office[size_t(i / 2)].idToken)) << i;
+  }
+  size_t next = 0;  // of `fresh`
+  auto newHolder = [&] {
+    const size_t i = next++;
+    auto c = std::make_unique<RawHttp2>(server->port(), "127." + std::to_string(20 + i) + ".0.2");
+    EXPECT_TRUE(answered(*c, fresh[i].idToken)) << i;
+    return c;
+  };
+  std::vector<std::unique_ptr<RawHttp2>> held;
+  for (int i = 0; i < kHeld; ++i) held.push_back(newHolder());
+  ASSERT_EQ(server->openConnections(), size_t(2 * kOffice + kHeld));
+  auto endedOf = [](const std::vector<std::unique_ptr<RawHttp2>>& connections) {
+    int ended = 0;
+    for (const auto& c : connections) ended += c->ended(0) ? 1 : 0;
+    return ended;
+  };
+  std::vector<std::unique_ptr<RawHttp2>> newcomers;
+  for (int i = 0; i < kNewcomers; ++i) {
+    newcomers.push_back(newHolder());
+    EXPECT_TRUE(platform::docdb::test::eventually([&] { return endedOf(held) == i + 1; })) << endedOf(held);
+  }
+  EXPECT_EQ(endedOf(programs), 0) << "the office's connections are kept";
+  EXPECT_EQ(endedOf(newcomers), 0) << "each newcomer in an equal's place";
+  EXPECT_EQ(server->openConnections(), size_t(2 * kOffice + kHeld));
+
+  // Six of the office's programs gone, their places taken by new accounts,
+  // and back at once: all six wait for their calls, then each takes a new
+  // account's place.
+  programs.resize(2 * kOffice - kBack);
+  ASSERT_TRUE(platform::docdb::test::eventually([&] { return server->openConnections() == size_t(2 * kOffice + kHeld - kBack); }));
+  for (int i = 0; i < kBack; ++i) newcomers.push_back(newHolder());
+  const int endedBefore = endedOf(held) + endedOf(newcomers);
+  std::vector<std::unique_ptr<RawHttp2>> back;
+  for (int i = 0; i < kBack; ++i) back.push_back(std::make_unique<RawHttp2>(server->port(), kOfficeAddress));
+  for (int i = 0; i < kBack; ++i) EXPECT_TRUE(answered(*back[size_t(i)], office[size_t(i % kOffice)].idToken)) << i;
+  EXPECT_TRUE(platform::docdb::test::eventually([&] { return endedOf(held) + endedOf(newcomers) == endedBefore + kBack; }))
+      << endedOf(held) + endedOf(newcomers) - endedBefore;
+  EXPECT_EQ(endedOf(programs) + endedOf(back), 0) << "the office's programs are all served";
+
+  server.reset();  // the last counts logged
+  const std::string logged = log.text();
+  const std::string displaced = fresh[0].account.uid + " from 127.20.0.2 (first seen in the last hours";
+  EXPECT_NE(logged.find("in the place of newcomers standing to lose as much or more"), std::string::npos) << logged;
+  EXPECT_NE(logged.find(displaced), std::string::npos) << logged;
+}
+
 // A connection that carries calls, none of them signed in, is closed at
 // its sign-in deadline though it is never idle; a signed-in program's is
 // kept, and so is one whose sign-in is under way until it ends.
@@ -900,17 +985,20 @@ TEST_F(AccountLimitsTest, AccountsMadeAreLimitedPerNetworkAndInAll) {
     EXPECT_THAT(spend("2001:db8:1:" + std::to_string(i) + "::1"), ::testing::AnyOf("waits 1800", "waits 1799")) << i;
     EXPECT_THAT(spend("2001:db8:" + std::to_string(i) + "::1"), ::testing::AnyOf("waits 1800", "waits 1799")) << i;
     EXPECT_THAT(spend("10.1." + std::to_string(i) + ".3"), ::testing::AnyOf("waits 1200", "waits 1199")) << i;
-    // Nor does a fresh /16 of their /8 take from the reserve: light at /16, not at /8.
+    // Nor does a fresh /16 of their /8 take from the reserve: light at /16, not at /8;
+    // nor a fresh /32 of the IPv6 /24, or a fresh /24 of its /16.
     EXPECT_THAT(spend("10." + std::to_string(100 + i) + ".2.3"), ::testing::AnyOf("waits 1200", "waits 1199")) << i;
+    EXPECT_THAT(spend("2001:d" + std::to_string(10 + i) + "::1"), ::testing::AnyOf("waits 1200", "waits 1199")) << i;
+    EXPECT_THAT(spend("2001:" + std::to_string(1000 + i) + "::1"), ::testing::AnyOf("waits 1200", "waits 1199")) << i;
   }
   // Networks that made nothing still make one each, six in all, then wait for the others too.
-  const char* newcomers[] = {"198.51.100.4", "2001:db9:2::1", "203.0.113.7", "2001:dba:3:1::1", "172.16.2.3", "100.64.2.3"};
+  const char* newcomers[] = {"198.51.100.4", "2a00:db9:2::1", "203.0.113.7", "2c0f:dba:3:1::1", "172.16.2.3", "100.64.2.3"};
   for (const char* n : newcomers) EXPECT_EQ(spend(n), "made") << n;
-  EXPECT_THAT(spend("2001:dbb:4::1"), ::testing::AnyOf("all waits 1200", "all waits 1199"));
+  EXPECT_THAT(spend("2610:dbb:4::1"), ::testing::AnyOf("all waits 1200", "all waits 1199"));
   EXPECT_THAT(spend("198.51.100.5"), ::testing::AnyOf("waits 1200", "waits 1199")) << "its /24 made one";
   // The words say whose budget refused.
   for (auto [address, words] :
-       {std::pair{"2001:dbb:4::1", "Too many accounts were made on this server lately. Try again in 2"},
+       {std::pair{"2610:dbb:4::1", "Too many accounts were made on this server lately. Try again in 2"},
         std::pair{"10.1.12.3", "Too many accounts were made from your network lately. Try again in 2"}}) {
     try {
       limiter.spend(address);
