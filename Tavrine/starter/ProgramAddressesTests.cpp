@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/crypto/Crypto.h"
 #include "testsupport/TestSupport.h"
 
 namespace tavrine {
@@ -110,15 +111,19 @@ TEST(StartAddresses, TheAddressesHandedOverAPipeAreReadOnceAndNoOtherDescriptor)
 TEST(StartAddresses, TheSocketIsInTheDataFolderOrThePrivateRuntimeFolder) {
   const std::string shortFolder = "/home/someone/.local/share/tavrine";
   EXPECT_EQ(instanceSocketPathFor(shortFolder, nullptr), shortFolder + "/instance.socket");
-  const std::string longFolder = "/home/" + std::string(120, 'x') + "/tavrine";
   const auto runtime = test::makeTempDir("runtime");
   ::chmod(runtime.c_str(), 0700);
-  const std::string inRuntime = instanceSocketPathFor(longFolder, runtime.c_str());
-  ASSERT_EQ(inRuntime.rfind(runtime.string() + "/tavrine-", 0), 0u) << inRuntime;
-  const std::string name = inRuntime.substr(runtime.string().size() + 1);
-  EXPECT_EQ(name.size(), std::string("tavrine-").size() + 16 + std::string(".socket").size()) << name;
-  EXPECT_NE(instanceSocketPathFor(longFolder + "2", runtime.c_str()), inRuntime);
-  EXPECT_EQ(instanceSocketPathFor(longFolder, runtime.c_str()), inRuntime);
+  // Named by the first 8 bytes of the folder's SHA-256, whatever its length
+  // (the hash's padding differs around 55, 56 and 64 bytes a block).
+  for (const std::size_t length : {110, 119, 120, 127, 128, 183, 184, 191, 192, 300}) {
+    const std::string folder = "/home/" + std::string(length - 6, 'x');
+    const auto digest = platform::crypto::sha256(platform::crypto::asBytes(folder));
+    std::string hex;
+    for (std::size_t i = 0; i < 8; ++i) hex += "0123456789abcdef"[digest[i] >> 4], hex += "0123456789abcdef"[digest[i] & 15];
+    EXPECT_EQ(instanceSocketPathFor(folder, runtime.c_str()), runtime.string() + "/tavrine-" + hex + ".socket")
+        << length;
+  }
+  const std::string longFolder = "/home/" + std::string(120, 'x') + "/tavrine";
   ::chmod(runtime.c_str(), 0755);
   EXPECT_EQ(instanceSocketPathFor(longFolder, runtime.c_str()), "");
   EXPECT_EQ(instanceSocketPathFor(longFolder, nullptr), "");
