@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <fstream>
+#include <grpcpp/support/status_code_enum.h>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <stdexcept>
@@ -75,10 +76,16 @@ class StorageBackendStore final : public platform::backend::BackendStore {
         x.kind = w.merge ? internal::Write::Kind::Merge : internal::Write::Kind::Set;
         x.fields = std::move(*w.data);
       }
+      // Checked in the commit's transaction, with the documents locked.
+      for (auto& [field, value] : w.seen) x.seen.emplace_back(platform::docdb::FieldPath(std::vector<std::string>{field}), value);
       batch.push_back(std::move(x));
     }
     // Batch 0: no client's sequence to keep; each write sets what it sets.
-    check(documents_->commit(service(), internal::encodeCommitRecord("tavrine-backend", 0, batch)));
+    const Outcome outcome = documents_->commit(service(), internal::encodeCommitRecord("tavrine-backend", 0, batch));
+    if (outcome.code == grpc::StatusCode::FAILED_PRECONDITION &&
+        outcome.message.find(internal::kChangedSinceSeen) != std::string::npos)
+      throw platform::backend::StoreConflict(outcome.message);
+    check(outcome);
   }
 
  private:

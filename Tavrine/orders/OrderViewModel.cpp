@@ -6,6 +6,7 @@
 #include "Tavrine/orders/GengoLanguages.h"
 #include "Tavrine/projects/LanguageProvider.h"
 #include "Tavrine/shared/HashCombine.h"
+#include "platform/strings/Strings.h"
 
 namespace tavrine {
 
@@ -111,6 +112,7 @@ Map OrderDbModel::toDictionary() const {
           {"isDeleted", isDeleted}};
   if (emailOfOrderedBy) map["emailOfOrderedBy"] = *emailOfOrderedBy;
   if (completionDate) map["completionDate"] = *completionDate;
+  if (amountOwed) map["amountOwed"] = *amountOwed;
   return map;
 }
 
@@ -147,6 +149,7 @@ OrderDbModel OrderDbModel::initFromDictionary(const Map& map) {
   r.paymentMethod = PaymentMethodDbModel::initFromDictionary(mapOrEmpty(map, "paymentMethod"));
   r.eta = record::timestamp(map, "eta");
   r.completionDate = record::optionalTimestamp(map, "completionDate");
+  r.amountOwed = record::optionalText(map, "amountOwed");
   r.serviceProvider = record::text(map, "serviceProvider", "gengo");
   r.clonedLanguages = uniformMap<std::string>(map, "clonedLanguages", [](const Value& v) { return v.ifString(); });
   r.languageMappings = LangMappingsDbModel::initFromDictionary(mapOrEmpty(map, "languageMappings"));
@@ -199,6 +202,7 @@ OrderViewModel OrderDbModel::toViewModel(const LanguageProvider& languages, cons
   }
   o.languageMappings = ServiceProviderLanguageMappings::make(mappings, languageMappings.version);
   o.completionDate = completionDate;
+  if (amountOwed) o.amountOwed = Decimal::parseOrZero(*amountOwed);
   o.creationDate = creationDate;
   o.modifiedDate = modifiedDate;
   o.createdBy = createdBy;
@@ -248,6 +252,7 @@ OrderDbModel OrderViewModel::toDbModel() const {
   r.paymentMethod = paymentMethod.toDbModel();
   r.eta = eta;
   r.completionDate = completionDate;
+  if (amountOwed) r.amountOwed = amountOwed->toString();
   for (const auto& [from, to] : clonedLanguages) r.clonedLanguages[from.localeId] = to.localeId;
   r.languageMappings = LangMappingsDbModel{languageMappings.gengoMappings, languageMappings.version};
   r.creationDate = creationDate;
@@ -326,6 +331,7 @@ std::size_t OrderViewModel::hash() const {
   hashCombine(seed, keyCount);
   hashCombine(seed, wordCount);
   hashCombine(seed, amount);
+  hashMix(seed, amountOwed ? amountOwed->hash() + 1 : 0);
   hashCombine(seed, std::string(toRaw(currency)));
   hashCombine(seed, usdAmount);
   hashCombine(seed, serviceCost);
@@ -376,5 +382,11 @@ OrderViewModel& OrderViewModel::operator=(const OrderViewModel&) = default;
 OrderViewModel& OrderViewModel::operator=(OrderViewModel&&) noexcept = default;
 OrderViewModel::~OrderViewModel() = default;
 bool operator==(const OrderViewModel&, const OrderViewModel&) = default;
+
+std::string orderStateText(const OrderViewModel& order) {
+  if (!order.amountOwed) return localizedName(order.status);
+  return platform::strings::localizedFormat(
+      "order_placed_unpaid", {CurrencyFormatterImpl().format(*order.amountOwed, true, order.amountCurrency())});
+}
 
 }  // namespace tavrine

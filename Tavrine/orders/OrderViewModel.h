@@ -56,6 +56,8 @@ struct OrderDbModel {
   PaymentMethodDbModel paymentMethod;
   platform::docdb::Timestamp eta;
   std::optional<platform::docdb::Timestamp> completionDate;
+  // Placed with the service, its payment not taken: what it owes, as decimal text.
+  std::optional<std::string> amountOwed;
   std::string serviceProvider = "gengo";
   std::map<std::string, std::string> clonedLanguages;
   LangMappingsDbModel languageMappings;
@@ -108,6 +110,9 @@ struct OrderViewModel {
   std::map<KnownLanguage, KnownLanguage> clonedLanguages;
   ServiceProviderLanguageMappings languageMappings;
   std::optional<platform::docdb::Timestamp> completionDate;
+  // The service took the order and its payment could not be taken: the
+  // amount it owes, in `currency`; none once paid.
+  std::optional<Decimal> amountOwed;
   platform::docdb::Timestamp creationDate;
   platform::docdb::Timestamp modifiedDate;
   std::string createdBy;
@@ -143,6 +148,10 @@ struct OrderViewModel {
 
   friend bool operator==(const OrderViewModel&, const OrderViewModel&);
 };
+
+// What an order's card says of its state: "Placed, unpaid: owes €9.00" for
+// an order whose payment could not be taken, else its status's name.
+std::string orderStateText(const OrderViewModel& order);
 
 class OrderPercentageCalculator {
  public:

@@ -336,6 +336,32 @@ bool submissionNeedsNewQuote(const std::exception_ptr& error) {
   }
 }
 
+bool submissionKeysTaken(const std::exception_ptr& error) {
+  if (!error) return false;
+  try {
+    std::rethrow_exception(error);
+  } catch (const OrderKeysTaken&) {
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool submissionPlacedUnpaid(const std::exception_ptr& error) {
+  if (!error) return false;
+  try {
+    std::rethrow_exception(error);
+  } catch (const OrderPlacedUnpaid&) {
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+rx::Single<bool> GengoTranslationService::checkKeysFree(const OrderViewModel&, const KnownLanguage&) {
+  return rx::Single<bool>::just(true);
+}
+
 bool submissionReleasedPayment(const std::exception_ptr& error) {
   const auto e = castToTavrineError(error);
   if (!e) return false;
@@ -462,6 +488,12 @@ rx::Single<GengoSubmission> GengoTranslationServiceImpl::submitJobs(const OrderV
           if (relayed.refusedStatus == 402 && relayed.refusedCode == "paymentDoesNotMatchPrice")
             observer.onError(std::make_exception_ptr(
                 OrderPriceMoved(TavrineError::unableToSubmitTranslationOrder(relayed.failure))));
+          else if (relayed.refusedCode == "keysAlreadyOrdered")
+            observer.onError(std::make_exception_ptr(
+                OrderKeysTaken(TavrineError::unableToSubmitTranslationOrder(relayed.failure))));
+          else if (relayed.refusedStatus == 402 && relayed.refusedCode == "orderPlacedUnpaid")
+            observer.onError(std::make_exception_ptr(
+                OrderPlacedUnpaid(TavrineError::unableToSubmitTranslationOrder(relayed.failure))));
           else if (relayed.refusedStatus == 402)
             observer.onError(failure(TavrineError::unableToSubmitTranslationOrder(relayed.failure)));
           else if (relayed.timedOut)
@@ -522,6 +554,32 @@ rx::Single<GengoSubmission> GengoTranslationServiceImpl::submitJobs(const OrderV
         [observer](std::exception_ptr error) {
           observer.onError(failure(TavrineError::httpFailureWhileSubmittingOrder(describe(error))));
         });
+  });
+}
+
+rx::Single<bool> GengoTranslationServiceImpl::checkKeysFree(const OrderViewModel& order,
+                                                            const KnownLanguage& baseProjectLanguage) {
+  GengoTranslationJobCollection collection;
+  for (const auto& job : convertOrderToTranslationJobs(order, baseProjectLanguage)) collection.jobs.emplace(job.id, job);
+  if (collection.jobs.empty()) return rx::Single<bool>::just(true);
+  std::string data;
+  try {
+    data = encodeJson(collection);
+  } catch (const std::exception&) {
+    return rx::Single<bool>::just(true);  // the submission says what is wrong with it
+  }
+  const std::string body = nlohmann::json{{"projectId", order.projectId}, {"data", data}}.dump();
+  return rx::Single<bool>::create([d = d_, body](rx::SingleObserver<bool> observer) {
+    return relay(d, kQuotePath, body)
+        .subscribe(
+            [observer](const Relayed& relayed) {
+              if (!relayed.response && relayed.refusedCode == "keysAlreadyOrdered")
+                observer.onError(std::make_exception_ptr(
+                    OrderKeysTaken(TavrineError::unableToSubmitTranslationOrder(relayed.failure))));
+              else
+                observer.onSuccess(true);
+            },
+            [observer](std::exception_ptr) { observer.onSuccess(true); });
   });
 }
 

@@ -111,6 +111,11 @@ class GengoTranslationService {
   virtual ~GengoTranslationService() = default;
   virtual platform::rx::Single<GengoSubmission> submitJobs(const OrderViewModel& order,
                                                            const KnownLanguage& baseProjectLanguage) = 0;
+  // Before any payment: fails with OrderKeysTaken when another order of the
+  // project holds some of the order's keys; any other outcome lets it go on
+  // (the placing judges again).
+  // Not asked, by default.
+  virtual platform::rx::Single<bool> checkKeysFree(const OrderViewModel& order, const KnownLanguage& baseProjectLanguage);
 };
 
 // One request per subscription, with the order's id and its held payment:
@@ -128,6 +133,8 @@ class GengoTranslationServiceImpl : public GengoTranslationService,
 
   platform::rx::Single<GengoSubmission> submitJobs(const OrderViewModel& order,
                                                    const KnownLanguage& baseProjectLanguage) override;
+  // Asks the backend's quote of the order's jobs, which refuses keys other orders hold.
+  platform::rx::Single<bool> checkKeysFree(const OrderViewModel& order, const KnownLanguage& baseProjectLanguage) override;
 
   // The jobs of the order, and the languages without a usable mapping.
   std::vector<GengoTranslationJob> convertOrderToTranslationJobs(const OrderViewModel& order,
@@ -160,5 +167,22 @@ class OrderPriceMoved : public TavrineError {
   explicit OrderPriceMoved(TavrineError error) : TavrineError(std::move(error)) {}
 };
 bool submissionNeedsNewQuote(const std::exception_ptr& error);
+
+// The backend refused the order because another order of the project holds
+// some of its keys in its languages (its words name them and that order), and
+// released the payment: a new quote leaves them out.
+class OrderKeysTaken : public OrderPriceMoved {
+ public:
+  explicit OrderKeysTaken(TavrineError error) : OrderPriceMoved(std::move(error)) {}
+};
+bool submissionKeysTaken(const std::exception_ptr& error);
+
+// The service took the order but its payment could not be taken: the order is
+// placed and unpaid, and a new payment of what it owes pays it, once.
+class OrderPlacedUnpaid : public TavrineError {
+ public:
+  explicit OrderPlacedUnpaid(TavrineError error) : TavrineError(std::move(error)) {}
+};
+bool submissionPlacedUnpaid(const std::exception_ptr& error);
 
 }  // namespace tavrine

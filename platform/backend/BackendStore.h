@@ -5,6 +5,7 @@
 // concurrent use; failures throw std::runtime_error.
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,13 +30,26 @@ class BackendStore {
   // The documents of a top-level collection whose field equals the text.
   virtual std::vector<StoredDocument> where(const std::string& collection, const std::string& field,
                                             const std::string& value) = 0;
-  // Writes all of them, or none.
+  // Writes all of them, or none. A write with `seen` (top-level fields as
+  // the writer read them; none: missing) goes in only while each still holds
+  // that, or already what the write makes it (a missing field, null and empty
+  // text read the same); else nothing is written and StoreConflict is thrown.
+  // The check and the writes are one step for every writer of the records.
   struct Write {
     std::string path;
     std::optional<Map> data;  // none: delete
     bool merge = false;
+    std::vector<std::pair<std::string, std::optional<Value>>> seen = {};
   };
   virtual void commit(std::vector<Write> writes) = 0;
 };
+
+// A field a write was made over changed since it was read; nothing was written.
+struct StoreConflict : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Whether `write` may go over `current` as its `seen` asks.
+bool stillAsSeen(const std::optional<Map>& current, const BackendStore::Write& write);
 
 }  // namespace platform::backend

@@ -1,5 +1,6 @@
 #include "platform/backend/DocdbBackendStore.h"
 
+#include <algorithm>
 #include <future>
 #include <stdexcept>
 
@@ -10,6 +11,7 @@
 #include "platform/docdb/Query.h"
 #include "platform/docdb/QuerySnapshot.h"
 #include "platform/docdb/WriteBatch.h"
+#include "platform/sync/Mutex.h"
 
 namespace platform::backend {
 
@@ -21,6 +23,10 @@ T await(std::future<T>& future, std::chrono::milliseconds timeout) {
     throw std::runtime_error("the database did not answer in time");
   return future.get();
 }
+
+// The embedded backend serves one process: writes made over what was read
+// check and commit one at a time in it.
+Mutex seenWrites;
 
 }  // namespace
 
@@ -65,6 +71,16 @@ std::vector<StoredDocument> DocdbBackendStore::where(const std::string& collecti
 }
 
 void DocdbBackendStore::commit(std::vector<Write> writes) {
+  const bool checked = std::any_of(writes.begin(), writes.end(), [](const Write& w) { return !w.seen.empty(); });
+  if (!checked) return commitBatch(std::move(writes));
+  MutexLock lock(seenWrites);
+  for (const auto& w : writes)
+    if (!w.seen.empty() && !stillAsSeen(get(w.path), w))
+      throw StoreConflict("a field the change to " + w.path + " was made over changed since");
+  commitBatch(std::move(writes));
+}
+
+void DocdbBackendStore::commitBatch(std::vector<Write> writes) {
   auto batch = db_->batch();
   for (auto& w : writes) {
     auto ref = db_->document(w.path);

@@ -20,9 +20,11 @@ class DocdbBackendStore final : public BackendStore {
   std::optional<Map> get(const std::string& path) override;
   std::vector<StoredDocument> where(const std::string& collection, const std::string& field,
                                     const std::string& value) override;
+  // Writes made over what was read are checked and committed one at a time in the process.
   void commit(std::vector<Write> writes) override;
 
  private:
+  void commitBatch(std::vector<Write> writes);
   std::shared_ptr<docdb::Database> db_;
   std::chrono::milliseconds timeout_;
 };

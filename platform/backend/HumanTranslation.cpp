@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <compare>
 #include <cstdio>
+#include <map>
 #include <set>
 
 #include "platform/backend/internal/BackendParts.h"
@@ -285,6 +287,227 @@ OrderLookup listedOrder(const Backend::Impl& b, const Budget& budget, const Paym
   return out;
 }
 
+// ---- the keys that orders hold
+
+// A key in one language, as the jobs of an order hold it (each plural form a job of its own).
+struct HeldKey {
+  std::string keyId, localeId;
+  friend auto operator<=>(const HeldKey&, const HeldKey&) = default;
+};
+
+// The parts of a job's "custom_data": org, project, order, key, job, language, plural form.
+std::vector<std::string> customParts(const std::string& custom) {
+  std::vector<std::string> parts;
+  for (std::size_t at = 0;;) {
+    const auto next = custom.find("|~|", at);
+    parts.push_back(custom.substr(at, next == std::string::npos ? std::string::npos : next - at));
+    if (next == std::string::npos) break;
+    at = next + 3;
+  }
+  return parts;
+}
+
+// The keys and languages the jobs in `data` are for (checkJobs let them by).
+std::set<HeldKey> keysOfJobs(const std::string& data) {
+  std::set<HeldKey> out;
+  const auto parsed = platform::parseJsonOrDiscarded(data);
+  if (!parsed.is_object() || !parsed.contains("jobs") || !parsed["jobs"].is_object()) return out;
+  for (const auto& [id, job] : parsed["jobs"].items()) {
+    const auto parts = customParts(job.is_object() ? job.value("custom_data", "") : std::string());
+    if (parts.size() >= 6 && !parts[3].empty() && !parts[5].empty()) out.insert({parts[3], parts[5]});
+  }
+  return out;
+}
+
+// One record per key and language of a project that an order holds: the
+// order whose placing wrote it, and the payment that pays for it.
+constexpr const char* kClaims = "orderClaims/";
+std::string claimPath(const std::string& orgId, const std::string& projectId, const HeldKey& key) {
+  return kClaims + hex(crypto::sha256(bytesOf(orgId + "|~|" + projectId + "|~|" + key.keyId + "|~|" + key.localeId)));
+}
+
+// Whether the order that the hold pays for is placed, or being placed: its
+// keys stay its own. One the service never confirmed ("unconfirmed") lets
+// them go, as its owner is told: they may be ordered again in a new order.
+bool holdsItsKeys(const Backend::Impl& b, const std::string& paymentId) {
+  if (paymentId.empty() || paymentId.find('/') != std::string::npos) return false;
+  const auto held = b.services.store->get("payments/" + paymentId);
+  if (!held) return false;
+  const std::string state = text(*held, "state");
+  return state == "placing" || state == "placed" || state == "captured" || state == "unpaid";
+}
+
+// A key and language that another order holds.
+struct TakenKey {
+  HeldKey key;
+  std::string orderId;
+};
+
+// Order statuses and job statuses as the program stores them: an order not
+// started or in progress holds the keys of its jobs not yet delivered.
+constexpr std::int64_t kOrderNotStarted = 13, kOrderInProgress = 25, kJobSubmitted = 4;
+
+std::int64_t integerOf(const Map& m, const char* key, std::int64_t otherwise) {
+  auto it = m.find(key);
+  return it != m.end() && it->second.type() == Value::Type::Integer ? it->second.integerValue() : otherwise;
+}
+
+// The keys of `wanted` that another live order of the project holds: by the
+// records placings write, and by the orders the program stores (those placed
+// before such records were kept among them). `claimed`: each claim record's
+// order as read, for the writes made over it.
+std::vector<TakenKey> keysHeldElsewhere(const Backend::Impl& b, const std::string& orgId, const std::string& projectId,
+                                        const std::string& orderId, const std::set<HeldKey>& wanted,
+                                        std::map<std::string, std::string>* claimed = nullptr) {
+  std::vector<TakenKey> taken;
+  // The project's claims in one read, each payment asked about once.
+  std::map<std::string, Map> claims;
+  for (auto& claim : b.services.store->where("orderClaims", "projectId", projectId))
+    if (text(claim.data, "orgId") == orgId) claims.emplace(kClaims + claim.id, std::move(claim.data));
+  std::map<std::string, bool> live;
+  for (const auto& key : wanted) {
+    const std::string path = claimPath(orgId, projectId, key);
+    const auto claim = claims.find(path);
+    const std::string holder = claim != claims.end() ? text(claim->second, "orderId") : std::string();
+    if (claimed) (*claimed)[path] = holder;
+    if (holder.empty() || holder == orderId) continue;
+    const std::string payment = text(claim->second, "paymentId");
+    auto known = live.find(payment);
+    if (known == live.end()) known = live.emplace(payment, holdsItsKeys(b, payment)).first;
+    if (known->second) taken.push_back({key, holder});
+  }
+  for (const auto& order : b.services.store->where("orders", "projectId", projectId)) {
+    if (order.id == orderId || text(order.data, "orgId") != orgId) continue;
+    if (auto deleted = order.data.find("isDeleted");
+        deleted != order.data.end() && deleted->second.type() == Value::Type::Boolean && deleted->second.booleanValue())
+      continue;
+    const auto status = integerOf(order.data, "status", kOrderNotStarted);
+    if (status != kOrderNotStarted && status != kOrderInProgress) continue;
+    auto languages = order.data.find("translationsByLanguage");
+    if (languages == order.data.end() || languages->second.type() != Value::Type::Map) continue;
+    for (const auto& [language, part] : languages->second.mapValue()) {
+      if (part.type() != Value::Type::Map) continue;
+      auto infos = part.mapValue().find("jobInfos");
+      if (infos == part.mapValue().end() || infos->second.type() != Value::Type::Map) continue;
+      for (const auto& [jobKey, info] : infos->second.mapValue()) {
+        if (info.type() != Value::Type::Map) continue;
+        const HeldKey key{text(info.mapValue(), "keyId"), text(info.mapValue(), "localeId")};
+        const auto job = integerOf(info.mapValue(), "status", kJobSubmitted);
+        if (!wanted.count(key) || (job != kJobSubmitted && job != kInProgress)) continue;
+        if (std::none_of(taken.begin(), taken.end(), [&](const TakenKey& t) { return t.key == key; }))
+          taken.push_back({key, order.id});
+      }
+    }
+  }
+  return taken;
+}
+
+// "the key \"Welcome\" in fr is already ordered in the order A1B2 (ord1)", for at most ten keys.
+std::string takenText(const Backend::Impl& b, const std::string& projectId, const std::vector<TakenKey>& taken) {
+  std::map<std::string, std::vector<const TakenKey*>> byOrder;
+  for (const auto& t : taken) byOrder[t.orderId].push_back(&t);
+  std::string out;
+  std::size_t named = 0;
+  for (const auto& [orderId, keys] : byOrder) {
+    std::string order = orderId;
+    if (const auto record = b.services.store->get("orders/" + orderId); record && !text(*record, "confirmationCode").empty())
+      order = text(*record, "confirmationCode") + " (" + orderId + ")";
+    std::string names;
+    std::size_t listed = 0;
+    for (const auto* t : keys) {
+      if (named == 10) break;
+      std::string name = t->key.keyId;
+      if (const auto key = b.services.store->get("projects/" + projectId + "/translationKeys/" + t->key.keyId);
+          key && !text(*key, "key").empty())
+        name = text(*key, "key");
+      names += (listed++ ? ", \"" : "\"") + name + "\" in " + t->key.localeId;
+      ++named;
+    }
+    if (listed < keys.size()) names += " and " + std::to_string(keys.size() - listed) + " more";
+    out += (out.empty() ? "" : "; ") + names + " in the order " + order;
+  }
+  return out;
+}
+
+// Refused: other orders hold some of the keys (the order's payment, when it
+// had one, released before this is said).
+[[noreturn]] void refuseTakenKeys(const Backend::Impl& b, const std::string& projectId,
+                                  const std::vector<TakenKey>& taken, const std::string& released) {
+  throw Refusal(409, "keysAlreadyOrdered",
+                "some keys are already ordered: " + takenText(b, projectId, taken) + ". " + released +
+                    "Get a new quote: it leaves them out");
+}
+
+// The claim of the hold's keys and its "placing", in one step with every
+// other placing of the project: written only while no other live order
+// holds a key and language of the jobs, and while the hold is still as read.
+// Refused: 409 keysAlreadyOrdered (the hold released first), or
+// orderBeingPlaced when another request places this hold meanwhile.
+void claimKeysAndPlace(const Backend::Impl& b, const PaymentHold& hold, const std::string& projectId,
+                       const std::set<HeldKey>& keys, std::int64_t sentJobs, const Budget& budget) {
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    std::map<std::string, std::string> claimed;
+    const auto taken = keysHeldElsewhere(b, hold.orgId, projectId, hold.orderKey, keys, &claimed);
+    const PaymentHold now = paymentHold(b, hold.id);
+    if (now.state != "authorized")
+      throw Refusal(409, "orderBeingPlaced",
+                    "the order is placed, or being placed, by another request; nothing was sent again; look at the "
+                    "order again in a moment",
+                    5);
+    if (!taken.empty()) {
+      cancelHold(b, hold.id, "duplicate", &budget);
+      refuseTakenKeys(b, projectId, taken, "The payment was released and nothing was ordered. ");
+    }
+    const auto since = Value(docdb::Timestamp::now());
+    std::vector<BackendStore::Write> writes;
+    for (const auto& key : keys) {
+      const std::string path = claimPath(hold.orgId, projectId, key);
+      const std::string& was = claimed[path];
+      writes.push_back({path,
+                        Map{{"orgId", Value(hold.orgId)},
+                            {"projectId", Value(projectId)},
+                            {"keyId", Value(key.keyId)},
+                            {"localeId", Value(key.localeId)},
+                            {"orderId", Value(hold.orderKey)},
+                            {"paymentId", Value(hold.id)},
+                            {"since", since}},
+                        false,
+                        {{"orderId", was.empty() ? std::nullopt : std::optional<Value>(Value(was))}}});
+    }
+    writes.push_back({std::string("payments/") + hold.id,
+                      Map{{"state", Value(std::string("placing"))},
+                          {"modifiedDate", since},
+                          {"placingSince", since},
+                          {"jobCount", Value(sentJobs)}},
+                      true,
+                      {{"state", Value(std::string("authorized"))}}});
+    try {
+      b.services.store->commit(std::move(writes));
+      return;
+    } catch (const StoreConflict&) {
+      // Another placing wrote meanwhile: read again and judge again.
+    }
+  }
+  throw Refusal(503, "recordsBusy", "the order's records change too often to place it now; nothing was ordered; try again in a moment",
+                5);
+}
+
+// The hold's order gives up its keys (it was refused, or is not placed): only
+// the claims it still holds go.
+void releaseClaims(const Backend::Impl& b, const PaymentHold& hold, const std::string& projectId,
+                   const std::set<HeldKey>& keys) {
+  std::vector<BackendStore::Write> writes;
+  for (const auto& key : keys)
+    writes.push_back({claimPath(hold.orgId, projectId, key), std::nullopt, false, {{"orderId", Value(hold.orderKey)}}});
+  for (auto& w : writes) {
+    try {
+      b.services.store->commit({std::move(w)});
+    } catch (const StoreConflict&) {
+      // Another order's now.
+    }
+  }
+}
+
 BackendResponse passedOn(const http::HttpResponse& response) {
   BackendResponse out{response.status, response.body};
   if (auto type = response.header("Content-Type")) out.headers = {{"Content-Type", *type}};
@@ -348,6 +571,17 @@ BackendResponse humanTranslationQuote(const Backend::Impl& b, const BackendReque
   const std::string orgId = orderingOrg(b, caller, projectId);
   const std::string data = textField(body, "data");
   checkJobs(data, orgId, projectId, {});
+  // A quote of keys that other orders hold would be refused at placing: said now, before any payment.
+  const auto custom = keysOfJobs(data);
+  std::string orderId;
+  if (const auto parsed = platform::parseJsonOrDiscarded(data); parsed.is_object() && parsed.contains("jobs"))
+    for (const auto& [id, job] : parsed["jobs"].items()) {
+      const auto parts = customParts(job.is_object() ? job.value("custom_data", "") : std::string());
+      if (parts.size() >= 3) orderId = parts[2];
+      break;
+    }
+  if (const auto taken = keysHeldElsewhere(b, orgId, projectId, orderId, custom); !taken.empty())
+    refuseTakenKeys(b, projectId, taken, "Nothing was held or ordered. ");
   return passedOn(sendSigned(b, b.budgetOf(request), "/v2/translate/service/quote", data));
 }
 
@@ -455,8 +689,22 @@ BackendResponse humanTranslationJobs(const Backend::Impl& b, const BackendReques
     collectPayment(b, hold.id, owed->placedAnswer);
     return jsonResponse(platform::parseJsonOrDiscarded(owed->placedAnswer));
   }
+  // Other orders of the project hold some of the keys: said before the service is asked.
+  const auto keys = keysOfJobs(data);
+  if (const auto taken = keysHeldElsewhere(b, orgId, projectId, orderId, keys); !taken.empty()) {
+    cancelHold(b, hold.id, "duplicate");
+    refuseTakenKeys(b, projectId, taken, "The payment was released and nothing was ordered. ");
+  }
   // Only under a hold of the jobs' own price.
-  const Price price = quotedPrice(b, budget, data);
+  Price price;
+  try {
+    price = quotedPrice(b, budget, data);
+  } catch (const Refusal& r) {
+    // Nothing is ordered: the hold goes before the answer, which says so.
+    cancelHold(b, hold.id, "abandoned");
+    throw Refusal(402, r.code, std::string(r.what()) + "; the payment was released; pay again to place the order",
+                  r.retryAfter, r.number);
+  }
   if (intent.amount != price.cents || intent.currency != price.currency || hold.centAmount != price.cents ||
       hold.currency != price.currency) {
     cancelHold(b, hold.id, "abandoned", &budget);
@@ -467,7 +715,8 @@ BackendResponse humanTranslationJobs(const Backend::Impl& b, const BackendReques
   }
 
   const auto sentJobs = static_cast<std::int64_t>(platform::parseJsonOrDiscarded(data)["jobs"].size());
-  setHoldState(b, hold.id, "placing", {}, sentJobs);
+  // Decided with every other placing of the project's keys, on any replica.
+  claimKeysAndPlace(b, hold, projectId, keys, sentJobs, budget);
   http::HttpResponse answer;
   try {
     answer = sendSigned(b, budget, "/v2/translate/jobs", data);
@@ -479,6 +728,7 @@ BackendResponse humanTranslationJobs(const Backend::Impl& b, const BackendReques
                     "the human-translation service did not answer in time, so the order may already be placed and "
                     "its payment is held; Retry asks the service and orders nothing twice");
     setHoldState(b, hold.id, "authorized");
+    releaseClaims(b, hold, projectId, keys);
     throw;
   }
   const auto placed = platform::parseJsonOrDiscarded(answer.body);
@@ -489,6 +739,7 @@ BackendResponse humanTranslationJobs(const Backend::Impl& b, const BackendReques
     // Refused: nothing was ordered, so nothing is charged.
     if (placed.is_object() || answer.status >= 400) {
       cancelHold(b, hold.id, "abandoned");
+      releaseClaims(b, hold, projectId, keys);
       return passedOn(answer);
     }
     throw Refusal(502, "providerAnswerUnreadable", "the human-translation service's answer cannot be read");
@@ -586,6 +837,24 @@ BackendResponse translationJobCallback(const Backend::Impl& b, const BackendRequ
   }
   if (!found) throw Refusal(404, "notFound", "the order has no such job");
   b.services.store->commit({{"orders/" + orderId, Map{{"translationsByLanguage", Value(byLanguage)}}, true}});
+  // Once none of the order's jobs of the key in that language is still with
+  // the service, the key may be ordered in that language again.
+  bool pending = false;
+  for (const auto& [language, part] : byLanguage)
+    if (part.type() == Value::Type::Map)
+      if (auto infos = part.mapValue().find("jobInfos"); infos != part.mapValue().end() && infos->second.type() == Value::Type::Map)
+        for (const auto& [k, info] : infos->second.mapValue())
+          if (info.type() == Value::Type::Map && text(info.mapValue(), "keyId") == keyId &&
+              text(info.mapValue(), "localeId") == localeId) {
+            const auto status = integerOf(info.mapValue(), "status", kJobSubmitted);
+            pending = pending || status == kJobSubmitted || status == kInProgress;
+          }
+  if (!pending) {
+    PaymentHold owner;
+    owner.orgId = orgId;
+    owner.orderKey = orderId;
+    releaseClaims(b, owner, projectId, std::set<HeldKey>{HeldKey{keyId, localeId}});
+  }
   // The service works on a job of the order, so it holds the order: a placing
   // of it that got no answer is settled, and its payment taken.
   std::int64_t jobs = 0;

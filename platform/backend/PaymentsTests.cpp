@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 #include <algorithm>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -236,7 +237,11 @@ class OrderPlacing : public ::testing::Test {
     // of an order it answers "ok" to are taken, and listed from then on.
     translation.onRequest("POST", "/v2/translate/service/quote", [this](const http::test::RecordedRequest& r) {
       json jobs = json::object();
-      std::lock_guard lock(mutex);
+      std::unique_lock lock(mutex);
+      // Placings that must meet here: each answered once all of them have asked.
+      ++quotesAsked;
+      quoted.notify_all();
+      quoted.wait_for(lock, std::chrono::seconds(20), [this] { return quotesAsked >= quotesTogether; });
       const auto data = platform::parseJson(formValues(r.body)["data"]);
       // Or as its public interface shows it: a list, each price a number, no reference.
       if (!quoteAnswer.empty()) return CannedResponse{200, quoteAnswer};
@@ -426,6 +431,11 @@ class OrderPlacing : public ::testing::Test {
                                                                                           {"pluralForm", Value("other")}})}})}})}})}});
   }
   std::string holdState(const std::string& id) { return env.store->get("payments/" + id)->at("state").stringValue(); }
+  // Every earlier order's jobs delivered: their keys may be ordered again.
+  void keysDelivered() {
+    std::lock_guard lock(env.store->mutex);
+    std::erase_if(env.store->docs, [](const auto& d) { return d.first.rfind("orderClaims/", 0) == 0 || d.first.rfind("orders/", 0) == 0; });
+  }
   // The placing of the hold began `seconds` earlier than it did.
   void placingBegan(const std::string& id, std::int64_t seconds) {
     std::lock_guard lock(env.store->mutex);
@@ -441,6 +451,8 @@ class OrderPlacing : public ::testing::Test {
   test::TestBackend env;
   std::optional<Backend> backend;
   std::mutex mutex;
+  std::condition_variable quoted;
+  int quotesAsked = 0, quotesTogether = 0;
   std::vector<Intent> intents;
   std::map<std::string, CannedResponse> stepAnswers;
   int captures = 0, cancels = 0, captureUnavailable = 0;
@@ -589,6 +601,121 @@ TEST_F(OrderPlacing, ASecondPlacingWhileTheFirstRunsWaitsForItAndOrdersNothingMo
   for (const auto& b : breaches()) ADD_FAILURE() << b;
 }
 
+// Two orders of the same keys and languages: whichever places them first
+// holds them, the other is refused before anything goes to the service, its
+// hold released and the keys and the order that holds them named.
+TEST_F(OrderPlacing, KeysAnotherLiveOrderHoldsAreRefusedWithTheHoldReleased) {
+  env.store->put("projects/p1/translationKeys/k1", {{"key", Value("welcome_title")}});
+  auto refusedAsTaken = [&](const BackendResponse& r, const std::string& holder, const std::string& what) {
+    EXPECT_EQ(r.status, 409) << what << ": " << r.body;
+    const auto body = platform::parseJsonOrDiscarded(r.body);
+    EXPECT_EQ(body.value("errorCode", ""), "keysAlreadyOrdered") << what << ": " << r.body;
+    const std::string said = body.value("errorMessage", "");
+    EXPECT_NE(said.find("\"welcome_title\" in fr"), std::string::npos) << what << ": " << said;
+    EXPECT_NE(said.find("the order " + holder), std::string::npos) << what << ": " << said;
+  };
+  const std::string first = authorise("ord1", 2000);
+  confirm(first);
+  ASSERT_EQ(place(first, "owner", "ord1", "p1", 2).status, 200);
+
+  // One after the other, by the program or by a member's token naming a new order: refused, released.
+  const std::string second = authorise("ord2", 1000);
+  confirm(second);
+  const int quotes = quotesAsked;
+  const auto r = place(second, "owner", "ord2");
+  refusedAsTaken(r, "ord1", "a second order of a key");
+  EXPECT_NE(r.body.find("The payment was released"), std::string::npos) << r.body;
+  EXPECT_EQ(intent(second)->status, "canceled");
+  EXPECT_EQ(quotesAsked, quotes) << "refused before the service is asked";
+  // Its quote says so too, before any hold.
+  const json quote{{"projectId", "p1"}, {"data", jobs("p1", "ord3")}};
+  refusedAsTaken(backend->handle(test::post("/api/human_translation/v1/quote", quote.dump(), "owner")), "ord1", "a quote");
+  EXPECT_EQ(quotesAsked, quotes);
+
+  // An order the program stored before such records were kept holds its keys as well.
+  {
+    std::lock_guard lock(env.store->mutex);
+    std::erase_if(env.store->docs, [](const auto& d) { return d.first.rfind("orderClaims/", 0) == 0; });
+  }
+  storeOrder("old");
+  env.store->commit({{"orders/old", Map{{"confirmationCode", Value("QX7")}}, true}});
+  const std::string third = authorise("ord4", 1000);
+  confirm(third);
+  refusedAsTaken(place(third, "owner", "ord4"), "QX7 (old)", "keys of a stored order");
+  EXPECT_EQ(intent(third)->status, "canceled");
+  EXPECT_EQ(placings(), 1);
+  EXPECT_EQ(captures, 1);
+
+  // Keys whose order the service refused, or whose jobs it delivered, may be ordered again.
+  keysDelivered();
+  placeAnswers({{200, R"({"opstat": "error", "err": {"code": 2700, "msg": "not enough credits"}})"},
+                {200, R"({"opstat": "ok", "response": {"job_count": 1, "order_id": 5502}})"}});
+  const std::string refused = authorise("ord5", 1000);
+  confirm(refused);
+  place(refused, "owner", "ord5");
+  EXPECT_EQ(intent(refused)->status, "canceled");
+  const std::string again = authorise("ord6", 1000);
+  confirm(again);
+  EXPECT_EQ(place(again, "owner", "ord6").status, 200);
+  EXPECT_EQ(captures, 2);
+  // An order the service never confirmed lets its keys go, as its owner is told they may be ordered again.
+  {
+    std::lock_guard lock(env.store->mutex);
+    env.store->docs["payments/" + again]["state"] = Value(std::string("unconfirmed"));
+  }
+  const std::string after = authorise("ord7", 1000);
+  confirm(after);
+  EXPECT_EQ(place(after, "owner", "ord7").status, 200);
+  for (const auto& b : breaches()) ADD_FAILURE() << b;
+}
+
+TEST_F(OrderPlacing, TwoPlacingsOfTheSameKeysAtOnceOrderThemOnce) {
+  // Both have their quote before either places: only the one step that
+  // claims the keys can tell them apart.
+  quotesTogether = 2;
+  const std::string a = authorise("ord1"), b = authorise("ord2");
+  confirm(a);
+  confirm(b);
+  BackendResponse first, second;
+  std::thread other([&] { first = place(a, "owner", "ord1"); });
+  second = place(b, "owner", "ord2");
+  other.join();
+  EXPECT_EQ(quotesAsked, 2) << "both went as far as the quote";
+  const auto& won = first.status == 200 ? first : second;
+  const auto& lost = first.status == 200 ? second : first;
+  EXPECT_EQ(won.status, 200) << won.body;
+  EXPECT_EQ(lost.status, 409) << lost.body;
+  EXPECT_EQ(platform::parseJsonOrDiscarded(lost.body).value("errorCode", ""), "keysAlreadyOrdered") << lost.body;
+  EXPECT_EQ(placings(), 1);
+  EXPECT_EQ(ordersAtTheService(), 1);
+  EXPECT_EQ(captures, 1);
+  EXPECT_EQ(cancels, 1);
+  EXPECT_EQ(intent(first.status == 200 ? b : a)->status, "canceled");
+}
+
+// The service gives no price after the hold: the hold is released before the answer, which says so.
+TEST_F(OrderPlacing, ARefusedQuoteAtPlacingReleasesTheHoldFirst) {
+  const std::vector<std::pair<const char*, CannedResponse>> cases{
+      {"no price", {200, R"({"opstat": "error", "err": {"code": 1100, "msg": "no"}})"}},
+      {"a price for fewer jobs", {200, R"({"opstat": "ok", "response": {"jobs": {}}})"}},
+      {"unreachable", {503, "Service Unavailable", "text/plain"}},
+  };
+  int n = 0;
+  for (const auto& [what, answer] : cases) {
+    translation.on("POST", "/v2/translate/service/quote", answer);
+    const std::string order = "ord" + std::to_string(++n);
+    const std::string id = authorise(order);
+    confirm(id);
+    const auto r = place(id, "owner", order);
+    EXPECT_EQ(r.status, 402) << what << ": " << r.body;
+    EXPECT_NE(r.body.find("the payment was released"), std::string::npos) << what << ": " << r.body;
+    EXPECT_EQ(intent(id)->status, "canceled") << what;
+    EXPECT_EQ(holdState(id), "canceled") << what;
+  }
+  EXPECT_EQ(placings(), 0);
+  EXPECT_EQ(cancels, 3);
+}
+
 TEST_F(OrderPlacing, APlacingWithoutAnAnswerIsLookedUpAtTheServiceBeforeAnythingIsSentAgain) {
   serviceAnswersLate();
   const CannedResponse prompt{200, R"({"opstat": "ok", "response": {"job_count": 1, "order_id": 5502, "credits_used": "10.00", "currency": "USD"}})"};
@@ -608,6 +735,7 @@ TEST_F(OrderPlacing, APlacingWithoutAnAnswerIsLookedUpAtTheServiceBeforeAnything
   };
   int n = 0;
   for (const auto& c : cases) {
+    keysDelivered();  // each case orders the same keys anew
     SCOPED_TRACE(c.what);
     {
       std::lock_guard lock(mutex);
@@ -671,6 +799,7 @@ TEST_F(OrderPlacing, APlacingWithoutAnAnswerIsLookedUpAtTheServiceBeforeAnything
     taken.clear();
     listingFails = false;
   }
+  keysDelivered();
   placeAnswers({late()});
   const std::string id = authorise("ord9");
   confirm(id);
@@ -788,6 +917,7 @@ TEST_F(OrderPlacing, AnOrderOfHundredsOfJobsIsLookedUpPageByPageAndRetriedOrRele
   };
   int n = 0;
   for (const auto& c : cases) {
+    keysDelivered();  // each case orders the same keys anew
     SCOPED_TRACE(c.what);
     {
       std::lock_guard lock(mutex);
@@ -847,6 +977,7 @@ TEST_F(OrderPlacing, AnOrderWhoseListingKeepsFailingIsUnconfirmedWithItsReferenc
   };
   int n = 0;
   for (const auto& c : cases) {
+    keysDelivered();  // each case orders the same keys anew
     SCOPED_TRACE(c.what);
     {
       std::lock_guard lock(mutex);
@@ -944,6 +1075,7 @@ TEST_F(OrderPlacing, ATimedOutOrderIsSettledWhateverOthersPlaceAndHoweverTheList
   };
   int n = 0;
   for (const auto& c : cases) {
+    keysDelivered();  // each case orders the same keys anew
     SCOPED_TRACE(c.what);
     const std::string order = "burst" + std::to_string(++n);
     {
@@ -1164,6 +1296,7 @@ TEST_F(OrderPlacing, AnOrderIsPlacedOnlyUnderAHoldOfThePriceTheServiceQuotesForI
   };
   int n = 0;
   for (const auto& c : cases) {
+    keysDelivered();  // each case orders the same keys anew
     {
       std::lock_guard lock(mutex);
       price = c.price;
@@ -1194,6 +1327,7 @@ TEST_F(OrderPlacing, AnOrderIsPlacedOnlyUnderAHoldOfThePriceTheServiceQuotesForI
   };
   for (const auto& c : std::vector<Said>{{30000, "JPY", "100", "holds 30000 JPY but the service prices its jobs at 300 JPY"},
                                          {3700, "KWD", "1.234", "holds 3.700 KWD but the service prices its jobs at 3.710 KWD"}}) {
+    keysDelivered();
     {
       std::lock_guard lock(mutex);
       price = c.price;
@@ -1212,6 +1346,7 @@ TEST_F(OrderPlacing, AnOrderIsPlacedOnlyUnderAHoldOfThePriceTheServiceQuotesForI
     std::lock_guard lock(mutex);
     quoteAnswer = tavrine::test::readFixture("platform/backend/testdata/human-translation-quote.json");
   }
+  keysDelivered();
   const std::string id = authorise("documented", 1700);
   confirm(id);
   const auto r = place(id, "owner", "documented", "p1", 2);

@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <condition_variable>
+#include <map>
 #include <future>
 #include <thread>
 #include "AccessRules/AccessRules.h"
@@ -428,6 +430,120 @@ TEST_F(BackendOnServerTest, AnOrderTheServiceAnswersLateIsPlacedOnceAndCapturedO
   std::lock_guard l(mutex);
   EXPECT_EQ(orders, 1) << "one order at the service";
   EXPECT_EQ(captures, 1) << "one capture";
+}
+
+// Two replicas of the team server over one database, each with its backend:
+// two orders of the same key and language placed at once, one through each,
+// are decided in the database: one is placed and captured, the other refused
+// with its hold released.
+TEST_F(BackendOnServerTest, TwoReplicasPlacingTheSameKeysAtOnceOrderThemOnce) {
+  using platform::http::test::CannedResponse;
+  using platform::http::test::RecordedRequest;
+  platform::http::test::FakeServer payments, translation;
+  std::mutex mutex;
+  std::condition_variable quoted;
+  int quotes = 0, captures = 0, cancels = 0, orders = 0;
+  std::map<std::string, std::string> status;  // by intent
+  auto intent = [&](const std::string& id) {
+    return CannedResponse{200, json{{"id", id}, {"object", "payment_intent"}, {"client_secret", id + "_secret"},
+                                    {"status", status[id]}, {"amount", 1000}, {"currency", "usd"}}.dump()};
+  };
+  payments.onRequest("POST", "/v1/payment_intents", [&](const RecordedRequest& r) {
+    std::lock_guard l(mutex);
+    const std::string id = r.body.find("ord1") != std::string::npos ? "pi_1" : "pi_2";
+    if (!status.count(id)) status[id] = "requires_payment_method";
+    return intent(id);
+  });
+  for (const std::string id : {"pi_1", "pi_2"}) {
+    payments.onRequest("GET", "/v1/payment_intents/" + id, [&, id](const RecordedRequest&) { std::lock_guard l(mutex); return intent(id); });
+    payments.onRequest("POST", "/v1/payment_intents/" + id + "/capture", [&, id](const RecordedRequest&) {
+      std::lock_guard l(mutex);
+      if (status[id] == "requires_capture") ++captures, status[id] = "succeeded";
+      return intent(id);
+    });
+    payments.onRequest("POST", "/v1/payment_intents/" + id + "/cancel", [&, id](const RecordedRequest&) {
+      std::lock_guard l(mutex);
+      if (status[id] == "requires_capture") ++cancels, status[id] = "canceled";
+      return intent(id);
+    });
+  }
+  // Each placing's quote is answered once both have asked: neither has claimed the keys yet.
+  translation.onRequest("POST", "/v2/translate/service/quote", [&](const RecordedRequest&) {
+    std::unique_lock l(mutex);
+    ++quotes;
+    quoted.notify_all();
+    quoted.wait_for(l, std::chrono::seconds(20), [&] { return quotes >= 2; });
+    return CannedResponse{200, json{{"opstat", "ok"}, {"response", {{"jobs", {{"job_1", {{"credits", "10.00"}, {"currency", "USD"}}}}}}}}.dump()};
+  });
+  translation.onRequest("POST", "/v2/translate/jobs", [&](const RecordedRequest&) {
+    std::lock_guard l(mutex);
+    ++orders;
+    return CannedResponse{200, R"({"opstat": "ok", "response": {"job_count": 1, "order_id": 5501, "credits_used": "10.00", "currency": "USD"}})"};
+  });
+  std::ofstream(settingsFile) << json{{"stripe", {{"secretKey", "sk_road"}, {"url", payments.url()}}},
+                                      {"gengo", {{"publicKey", "pub"}, {"privateKey", "priv"}, {"url", translation.url()}}}}
+                                     .dump();
+  TeamServer other(config);
+  BackendServer one(backendConfig(), team->identity(), team->documents());
+  BackendServer two(backendConfig(), other.identity(), other.documents());
+
+  auto grant = team->identity()->createAccount("owner@example.org", "correct horse 1");
+  std::vector<platform::docdb::internal::Write> writes;
+  auto set = [&](const std::string& path, platform::docdb::Map fields) {
+    platform::docdb::internal::Write w;
+    w.path = platform::docdb::ResourcePath::parse(path);
+    w.fields = std::move(fields);
+    writes.push_back(std::move(w));
+  };
+  set("users/u-owner", {{"id", "u-owner"}, {"firebaseUserId", grant.account.uid}, {"email", "owner@example.org"}});
+  set("membership/m-owner", {{"id", "m-owner"}, {"userId", "u-owner"}, {"orgId", "o1"}, {"projectId", ""},
+                             {"role", "JTBHmjAf9fIT9aWMgLxD"}, {"invitationStatus", 76}, {"isDeleted", false}});
+  set("organizations/o1", {{"id", "o1"}, {"stripeCustomerId", "cus_1"}});
+  set("projects/p1", {{"id", "p1"}, {"organizationId", "o1"}});
+  Caller serverFlow;
+  serverFlow.service = true;
+  ASSERT_TRUE(team->documents()->commit(serverFlow, platform::docdb::internal::encodeCommitRecord("seed", 1, writes)).ok());
+
+  const std::string authority = TestTls::get().certificate;
+  platform::http::HttpClientImpl program([&](const std::string&) { return authority; });
+  auto call = [&](const BackendServer& replica, const std::string& path, const json& body, const std::string& idempotency = {}) {
+    platform::http::HttpRequest r;
+    r.method = platform::http::Method::post;
+    r.url = "https://localhost:" + std::to_string(replica.port()) + path;
+    r.headers = {{"Authorization", "Bearer " + grant.idToken}, {"Content-Type", "application/json"}};
+    if (!idempotency.empty()) r.headers.emplace_back("Idempotency-Key", idempotency);
+    r.body = body.dump();
+    r.timeout = std::chrono::seconds(30);
+    r.minStatus = 0;
+    r.maxStatus = 999;
+    return program.perform(std::move(r));
+  };
+  auto placing = [&](const std::string& order) {
+    return json{{"projectId", "p1"}, {"orderId", order}, {"paymentId", order == "ord1" ? "pi_1" : "pi_2"},
+                {"data", json{{"jobs", {{"job_1", {{"body_src", "Hello"}, {"lc_src", "en"}, {"lc_tgt", "fr"},
+                                                   {"custom_data", "o1|~|p1|~|" + order + "|~|k1|~|j1|~|fr|~|other"}}}}}}.dump()}};
+  };
+  for (const auto& [replica, order] : {std::pair{&one, "ord1"}, std::pair{&two, "ord2"}}) {
+    auto held = call(*replica, "/api/v1/authorize_payment", {{"centAmount", 1000}, {"currencyCode", "USD"}, {"stripeCustomerId", "cus_1"}}, order);
+    ASSERT_EQ(held.status, 200) << held.body;
+  }
+  {
+    std::lock_guard l(mutex);
+    for (auto& [id, s] : status) s = "requires_capture";  // the card holder confirmed both
+  }
+  auto first = std::async(std::launch::async, [&] { return call(one, "/api/human_translation/v1/jobs", placing("ord1")); });
+  const auto second = call(two, "/api/human_translation/v1/jobs", placing("ord2"));
+  const auto firstDone = first.get();
+  const auto& won = firstDone.status == 200 ? firstDone : second;
+  const auto& lost = firstDone.status == 200 ? second : firstDone;
+  EXPECT_EQ(won.status, 200) << won.body;
+  EXPECT_EQ(lost.status, 409) << lost.body;
+  EXPECT_NE(lost.body.find("keysAlreadyOrdered"), std::string::npos) << lost.body;
+  std::lock_guard l(mutex);
+  EXPECT_EQ(quotes, 2) << "both went as far as the quote";
+  EXPECT_EQ(orders, 1) << "one order at the service";
+  EXPECT_EQ(captures, 1) << "one capture";
+  EXPECT_EQ(cancels, 1) << "the other hold released";
 }
 
 // A chat batch is a request to the provider per text: when the program

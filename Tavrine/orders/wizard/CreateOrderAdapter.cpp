@@ -105,6 +105,7 @@ void CreateOrderAdapter::bind() {
         if (!self) return;
         const std::string id = self->d.newDocumentId ? self->d.newDocumentId() : std::string();
         platform::MutexLock lock(self->mutex_);
+        if (self->owed_) return;  // the recorded order stays the one paid for
         self->formOrder_ = OrderViewModel::makeEmpty(id);
       })
       .disposed(disposeBag);
@@ -356,6 +357,18 @@ void CreateOrderAdapter::handleStepEvent(const EntityPayload& p) {
         goBackTo(step, *target);
       } else if (p.navigationIntent == NavigationIntent::goBack) {
         goBack(step);
+      } else if (const auto* owing = p.first<OrderViewModel>();
+                 owing && owing->amountOwed && p.navigationIntent == NavigationIntent::notApplicable) {
+        // Placed and unpaid: recorded now, while the review stays for its payment.
+        {
+          platform::MutexLock lock(mutex_);
+          formOrder_ = *owing;
+        }
+        EntityPayload save;
+        save.data = {AnyHashable(*owing)};
+        save.entityType = EntityType::translationOrder;
+        save.transactionMode = TransactionMode::createOrUpdate;
+        saveOrder.accept(save);
       } else if (p.navigationIntent == NavigationIntent::goForward) {
         const auto* paid = p.first<OrderViewModel>();
         if (paid) {
@@ -401,8 +414,37 @@ OrderViewModel CreateOrderAdapter::buildOrder(bool isDeleted) { return build(isD
 
 OrderViewModel CreateOrderAdapter::orderToQuote() { return build(false, false); }
 
+void CreateOrderAdapter::resumeOwed(const OrderViewModel& order) {
+  {
+    platform::MutexLock lock(mutex_);
+    owed_ = order;
+    formOrder_ = order;
+    selectedAddress_ = order.billingAddress;
+    requestedLanguages_ = order.requestedTranslations;
+    for (const auto step : steps_) {
+      if (step == WizardStep::selectPaymentMethod) break;
+      completion_[step] = true;
+    }
+    highlighted_ = WizardStep::selectPaymentMethod;
+  }
+  displayWizardStepScreenRelay.accept(WizardStep::selectPaymentMethod);
+  reloadViewRelay.accept(true);
+}
+
+bool CreateOrderAdapter::isResumingOwed() const {
+  platform::MutexLock lock(mutex_);
+  return owed_.has_value();
+}
+
 OrderViewModel CreateOrderAdapter::build(bool isDeleted, bool quotedKeys) {
   platform::MutexLock lock(mutex_);
+  if (owed_) {
+    // As recorded: its keys, jobs, code and amount; only the card is chosen anew.
+    OrderViewModel o = formOrder_;
+    if (selectedPaymentMethod_) o.paymentMethod = *selectedPaymentMethod_;
+    o.isDeleted = isDeleted;
+    return o;
+  }
   const auto& f = formOrder_;
   OrderViewModel o = f;
   if (transactionMode == TransactionMode::create && f.id.empty() && d.newDocumentId) o.id = d.newDocumentId();

@@ -96,6 +96,10 @@ class CreateOrderAdapter : public PaymentSheetReports, public std::enable_shared
   void goBackTo(WizardStep from, WizardStep target) LOCKS_EXCLUDED(mutex_);
   // The payment step was left (cancelled, or its error acknowledged).
   void cancelPaymentFlow();
+  // An order placed and unpaid, paid now: the wizard goes from the choice of
+  // its card to its review, of that order as recorded, for what it owes.
+  void resumeOwed(const OrderViewModel& order);
+  bool isResumingOwed() const;
 
   // What the screen reads.
   std::vector<KnownLanguage> requestedLanguages() const;
@@ -129,6 +133,7 @@ class CreateOrderAdapter : public PaymentSheetReports, public std::enable_shared
   std::vector<KnownLanguage> requestedLanguages_ GUARDED_BY(mutex_);
   OrderAddonsAndProjectBrief addons_ GUARDED_BY(mutex_);
   OrderViewModel formOrder_ GUARDED_BY(mutex_) = OrderViewModel::makeEmpty("");
+  std::optional<OrderViewModel> owed_ GUARDED_BY(mutex_);
   std::optional<BillingAddressViewModel> selectedAddress_ GUARDED_BY(mutex_);
   std::optional<PaymentMethodViewModel> selectedPaymentMethod_ GUARDED_BY(mutex_);
   std::vector<TranslationKeyViewModel> inScopeKeys_ GUARDED_BY(mutex_);

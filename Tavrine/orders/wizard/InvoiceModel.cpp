@@ -14,18 +14,38 @@ double invoiceSeconds(const platform::docdb::Timestamp& t) { return double(t.sec
 
 }  // namespace
 
-LanguageCostViewModel makeInvoiceLineItem(const LangOrderViewModel& o, const CurrencyFormatter& formatter,
-                                          SupportedCurrency currency) {
-  const std::string unit = formatter.formatExact(o.unitCost, toRaw(currency));
+LanguageCostViewModel makeCostLine(const LangOrderViewModel& o, const CurrencyFormatter& formatter,
+                                   std::string_view currency) {
+  const std::string words = localizedFormat("number_of_words", {static_cast<int>(o.wordCount)});
   LanguageCostViewModel line;
   line.language = o.language;
-  line.translationLineItemExplanation = o.language.localizedNameAndCountry + " - " + unit + " x " +
-                                        localizedFormat("number_of_words", {static_cast<int>(o.wordCount)});
-  line.translationCostText = o.formattedAmount.empty() ? formatter.formatExact(o.amount, toRaw(currency)) : o.formattedAmount;
+  line.translationCostText = o.formattedAmount.empty() ? formatter.formatExact(o.amount, currency) : o.formattedAmount;
   line.lineItemDescription = localizedFormat("translation_to_specified_language", {o.language.localizedNameAndCountry});
   line.quantity = std::to_string(o.wordCount);
-  line.pricePerUnit = unit;
+  if (o.unitCost * Decimal(o.wordCount) == o.amount) {
+    // One rate for every word: the unit price times the words is the line.
+    const std::string unit = formatter.formatExact(o.unitCost, currency);
+    line.translationLineItemExplanation = o.language.localizedNameAndCountry + " - " + unit + " x " + words;
+    line.pricePerUnit = unit;
+    return line;
+  }
+  // Its jobs are priced at different rates (a price per job, a least charge per
+  // job): the words and the amount, with the lowest rate a word is charged.
+  std::optional<Decimal> lowest;
+  for (const auto& [id, job] : o.jobInfos) {
+    if (job.wordCount <= 0) continue;
+    const Decimal rate = job.amount / Decimal(job.wordCount);
+    if (!lowest || rate < *lowest) lowest = rate;
+  }
+  const std::string from = localizedFormat("order_rate_from", {formatter.formatExact(lowest.value_or(o.unitCost), currency)});
+  line.translationLineItemExplanation = o.language.localizedNameAndCountry + " - " + words + ", " + from;
+  line.pricePerUnit = from;
   return line;
+}
+
+LanguageCostViewModel makeInvoiceLineItem(const LangOrderViewModel& o, const CurrencyFormatter& formatter,
+                                          SupportedCurrency currency) {
+  return makeCostLine(o, formatter, toRaw(currency));
 }
 
 InvoiceViewModel makeInvoiceViewModel(const OrderViewModel& order, const CurrencyFormatter& formatter) {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Tavrine/orders/OrderMoney.h"
@@ -33,6 +34,11 @@ struct InvoiceViewModel {
 };
 
 // One invoice line of a language: "Translation into <language>", the words, the unit price and the amount.
+// A language's line: "German - € 0.50 x 7 words" when one rate prices every
+// word; else its words and the lowest rate, "German - 7 words, from € 0.50 a
+// word", so that what it shows adds up to its amount.
+LanguageCostViewModel makeCostLine(const LangOrderViewModel& order, const CurrencyFormatter& formatter,
+                                   std::string_view currency);
 LanguageCostViewModel makeInvoiceLineItem(const LangOrderViewModel& order, const CurrencyFormatter& formatter,
                                           SupportedCurrency currency = defaultCurrency);
 // Lines only for languages with words and a unit price above zero (so never a

@@ -276,7 +276,8 @@ bool ManageOrdersAdapter::keyboardReaches(IndexPath path) const {
 
 void ManageOrdersAdapter::performTransaction(const OrderViewModel& order, NavigationIntent intent) {
   // A paid order handed over again (the wizard's report repeated) is already stored and stamped.
-  const std::string handedOver = order.id + "|" + order.confirmationCode;
+  // Recorded placed and unpaid, then paid: stored again.
+  const std::string handedOver = order.id + "|" + order.confirmationCode + (order.amountOwed ? "|owes" : "");
   {
     platform::MutexLock lock(mutex_);
     if (!ordersTaken_.insert(handedOver).second) return;

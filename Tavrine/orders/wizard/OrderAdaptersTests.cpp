@@ -514,6 +514,7 @@ class OrderCurrencies : public OrderReview {
       const auto data = platform::parseJson(platform::backend::formValues(r.body)["data"]);
       std::lock_guard lock(mutex);
       const auto count = static_cast<int>(data["jobs"].size());
+      ++placings;
       return platform::http::test::CannedResponse{
           200, nlohmann::json{{"opstat", "ok"},
                               {"response", {{"job_count", count}, {"order_id", 77}, {"credits_used", placedCost}, {"currency", currency}}}}
@@ -542,6 +543,13 @@ class OrderCurrencies : public OrderReview {
       paymentService.onRequest("POST", path + "/capture", [this, id](const platform::http::test::RecordedRequest&) {
         std::lock_guard lock(mutex);
         auto* i = intent(id);
+        if (i->status == "requires_capture" && authorisationLapses) {
+          // The card's authorisation lapsed before the capture: the service released the intent.
+          i->status = "canceled";
+          authorisationLapses = false;
+          return platform::http::test::CannedResponse{
+              400, R"({"error": {"type": "invalid_request_error", "code": "payment_intent_unexpected_state", "message": "The authorization for this PaymentIntent expired"}})"};
+        }
         if (i->status == "requires_capture") {
           i->status = "succeeded";
           ++captures;
@@ -630,6 +638,12 @@ class OrderCurrencies : public OrderReview {
       }
     return k;
   }
+  // Every earlier order's jobs delivered: their keys may be ordered again.
+  void keysDelivered() {
+    std::lock_guard lock(backendEnv.store->mutex);
+    std::erase_if(backendEnv.store->docs,
+                  [](const auto& d) { return d.first.rfind("orderClaims/", 0) == 0 || d.first.rfind("orders/", 0) == 0; });
+  }
   // The jobs the service was last asked to price.
   std::size_t lastQuotedJobs() const {
     const auto asked = translationService.requests();
@@ -700,6 +714,8 @@ class OrderCurrencies : public OrderReview {
   std::optional<int> unavailableFor;  // the service answers 503 with this Retry-After
   std::vector<Intent> intents;
   int captures = 0;
+  bool authorisationLapses = false;  // the next capture finds the authorisation lapsed
+  int placings = 0;                  // orders the translation service took
 };
 
 TEST_F(OrderCurrencies, EachQuoteIsShownHeldAndCapturedInItsCurrencyOrRefusedBeforeAnyHold) {
@@ -718,6 +734,7 @@ TEST_F(OrderCurrencies, EachQuoteIsShownHeldAndCapturedInItsCurrencyOrRefusedBef
       {"BHD", "0.005", "0.010", "BHD0.005", "BHD0.010", 0},
   };
   for (const auto& c : cases) {
+    keysDelivered();  // each case orders the same keys anew
     SCOPED_TRACE(c.currency);
     {
       std::lock_guard lock(mutex);
@@ -930,6 +947,7 @@ TEST_F(OrderCurrencies, BetweenTheCurrencysStepsTheLinesAddUpToTheTotalAndTheHol
     return Decimal::parseOrZero(digit == std::string::npos ? "" : text.substr(digit));
   };
   for (const auto& c : cases) {
+    keysDelivered();  // each case orders the same keys anew
     SCOPED_TRACE(c.currency);
     {
       std::lock_guard lock(mutex);
@@ -970,6 +988,140 @@ TEST_F(OrderCurrencies, BetweenTheCurrencysStepsTheLinesAddUpToTheTotalAndTheHol
     EXPECT_EQ(intents.back().amount, c.heldUnits);
     EXPECT_EQ(intents.back().status, "succeeded");
   }
+}
+
+// Two windows of one owner stand at the review of two orders of the same
+// keys, and Submit in both at once: one order is placed and charged; the
+// other is refused, its hold (if it made one) released, with the keys and
+// the order named. A third review of those keys says so before any hold.
+TEST_F(OrderCurrencies, TwoReviewsOfTheSameKeysPlaceOneOrderAndChargeItOnce) {
+  {
+    std::lock_guard lock(mutex);
+    price = "1.50";
+    currency = "EUR";
+    placedCost = "3.00";
+  }
+  const auto first = quoteThroughBackend(toQuote("ordA")), second = quoteThroughBackend(toQuote("ordB"));
+  ASSERT_TRUE(first && second);
+  struct Window {
+    std::shared_ptr<OrderReviewAdapter> review;
+    std::shared_ptr<PaymentContext> context;
+    std::unique_ptr<test::Events<EntityPayload>> placed;
+    std::unique_ptr<test::Events<std::pair<std::exception_ptr, RetriableAction>>> refused;
+  };
+  auto atReview = [&](const OrderViewModel& quoted) {
+    Window w;
+    w.review = makeThroughBackend(OrderSummaryPurpose::prePaymentReview);
+    w.review->setFormOrder(quoted);
+    test::Events<bool> reloaded(w.review->reloadMainView.asObservable());
+    w.review->load();
+    EXPECT_TRUE(reloaded.waitForValues(1));
+    w.context = paymentContext(w.review);
+    w.placed = std::make_unique<test::Events<EntityPayload>>(w.review->entityModificationRelay.asObservable());
+    w.refused = std::make_unique<test::Events<std::pair<std::exception_ptr, RetriableAction>>>(w.review->retryAlerts.asObservable());
+    return w;
+  };
+  auto ended = [](Window& w) { return !w.placed->values().empty() || !w.refused->values().empty(); };
+  Window a = atReview(*first), b = atReview(*second);
+  a.review->requestToPay();
+  b.review->requestToPay();
+  ASSERT_TRUE(test::eventually([&] { return ended(a) && ended(b); }));
+  Window& won = a.placed->values().empty() ? b : a;
+  Window& lost = a.placed->values().empty() ? a : b;
+  ASSERT_EQ(won.placed->values().size(), 1u) << "one of them is placed";
+  ASSERT_TRUE(lost.placed->values().empty()) << "never both";
+  ASSERT_EQ(lost.refused->values().size(), 1u);
+  const std::string said = tavrine::errorMessage(lost.refused->values()[0].first);
+  EXPECT_NE(said.find("already ordered"), std::string::npos) << said;
+  EXPECT_NE(said.find(won.review->formOrder().id), std::string::npos) << "names the order holding them: " << said;
+  EXPECT_EQ(lost.refused->values()[0].second, retriable(OrderRetriableAction::retryGettingQuote));
+  EXPECT_TRUE(lost.review->needsNewQuote.value());
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(placings, 1) << "the service took one order";
+    EXPECT_EQ(captures, 1) << "one capture";
+    for (const auto& i : intents)
+      EXPECT_TRUE(i.status == "succeeded" || i.status == "canceled") << i.id << " left " << i.status;
+  }
+
+  // One after the other: the third window is told before any hold.
+  std::size_t held;
+  {
+    std::lock_guard lock(mutex);
+    held = intents.size();
+  }
+  auto third = quoteThroughBackend(toQuote("ordC"));
+  EXPECT_FALSE(third) << "its quote is refused too";
+  auto sameKeys = *second;
+  sameKeys.id = "ordC";
+  Window c = atReview(sameKeys);
+  c.review->requestToPay();
+  ASSERT_TRUE(test::eventually([&] { return ended(c); }));
+  ASSERT_EQ(c.refused->values().size(), 1u);
+  EXPECT_NE(tavrine::errorMessage(c.refused->values()[0].first).find("already ordered"), std::string::npos);
+  EXPECT_TRUE(c.review->needsNewQuote.value());
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(intents.size(), held) << "nothing held";
+  EXPECT_EQ(captures, 1);
+}
+
+// The service takes the order, then its capture is refused: the order is
+// handed on at once with what it owes (recorded, its keys marked), the
+// summary pays it, and the review of that order pays it once without placing it again.
+TEST_F(OrderCurrencies, AnOrderPlacedAndUnpaidIsRecordedAtOnceAndPaidForWhatItOwes) {
+  {
+    std::lock_guard lock(mutex);
+    price = "1.50";
+    currency = "EUR";
+    placedCost = "3.00";
+    authorisationLapses = true;
+  }
+  const auto quoted = quoteThroughBackend(toQuote("ordU"));
+  ASSERT_TRUE(quoted);
+  auto review = makeThroughBackend(OrderSummaryPurpose::prePaymentReview);
+  review->setFormOrder(*quoted);
+  test::Events<bool> reloaded(review->reloadMainView.asObservable());
+  review->load();
+  ASSERT_TRUE(reloaded.waitForValues(1));
+  auto context = paymentContext(review);
+  test::Events<EntityPayload> handed(review->entityModificationRelay.asObservable());
+  test::Events<std::pair<std::exception_ptr, RetriableAction>> retries(review->retryAlerts.asObservable());
+  review->requestToPay();
+  ASSERT_TRUE(retries.waitForValues(1));
+  ASSERT_TRUE(handed.waitForValues(1)) << "recorded at once";
+  const auto* owing = handed.values()[0].first<OrderViewModel>();
+  ASSERT_TRUE(owing);
+  ASSERT_TRUE(owing->amountOwed);
+  EXPECT_EQ(*owing->amountOwed, Decimal::parseOrZero("3.00"));
+  EXPECT_EQ(handed.values()[0].navigationIntent, NavigationIntent::notApplicable) << "the review stays for its payment";
+  EXPECT_EQ(compact(orderStateText(*owing)), "Placed,unpaid:owes€3.00");
+  EXPECT_FALSE(review->needsNewQuote.value()) << "its amount stands: no new quote";
+  const auto explanation = review->itemsForSection(OrderReviewSection::orderExplanation);
+  const auto explained = itemsOf<FooterViewModel>(explanation);
+  ASSERT_EQ(explained.size(), 1u);
+  EXPECT_NE(compact(explained[0]->callout).find("Pay€3.00"), std::string::npos) << explained[0]->callout;
+
+  // A new order of its keys is refused at its quote, naming the order.
+  EXPECT_FALSE(quoteThroughBackend(toQuote("ordV")));
+
+  // The list's summary of the recorded order: its Pay hands the order on to be paid.
+  auto summary = makeThroughBackend(OrderSummaryPurpose::postPaymentReview);
+  summary->setFormOrder(*owing);
+  const auto payItems = summary->itemsForSection(OrderReviewSection::confirmAndPay);
+  const auto pay = itemsOf<EntitySaveViewModel>(payItems);
+  ASSERT_EQ(pay.size(), 1u);
+  EXPECT_EQ(compact(pay[0]->saveButtonText), "Pay€3.00");
+  test::Events<OrderViewModel> toPay(summary->didRequestToPayOwed.asObservable());
+  summary->didRequestToCreateOrUpdate();
+  ASSERT_TRUE(toPay.waitForValues(1));
+
+  // Its review (the wizard resumed at the card) pays what it owes: captured once, placed once.
+  const auto paid = reviewAndPay(toPay.values()[0]);
+  ASSERT_TRUE(paid);
+  EXPECT_FALSE(paid->amountOwed) << "paid";
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(placings, 1);
+  EXPECT_EQ(captures, 1);
 }
 
 // The service is down and asks for a minute: the quote page's text says how
@@ -1263,7 +1415,87 @@ TEST_F(OrderWizard, ThePaidOrderGoesToTheOpenerOnlyAfterTheReviewAndCancellingPa
   EXPECT_FALSE(adapter->highlightedStep());
 }
 
+// An order placed and unpaid is handed over for recording at once, the wizard
+// staying at its review; resumed from the list, the wizard goes from the
+// choice of its card to the review of the order as recorded.
+TEST_F(OrderWizard, AnOrderPlacedAndUnpaidIsSavedAtOnceAndItsPaymentResumedAtTheCard) {
+  test::Events<EntityPayload> saved(adapter->saveOrder.asObservable());
+  test::Events<WizardStep> shown(adapter->displayWizardStepScreenRelay.asObservable());
+  adapter->bind();
+  ASSERT_TRUE(shown.waitForValues(2));
+  auto owing = OrderViewModel::makeEmpty("Q1");
+  owing.confirmationCode = "CODE1";
+  owing.amount = Decimal::parseOrZero("3.00");
+  owing.amountOwed = owing.amount;
+  auto handed = step(WizardStep::reviewOrder, NavigationIntent::notApplicable, {AnyHashable(owing)});
+  handed.transactionMode = TransactionMode::update;
+  send(handed);
+  ASSERT_TRUE(saved.waitForValues(1));
+  EXPECT_EQ(saved.values()[0].first<OrderViewModel>()->amountOwed, owing.amountOwed);
+  EXPECT_EQ(shown.settle().size(), 2u) << "no page changes";
+
+  auto resumed = std::make_shared<CreateOrderAdapter>(adapter->d);
+  test::Events<WizardStep> resumedShown(resumed->displayWizardStepScreenRelay.asObservable());
+  resumed->bind();
+  generic->schedule([resumed, owing] { resumed->resumeOwed(owing); });
+  ASSERT_TRUE(test::eventually([&] { return !resumedShown.values().empty() && resumedShown.values().back() == WizardStep::selectPaymentMethod; }));
+  EXPECT_TRUE(resumed->isComplete(WizardStep::selectBillingAddress));
+  resumed->paymentSheetDidSelect({"pm_1", "Visa 4242", true});
+  const auto built = resumed->buildOrder(false);
+  EXPECT_EQ(built.id, "Q1");
+  EXPECT_EQ(built.confirmationCode, "CODE1") << "the order as recorded";
+  EXPECT_EQ(built.amountOwed, owing.amountOwed);
+  EXPECT_EQ(built.paymentMethod.description, "Visa 4242");
+}
+
 // ---- add-ons and scope
+
+// A language's line says what adds up to its amount: the rate times the
+// words when one rate prices every word, else the words and the lowest rate.
+TEST(OrderCostLines, ALineOfJobsAtDifferentRatesShowsFiguresThatAddUp) {
+  struct Job {
+    std::int64_t words;
+    const char* amount;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Job> jobs;
+    std::string explanation, unit, amount;  // as shown, without spaces
+  };
+  const std::vector<Case> cases{
+      {"one rate", {{5, "2.50"}, {2, "1.00"}}, "€0.50x7words", "€0.50", "€3.50"},
+      {"a least charge for one job", {{5, "2.50"}, {2, "2.00"}}, "7words,from€0.50aword", "from€0.50aword", "€4.50"},
+      {"a price per job, the lower rate second", {{2, "2.00"}, {5, "2.50"}}, "7words,from€0.50aword", "from€0.50aword", "€4.50"},
+  };
+  const auto compact = [](std::string text) {
+    for (const char* space : {"\u00a0", "\u202f", " "})
+      for (auto at = text.find(space); at != std::string::npos; at = text.find(space)) text.erase(at, std::strlen(space));
+    return text;
+  };
+  CurrencyFormatterImpl formatter;
+  for (const auto& c : cases) {
+    LangOrderViewModel line;
+    line.language = test::language("de_DE");
+    int n = 0;
+    for (const auto& j : c.jobs) {
+      const Decimal amount = Decimal::parseOrZero(j.amount);
+      ++n;
+      line.jobInfos[std::to_string(n)] = {"k" + std::to_string(n), "de_DE", PluralForm::other, j.words, amount,
+                                          TranslationJobStatus::submitted, std::nullopt};
+      line.wordCount += j.words;
+      line.amount += amount;
+      // As the quote sets it: the first job's rate.
+      if (n == 1) line.unitCost = amount / Decimal(j.words);
+    }
+    for (const auto& shown : {makeCostLine(line, formatter, "EUR"), makeInvoiceLineItem(line, formatter, SupportedCurrency::EUR)}) {
+      const std::string explanation = compact(shown.translationLineItemExplanation);
+      EXPECT_EQ(explanation.substr(explanation.find('-') + 1), c.explanation) << c.what;
+      EXPECT_EQ(compact(shown.pricePerUnit), c.unit) << c.what;
+      EXPECT_EQ(compact(shown.translationCostText), c.amount) << c.what;
+      EXPECT_EQ(shown.quantity, std::to_string(line.wordCount)) << c.what;
+    }
+  }
+}
 
 TEST(OrderAddons, TheAddonFollowsItsTicksAndTheBriefStartsFromTheProject) {
   auto generic = rx::SerialDispatchQueueScheduler::make(rx::DispatchQueue::serial("generic"));

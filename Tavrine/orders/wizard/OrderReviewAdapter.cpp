@@ -1,5 +1,7 @@
 #include "Tavrine/orders/wizard/OrderReviewAdapter.h"
 
+#include "Tavrine/orders/wizard/InvoiceModel.h"
+
 #include <algorithm>
 #include <set>
 #include <stdexcept>
@@ -301,17 +303,8 @@ bool OrderReviewAdapter::mayRead(EntityType type) const {
 std::optional<LanguageCostViewModel> OrderReviewAdapter::makeLanguageCostViewModel(const LangOrderViewModel& o) const {
   const auto order = formOrder();
   if (order.clonedLanguages.count(o.language)) return std::nullopt;
-  // The service's own precision: the unit price times the words is the line's amount.
-  const std::string unit = services.currencyFormatter->formatExact(o.unitCost, order.amountCurrency());
-  LanguageCostViewModel line;
-  line.language = o.language;
-  line.translationLineItemExplanation = o.language.localizedNameAndCountry + " - " + unit + " x " +
-                                        localizedFormat("number_of_words", {static_cast<int>(o.wordCount)});
-  line.translationCostText = o.formattedAmount;
-  line.lineItemDescription = localizedFormat("translation_to_specified_language", {o.language.localizedNameAndCountry});
-  line.quantity = std::to_string(o.wordCount);
-  line.pricePerUnit = unit;
-  return line;
+  // The service's own precision: what the line shows adds up to its amount.
+  return makeCostLine(o, *services.currencyFormatter, order.amountCurrency());
 }
 
 std::optional<LanguageWithoutCostViewModel> OrderReviewAdapter::makeLanguageWithoutCostViewModel(
@@ -389,6 +382,16 @@ std::vector<AnyHashable> OrderReviewAdapter::itemsForSection(ReviewSec section) 
         items.emplace_back(TotalCostViewModel{totalText(order), TotalCostPurpose::totalCost});
       break;
     case ReviewSec::orderExplanation:
+      if (order.amountOwed && formPurpose != OrderSummaryPurpose::getQuote) {
+        FooterViewModel f;
+        f.id = "order_placed_unpaid_explanation";
+        f.callout = localizedFormat("order_placed_unpaid_explanation",
+                                    {services.currencyFormatter->format(*order.amountOwed, true, order.amountCurrency())});
+        f.ignoreWidthToTakeAllAvailableSpace = false;
+        f.viewAlignment = ViewAlignment(2);
+        items.emplace_back(f);
+        break;
+      }
       if (const auto refused = cannotBeOrdered(); refused && (pre || formPurpose == OrderSummaryPurpose::getQuote)) {
         FooterViewModel f;
         f.id = currencyNotTaken() ? "order_currency_not_taken" : "order_below_least_charge";
@@ -431,6 +434,12 @@ std::vector<AnyHashable> OrderReviewAdapter::itemsForSection(ReviewSec section) 
     case ReviewSec::confirmAndPay:
       if (pre && !runningInMac)
         items.emplace_back(EntitySaveViewModel{localized("title_submit"), true, TransactionMode::createOrUpdate});
+      // The summary of an order placed and unpaid: its way to pay what it owes.
+      if (post && order.amountOwed && mayRead(EntityType::paymentArrangement))
+        items.emplace_back(EntitySaveViewModel{
+            localizedFormat("order_pay_owed",
+                            {services.currencyFormatter->format(*order.amountOwed, true, order.amountCurrency())}),
+            true, TransactionMode::createOrUpdate});
       break;
     case ReviewSec::separator1:
       if (post) items.emplace_back(SeparatorAlignment::verticalCenter);
@@ -445,7 +454,9 @@ std::vector<AnyHashable> OrderReviewAdapter::itemsForSection(ReviewSec section) 
       if (post) items.emplace_back(readOnly(orderedById, "ordered_by", order.orderedBy, false));
       break;
     case ReviewSec::orderStatus:
-      if (post) items.emplace_back(readOnly(statusId, "title_status", statusText(order.status), false));
+      if (post)
+        items.emplace_back(readOnly(statusId, "title_status", order.amountOwed ? orderStateText(order) : statusText(order.status),
+                                    false));
       break;
     case ReviewSec::separator2:
       if (post) items.emplace_back(SeparatorAlignment::bottom);
@@ -662,11 +673,14 @@ void OrderReviewAdapter::submitOrderToTranslationServiceProvider() {
             {
               platform::MutexLock lock(self->mutex_);
               self->placed_ = true;
+              self->formOrder_.amountOwed.reset();
             }
             self->showLoadingMessage.accept(LoadingMessage::hide);
             self->paymentInProgress.accept(false);
+            auto paid = submission.order;
+            paid.amountOwed.reset();
             EntityPayload payload;
-            payload.data = {AnyHashable(submission.order)};
+            payload.data = {AnyHashable(paid)};
             payload.entityType = EntityType::translationOrder;
             payload.wizardStep = self->wizardStep;
             payload.navigationIntent = NavigationIntent::goForward;
@@ -688,6 +702,9 @@ void OrderReviewAdapter::submitOrderToTranslationServiceProvider() {
               platform::MutexLock lock(self->mutex_);
               self->formOrder_.authorizedPaymentId.clear();
             }
+            // The service holds the order: it is recorded now, its keys marked as
+            // ordered, and what it owes is paid by a new payment of that amount.
+            if (submissionPlacedUnpaid(error)) self->recordPlacedUnpaid();
             if (requote) self->needsNewQuote.accept(true);
             self->retryAlerts.accept({error, retriable(requote    ? OrderRetriableAction::retryGettingQuote
                                                        : released ? OrderRetriableAction::retryPayment
@@ -696,6 +713,29 @@ void OrderReviewAdapter::submitOrderToTranslationServiceProvider() {
             self->paymentInProgress.accept(false);
           })
       .disposed(disposeBag);
+}
+
+void OrderReviewAdapter::recordPlacedUnpaid() {
+  OrderViewModel owing;
+  {
+    platform::MutexLock lock(mutex_);
+    placed_ = true;
+    // What the backend held for it, the amount its payment owes.
+    const std::string currency = formOrder_.amountCurrency();
+    formOrder_.amountOwed = services.decimalToCentConverter
+                                ? Decimal(services.decimalToCentConverter->cents(formOrder_.amount, currency)) /
+                                      unitsPerWhole(currency)
+                                : formOrder_.amount;
+    owing = formOrder_;
+  }
+  EntityPayload payload;
+  payload.data = {AnyHashable(owing)};
+  payload.entityType = EntityType::translationOrder;
+  payload.wizardStep = wizardStep;
+  payload.navigationIntent = NavigationIntent::notApplicable;
+  payload.transactionMode = TransactionMode::update;
+  entityModificationRelay.accept(payload);
+  reloadMainView.accept(true);
 }
 
 // ---- payment
@@ -782,6 +822,11 @@ std::optional<std::string> OrderReviewAdapter::belowLeastCharge() const {
 }
 
 void OrderReviewAdapter::requestToPay() {
+  // The summary of an order placed and unpaid: its payment runs where a card is chosen.
+  if (formPurpose == OrderSummaryPurpose::postPaymentReview) {
+    if (const auto order = formOrder(); order.amountOwed) didRequestToPayOwed.accept(order);
+    return;
+  }
   // Nothing is held again for a price the user has not seen.
   if (paymentInProgress.value() || needsNewQuote.value()) return;
   // The backend or the payment service would refuse it: said here, before any card is asked.
@@ -816,8 +861,18 @@ void OrderReviewAdapter::authorizeAndConfirmPayment(std::shared_ptr<PaymentConte
     if (!self) return rx::Observable<ConfirmationOutcome>::never();
     const auto order = self->formOrder();
     const auto cents = self->services.decimalToCentConverter->cents(order.amount, order.currency);
-    return self->services.authorizePaymentService->authorizePayment(cents, order.currency, org.stripeCustomerId, order.id)
-        .asObservable()
+    auto authorisation = [weak, order, cents, org]() -> rx::Observable<AuthorizePaymentResponse> {
+      auto self = weak.lock();
+      if (!self) return rx::Observable<AuthorizePaymentResponse>::never();
+      return self->services.authorizePaymentService->authorizePayment(cents, order.currency, org.stripeCustomerId, order.id)
+          .asObservable();
+    };
+    // Keys another order took since the quote (another window, another member) are said before any hold.
+    auto free = order.amountOwed ? rx::Observable<bool>::just(true)
+                                 : self->services.translationJobService->checkKeysFree(order, self->currentProject().baseLanguage)
+                                       .asObservable();
+    return free.observeOn(network)
+        .flatMap([authorisation](bool) { return authorisation(); })
         .observeOn(network)
         .flatMap([weak, network, context, result](const AuthorizePaymentResponse& answer) {
           auto self = weak.lock();
@@ -899,6 +954,12 @@ void OrderReviewAdapter::paymentContextDidFinish(PaymentContext&, PaymentStatus 
     case PaymentStatus::error:
       paymentInProgress.accept(false);
       showLoadingMessage.accept(LoadingMessage::hide);
+      // Nothing was held: other orders hold some of the keys, and only a new quote leaves them out.
+      if (submissionKeysTaken(error)) {
+        needsNewQuote.accept(true);
+        retryAlerts.accept({error, retriable(OrderRetriableAction::retryGettingQuote)});
+        break;
+      }
       retryAlerts.accept({error ? error : std::make_exception_ptr(TavrineError::unknownPaymentError()),
                           retriable(OrderRetriableAction::retryPayment)});
       break;

@@ -108,6 +108,8 @@ class OrderReviewAdapter : public BaseNonSpecializedAdapter,
   const platform::rx::PublishRelay<EntityPayload> entityModificationRelay;
   const platform::rx::PublishRelay<bool> reloadMainView;
   const platform::rx::PublishRelay<bool> requestNewLayout;
+  // The summary's "Pay" of an order placed and unpaid: the order, to pay what it owes.
+  const platform::rx::PublishRelay<OrderViewModel> didRequestToPayOwed;
   // True from the press on pay until the payment is over (the pay button follows it).
   const platform::rx::BehaviorRelay<bool> paymentInProgress{false};
   // The service now prices the order otherwise than its quote and its payment
@@ -141,6 +143,10 @@ class OrderReviewAdapter : public BaseNonSpecializedAdapter,
 
   void getQuoteFromTranslationServiceProvider();
   void submitOrderToTranslationServiceProvider();
+  // The service took the order and its payment was refused: the order, with
+  // what it owes, is handed on to be recorded (its keys marked as ordered)
+  // while the page stays for its payment.
+  void recordPlacedUnpaid();
   void clearQuote();
   void applyQuoteResult(const GengoQuoteResult& quote);
   std::map<KnownLanguage, KnownLanguage> languageSubstitutions() const;

@@ -42,6 +42,11 @@ class MemoryStore final : public BackendStore {
   void commit(std::vector<Write> writes) override {
     std::lock_guard lock(mutex);
     if (failCommits) throw std::runtime_error("the database is unavailable");
+    for (const auto& w : writes) {
+      auto it = docs.find(w.path);
+      if (!stillAsSeen(it == docs.end() ? std::nullopt : std::optional<Map>(it->second), w))
+        throw StoreConflict("a field the change to " + w.path + " was made over changed since");
+    }
     for (auto& w : writes) {
       if (!w.data) {
         docs.erase(w.path);

@@ -115,7 +115,8 @@ TEST_F(Invoice, TheModelCarriesTheOrdersFiguresToTheCentAndOnlyPricedLanguages) 
   ASSERT_EQ(m.lineItems.size(), 2u);  // neither the shared French nor the wordless Italian
   EXPECT_EQ(m.lineItems[0].lineItemDescription, "Translation into German");
   EXPECT_EQ(m.lineItems[0].quantity, "10000");
-  EXPECT_EQ(m.lineItems[0].pricePerUnit, "$0.12");
+  // 10000 words at $0.12 would be $1,200.00: its jobs differ in rate, so the lowest is given as such.
+  EXPECT_EQ(m.lineItems[0].pricePerUnit, "from $0.12 a word");
   EXPECT_EQ(m.lineItems[0].translationCostText, "$1,200.07");
   EXPECT_EQ(m.lineItems[1].translationCostText, "$34.50");
   EXPECT_EQ(m.lineItems[1].pricePerUnit, "$0.115");  // as the service prices it: 300 words at it make the line

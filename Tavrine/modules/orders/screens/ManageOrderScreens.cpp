@@ -231,7 +231,7 @@ void ManageOrdersViewController::didRequestToAddNewEntity(QObject*) { showCreate
 
 void ManageOrdersViewController::didSelectSync(QObject*) { manageOrdersAdapter->didTapResync(); }
 
-void ManageOrdersViewController::showCreateOrder() {
+void ManageOrdersViewController::showCreateOrder(std::optional<OrderViewModel> owed) {
   PanelHosting& host = hostingLayout();
   if (host.isPanelVisible(Panel::inspector())) host.hidePanel(Panel::inspector(), false);
   if (!createOrderVCFactory) return;
@@ -247,6 +247,13 @@ void ManageOrdersViewController::showCreateOrder() {
   wizard->applyWorkflowToAdapters();
   // The wizard shows its pages beside its steps, so it takes this screen's place.
   pushOverList(wizard);
+  if (owed) {
+    // After the wizard's own first steps, on the same serial scheduler.
+    std::weak_ptr<CreateOrderAdapter> orderAdapter = wizard->createOrderAdapter;
+    wizard->createOrderAdapter->d.genericScheduler->schedule([orderAdapter, order = *owed] {
+      if (auto a = orderAdapter.lock()) a->resumeOwed(order);
+    });
+  }
 }
 
 void ManageOrdersViewController::showOrderSummary(const OrderViewModel& order) {
@@ -267,6 +274,10 @@ void ManageOrdersViewController::showOrderSummary(const OrderViewModel& order) {
   summary->orderReviewAdapter->formPurpose = OrderSummaryPurpose::postPaymentReview;
   summary->workflow = ViewWorkflow::createLinkedEntity;
   summary->applyWorkflowToAdapters();
+  // The summary's "Pay" of an order placed and unpaid opens the wizard at the choice of its card.
+  auto on = bindOnMainThread<ManageOrdersViewController>();
+  on(summary->orderReviewAdapter->didRequestToPayOwed,
+     [](ManageOrdersViewController& s, const OrderViewModel& owing) { s.showCreateOrder(owing); });
   reportDismissal(*summary);
   if (workflow == ViewWorkflow::manageEntity) summary->inspectorCompanion = this;
   if (sitsInPanels()) inspectorVC = summary;

@@ -40,7 +40,8 @@ class ManageOrdersViewController : public ManageListScreen {
 
   void configureToolbar();
   void showOrderSummary(const OrderViewModel& order);
-  void showCreateOrder();
+  // With an order placed and unpaid: the wizard pays what it owes.
+  void showCreateOrder(std::optional<OrderViewModel> owed = std::nullopt);
 
  private:
   bool addNewEnabled_ = false;

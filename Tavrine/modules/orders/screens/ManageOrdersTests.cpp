@@ -28,6 +28,7 @@
 #include "Tavrine/ui_kit/controls/KitColors.h"
 #include "Tavrine/ui_kit/controls/StyledViews.h"
 #include "Tavrine/ui_kit/rows/EntityRows.h"
+#include "Tavrine/ui_kit/rows/FormRows.h"
 #include "platform/http/HttpClientImpl.h"
 #include "platform/rx/DispatchQueue.h"
 #include "platform/rx/SerialDispatchQueueScheduler.h"
@@ -264,6 +265,26 @@ TEST_F(ManageOrders, AHandedOverOrderIsStoredAndItsKeysStampedOnceEvenWhenItCome
   // Settle: another stamping would have come by now.
   onGeneric([] { return 0; });
   ASSERT_TRUE(eventually([&] { return onGeneric([&] { return !a->phantomOrder(); }); }));
+  EXPECT_EQ(keys->lockCount(), 1u);
+}
+
+TEST_F(ManageOrders, AnOrderRecordedPlacedAndUnpaidIsStoredAgainOncePaidAndItsKeysStampedOnce) {
+  auto a = makeAdapter();
+  a->bind();
+  auto owing = storedOrder("owing", OrderStatus::notStarted, 5);
+  owing.amountOwed = Decimal::parseOrZero("9.00");
+  a->entityModificationSubject.onNext(handOver(owing));
+  ASSERT_TRUE(eventually([&] { return keys->lockCount() == 1; })) << "its keys are marked as ordered at once";
+  auto paid = owing;
+  paid.amountOwed.reset();
+  a->entityModificationSubject.onNext(handOver(paid));
+  ASSERT_TRUE(eventually([&] {
+    return onGeneric([&] {
+      const auto shown = a->items(Section::currentOrders);
+      return shown.size() == 1 && shown[0].as<OrderViewModel>() && !shown[0].as<OrderViewModel>()->amountOwed;
+    });
+  })) << "stored again, paid";
+  onGeneric([] { return 0; });
   EXPECT_EQ(keys->lockCount(), 1u);
 }
 
@@ -549,6 +570,74 @@ TEST_F(ManageOrders, TheScreenOpensAnOrdersSummaryByClickAndByEnterAndStartsTheW
   ASSERT_TRUE(wizard->orderTransactionObserver);
   wizard->orderTransactionObserver(handOver(storedOrder("fromwizard", OrderStatus::notStarted, 9)));
   ASSERT_TRUE(waitUntil([&] { return keys->lockCount() == 1; }));
+}
+
+// An order placed and unpaid: its card says so and what it owes; its
+// summary's Pay opens the wizard at the choice of a card, for that order.
+TEST_F(ManageOrders, AnUnpaidOrdersCardSaysWhatItOwesAndItsSummaryPaysItThroughTheWizard) {
+  auto owing = withJobs(storedOrder("owing", OrderStatus::notStarted, 1), 3, 0);
+  owing.orderedBy = "Ada Lovelace";
+  owing.currency = SupportedCurrency::EUR;
+  owing.amount = Decimal::parseOrZero("9.00");
+  owing.amountOwed = owing.amount;
+  owing.translationsByLanguage["de"].currency = "EUR";
+  owing.requestedTranslations = {language("de"), language("fr")};
+  store(owing);
+
+  std::vector<std::shared_ptr<OrderReviewViewController>> summaries;
+  std::vector<std::shared_ptr<CreateOrderAdapter>> wizards;
+  auto summaryFactory = [&]() -> std::shared_ptr<OrderReviewViewController> {
+    OrderReviewAdapter::Services s;
+    s.currencyFormatter = std::make_shared<CurrencyFormatterImpl>();
+    s.userSettingsProvider = scope;
+    s.permissionResolver = permissions;
+    s.languageProvider = &LanguageProviderImpl::shared();
+    auto adapter = std::make_shared<OrderReviewAdapter>(generic, client.networkScheduler, s);
+    summaries.push_back(std::make_shared<OrderReviewViewController>(generic, adapter, nullptr));
+    return summaries.back();
+  };
+  auto wizardFactory = [&]() -> std::shared_ptr<CreateOrderViewController> {
+    CreateOrderAdapter::Dependencies d;
+    d.keysWithAttributes = [](const std::string&, const std::string&) {
+      return rx::Observable<std::vector<TranslationKeyViewModel>>::just({key("home.title")});
+    };
+    d.milestones = [](const std::string&) { return rx::Observable<std::vector<MilestoneViewModel>>::just({}); };
+    d.userSettingsProvider = scope;
+    d.newDocumentId = [] { return std::string("ORDER9"); };
+    d.genericScheduler = d.networkScheduler = d.computationScheduler = generic;
+    wizards.push_back(std::make_shared<CreateOrderAdapter>(d));
+    return std::make_shared<CreateOrderViewController>(generic, wizards.back(), CreateOrderViewController::Pages{});
+  };
+  auto screen = std::make_shared<ManageOrdersViewController>(generic, makeAdapter(), wizardFactory, summaryFactory);
+  screen->workflow = ViewWorkflow::manageEntity;
+  nav = std::make_shared<ui::NavigationController>(screen);
+  window = std::make_unique<ui::Window>(nav);
+  window->resize(800, 600);
+  window->makeKeyAndVisible();
+  ui::CollectionView* list = screen->mainCollectionView;
+  ASSERT_TRUE(waitUntil([&] { return list->numberOfSections() == 4 && list->cellForItem({0, 0}) != nullptr; }));
+  auto* card = dynamic_cast<OrderCell*>(list->cellForItem({0, 0}));
+  ASSERT_TRUE(card);
+  EXPECT_EQ(card->currentStatus->text().remove(QChar(0x00a0)), "Placed, unpaid: owes €9.00");
+  saveSettledScreenshot(*window, "manage-orders-unpaid.png");
+
+  QTest::mouseClick(card->cardBackground, Qt::LeftButton, {}, card->cardBackground->rect().center());
+  ASSERT_TRUE(waitUntil([&] { return summaries.size() == 1 && nav->topViewController() == summaries[0].get(); }));
+  QPushButton* pay = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    for (auto* cell : summaries[0]->view()->findChildren<EntitySaveCCell*>())
+      for (QPushButton* b : {static_cast<QPushButton*>(cell->saveButton.data()), static_cast<QPushButton*>(cell->saveButtonMac.data())})
+        if (b && b->isVisible()) pay = b;
+    return pay != nullptr;
+  })) << "the summary offers to pay what it owes";
+  EXPECT_EQ(pay->text().remove(QChar(0x00a0)), "Pay €9.00");
+  saveSettledScreenshot(*window, "manage-orders-unpaid-summary.png");
+  QTest::mouseClick(pay, Qt::LeftButton, {}, pay->rect().center());
+  ASSERT_TRUE(waitUntil([&] { return wizards.size() == 1 && wizards[0]->isResumingOwed(); }));
+  ASSERT_TRUE(waitUntil([&] { return wizards[0]->highlightedStep() == WizardStep::selectPaymentMethod; }));
+  EXPECT_EQ(wizards[0]->buildOrder(false).id, "owing");
+  EXPECT_EQ(wizards[0]->buildOrder(false).amountOwed, owing.amountOwed);
+  saveSettledScreenshot(*window, "manage-orders-unpaid-wizard.png");
 }
 
 }  // namespace manage_orders_tests

@@ -158,7 +158,7 @@ void OrderCell::configure(const OrderViewModel& order, std::optional<float> prog
   orderScope->setText(orderCellText(localizedFormat(
       "key_and_word_count", {static_cast<int>(order.keyCount), static_cast<int>(order.wordCount)})));
   orderScope->show();
-  currentStatus->setText(orderCellText(localizedName(order.status)));
+  currentStatus->setText(orderCellText(orderStateText(order)));
   orderedLanguages->setText(orderCellText(localized("title_languages")));
   // The workflow decides what a click does and what the multi-purpose image shows.
   configureCard(platform::ui::AnyHashable(order), state, std::move(newDelegate));
