@@ -706,9 +706,11 @@ TEST(AppSmoke, AnEmailedLinksCodeLeavesTheCommandLineAtTheStart) {
 }
 
 // A data folder another user made in a shared parent (0777, as a folder of
-// "nobody"'s), or one of the user's own that others may write in, is refused
-// at the start with the reason, and nothing is made or changed in it; one of
-// the user's own that others may only read is used and made private.
+// "nobody"'s), a link another user planted there to a folder of the user's
+// own, or a folder of the user's own that others may write in, is refused at
+// the start with the reason, and nothing is made or changed in it (nor in
+// what the link leads to); one of the user's own that others may only read
+// is used and made private.
 TEST(AppSmoke, ADataFolderNotTheUsersAloneIsRefusedAtTheStart) {
   const std::string saved = std::getenv("TAVRINE_DATA_DIR");
   // Beside the tests' own folders, which another user cannot reach.
@@ -727,6 +729,7 @@ TEST(AppSmoke, ADataFolderNotTheUsersAloneIsRefusedAtTheStart) {
     const char* why;  // "" where it is used
   } rows[] = {
       {"theirs", 0777, true, "belongs to another user, user 65534"},
+      {"their-link", 0700, true, "is a symbolic link that belongs to another user, user 65534"},
       {"mine-writable", 0777, false, "may be written by other users (its mode is 0777)"},
       {"mine-readable", 0755, false, ""},
   };
@@ -734,11 +737,19 @@ TEST(AppSmoke, ADataFolderNotTheUsersAloneIsRefusedAtTheStart) {
     if (row.nobodys && ::geteuid() != 0) continue;  // only root runs a process as another user
     SCOPED_TRACE(row.name);
     const auto folder = shared / row.name;
+    // Where their link leads: a folder of the user's own, private.
+    const bool link = std::string(row.name) == "their-link";
+    const auto mine = shared / "mine-behind-their-link";
+    if (link) {
+      std::filesystem::create_directory(mine);
+      ::chmod(mine.c_str(), row.mode);
+    }
     if (row.nobodys) {
       const pid_t child = ::fork();
       if (child == 0) {
         ::umask(0);
-        ::_exit(::setgid(65534) == 0 && ::setuid(65534) == 0 && ::mkdir(folder.c_str(), row.mode) == 0 ? 0 : 1);
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(1);
+        ::_exit((link ? ::symlink(mine.c_str(), folder.c_str()) : ::mkdir(folder.c_str(), row.mode)) == 0 ? 0 : 1);
       }
       int status = 0;
       ::waitpid(child, &status, 0);
@@ -764,7 +775,12 @@ TEST(AppSmoke, ADataFolderNotTheUsersAloneIsRefusedAtTheStart) {
     EXPECT_EQ(r.output.find("main window shown"), std::string::npos) << r.output;
     EXPECT_TRUE(std::filesystem::is_empty(folder)) << "something was made in it";
     EXPECT_EQ(st.st_mode & 07777, row.mode);
-    EXPECT_EQ(st.st_uid, row.nobodys ? 65534u : ::geteuid());
+    EXPECT_EQ(st.st_uid, row.nobodys && !link ? 65534u : ::geteuid());
+    if (link) {
+      struct stat planted {};
+      ASSERT_EQ(::lstat(folder.c_str(), &planted), 0);
+      EXPECT_TRUE(S_ISLNK(planted.st_mode) && planted.st_uid == 65534u) << "their link was not left as it is";
+    }
   }
 }
 
