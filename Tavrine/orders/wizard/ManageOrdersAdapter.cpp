@@ -307,8 +307,9 @@ void ManageOrdersAdapter::didPerformTransaction(const OrderViewModel& order, Tra
 
 void ManageOrdersAdapter::lockOrderKeys(const OrderViewModel& order) {
   {
+    // Taken at once: the same order stored again meanwhile (recorded unpaid, then paid) stamps nothing twice.
     platform::MutexLock lock(mutex_);
-    if (ordersLocked_.count(order.id + "|" + order.confirmationCode)) return;
+    if (!ordersLocked_.insert(order.id + "|" + order.confirmationCode).second) return;
   }
   auto self = std::static_pointer_cast<ManageOrdersAdapter>(shared_from_this());
   // The success holds the adapter until the answer, so that a closing screen does not lose it.
@@ -374,6 +375,7 @@ void ManageOrdersAdapter::lockingEnded(const OrderViewModel& order, std::excepti
       ordersLocked_.insert(order.id + "|" + order.confirmationCode);
     } else {
       phantomOrder_ = order;
+      ordersLocked_.erase(order.id + "|" + order.confirmationCode);
     }
   }
   if (error) retryAlerts.accept({error, retriable(OrderRetriableAction::retryLockingKeys)});

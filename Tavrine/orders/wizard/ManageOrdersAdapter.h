@@ -136,7 +136,7 @@ class ManageOrdersAdapter : public BaseViewAdapter2<OrderDbModel, OrderViewModel
   mutable platform::Mutex mutex_;
   std::optional<OrderViewModel> phantomOrder_ GUARDED_BY(mutex_);
   std::map<std::string, float> orderPercentages_ GUARDED_BY(mutex_);
-  // Orders handed over for storing (by id) and those whose keys carry their code.
+  // Orders handed over for storing (by id) and those whose keys carry, or are getting, their code.
   std::set<std::string> ordersTaken_ GUARDED_BY(mutex_);
   std::set<std::string> ordersLocked_ GUARDED_BY(mutex_);
   // Delivered jobs asked for this session (order id and job key).
