@@ -170,7 +170,7 @@ bool submissionNeedsNewQuote(const std::exception_ptr& error);
 
 // The backend refused the order because another order of the project holds
 // some of its keys in its languages (its words name them and that order), and
-// released the payment: a new quote leaves them out.
+// released the payment: only a new quote, without them, goes on.
 class OrderKeysTaken : public OrderPriceMoved {
  public:
   explicit OrderKeysTaken(TavrineError error) : OrderPriceMoved(std::move(error)) {}

@@ -435,7 +435,7 @@ std::string takenText(const Backend::Impl& b, const std::string& projectId, cons
                                   const std::vector<TakenKey>& taken, const std::string& released) {
   throw Refusal(409, "keysAlreadyOrdered",
                 "some keys are already ordered: " + takenText(b, projectId, taken) + ". " + released +
-                    "Get a new quote: it leaves them out");
+                    "Leave them out of this order's scope, or order them again once that order is delivered");
 }
 
 // The claim of the hold's keys and its "placing", in one step with every
