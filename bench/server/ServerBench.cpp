@@ -2747,8 +2747,9 @@ std::string organisationHolderSource(int holders, int i) {
 // connecting again 1 s after the replica closes it. A team of five the
 // server saw two days ago, of an organisation made then, works from one
 // address (127.0.0.1), each member's program (the project's own client) on
-// connections of its own: the owner writes one key a second, 60 times (10
-// in the smoke), the four others listen to the keys, and all five read the
+// connections of its own: once each has read the project (their start,
+// `team_start_ms`), the owner writes one key a second, 60 times (10 in the
+// smoke), the four others listen to the keys, and all five read the
 // project's document from the server once a second. The goal: every change
 // delivered to every member within 5 s, 99 % of the reads served, their
 // p99 under 500 ms.
@@ -2766,6 +2767,7 @@ void BM_TeamFromOneAddressAgainstOrganisationsOfFifty(benchmark::State& state) {
   OthersCalls reads;
   std::vector<double> lags;
   int64_t changes = 0, lateOrLost = 0;
+  double teamStartMs = 0;
   const bool ran = rowAgainstNewConnections(state, [&](test::PgCluster& cluster, OthersCalls&) {
     const std::string database = cluster.createDatabase();
     FloodedReplica flooded(database,
@@ -2830,6 +2832,9 @@ void BM_TeamFromOneAddressAgainstOrganisationsOfFifty(benchmark::State& state) {
                "ON CONFLICT (account) DO UPDATE SET first_seen = excluded.first_seen",
                {PgParam::bytes(uids[i])});
       c.exec("UPDATE documents SET made = now() - interval '2 days' WHERE path = 'organizations/o-team'::bytea");
+      // Its statistics as a database that grew to this has them: planned
+      // without, a membership's query scans for a second, not milliseconds.
+      c.exec("ANALYZE");
     }
     flooded.start();
     std::atomic<bool> holding{true};
@@ -2905,6 +2910,17 @@ void BM_TeamFromOneAddressAgainstOrganisationsOfFifty(benchmark::State& state) {
                                 for (const auto& d : s.documents)
                                   seen[size_t(m)].emplace(std::stoi(d.documentID().substr(1)), now);
                               }));
+    // Each program's first read (its connections made on the full port) is
+    // its start, told apart: the row's reads are those of programs at work.
+    const auto starting = std::chrono::steady_clock::now();
+    for (int m = 0; m < kTeam; ++m) {
+      auto done = std::make_shared<std::promise<void>>();
+      team[size_t(m)]->document("projects/p-team").getDocument(Source::Server, [done](const DocumentSnapshot&, const Status&) {
+        done->set_value();
+      });
+      done->get_future().wait_for(std::chrono::seconds(30));
+    }
+    teamStartMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - starting).count();
     std::atomic<bool> reading{true};
     std::vector<std::thread> readers;
     for (int m = 0; m < kTeam; ++m)
@@ -2971,6 +2987,7 @@ void BM_TeamFromOneAddressAgainstOrganisationsOfFifty(benchmark::State& state) {
   state.counters["delivery_p99_ms"] = lags.empty() ? 0.0 : lags[size_t(0.99 * double(lags.size() - 1))];
   state.counters["holder_connections"] = double(opened);
   state.counters["holder_refused"] = double(refused);
+  state.counters["team_start_ms"] = teamStartMs;
 }
 
 }  // namespace
