@@ -16,6 +16,7 @@
 #include "Tavrine/app/MainWindow.h"
 #include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/EmbeddedAccessRules.h"
 #include "Tavrine/di/OrganizationWiring.h"
 #include "Tavrine/di/MemberWiring.h"
 #include "Tavrine/di/FactoryForTests.h"
@@ -537,6 +538,145 @@ TEST_F(MemberScreens, ARefusedChangeSaysSoAndTheListShowsWhatIsStored) {
   backend->setRejectWrites(false);
 }
 
+// A role chosen and not saved: the next member opened shows its own role alone,
+// and the choice is asked about first, as Escape asks: Save stores it, Do not
+// save drops it.
+TEST_F(MemberScreens, AnUnsavedRoleShowsAloneAndIsAskedAboutBeforeAnotherMemberOpens) {
+  writeUser("eve", "Eve", "eve@example.org");
+  writeMembership("m-eve", "eve", "p1", TavrineRole::developer);
+  writeMembership("m-cy", "cy", "p1", TavrineRole::translator, {"fr_FR"});
+  list = factory->members().makeManageMembersViewController();
+  list->workflow = ViewWorkflow::manageEntity;
+  list->applyWorkflowToAdapters();
+  nav = std::make_shared<ui::NavigationController>(list);
+  window = std::make_unique<ui::Window>(nav);
+  window->resize(900, 640);
+  window->makeKeyAndVisible();
+  ASSERT_TRUE(eventually([&] { return cards() == 3 && card("cy") && card("eve"); }));
+  auto open = [&](const std::string& userId) {
+    click(card(userId)->clickableArea);
+  };
+  CreateMemberViewController* form = nullptr;
+  auto showing = [&](const std::string& userId) {
+    return eventually([&] {
+      form = dynamic_cast<CreateMemberViewController*>(nav->topViewController());
+      return form && form->createMemberAdapter->form().userId == userId;
+    });
+  };
+  // The roles each row shows chosen, as painted.
+  auto shownChosen = [&] {
+    std::vector<std::string> chosen;
+    for (int i = 0; i < 4; ++i)
+      if (auto* r = row<RadioButtonTCell>(*form, S::availableRoles, i); r && r->viewModel && r->isRadioButtonSelected)
+        chosen.push_back(r->viewModel->id);
+    return chosen;
+  };
+  auto asked = [&]() -> ui::AlertController* {
+    ui::AlertController* alert = nullptr;
+    eventually([&] { return (alert = dynamic_cast<ui::AlertController*>(form->presentedViewController())); });
+    return alert;
+  };
+  const std::string developer(toRaw(TavrineRole::developer)), viewer(toRaw(TavrineRole::viewer));
+
+  open("cy");
+  ASSERT_TRUE(showing("cy"));
+  EXPECT_FALSE(form->holdsUnsavedWork()) << "nothing chosen yet";
+  chooseRole(*form, TavrineRole::viewer);
+  ASSERT_TRUE(eventually([&] { return form->holdsUnsavedWork(); })) << "the role is work to lose";
+  open("eve");
+  ui::AlertController* question = asked();
+  ASSERT_TRUE(question) << "opening another member asks first";
+  EXPECT_EQ(question->alertTitle().value_or(""), localized("leaving_without_saving_title"));
+  EXPECT_EQ(form->createMemberAdapter->form().userId, "cy") << "still showing the choice";
+  settledScreenshot(*question->view()->window(), "member-unsaved-role-asked.png");
+  // Save stores the choice, then the member asked for shows, with its own role alone.
+  ASSERT_TRUE(question->tapAction(localized("common_save")));
+  ASSERT_TRUE(showing("eve"));
+  ASSERT_TRUE(eventually([&] { return stored("cy") && stored("cy")->role == viewer; }));
+  ASSERT_TRUE(eventually([&] { return shownChosen() == std::vector<std::string>{developer}; }))
+      << shownChosen().size() << " roles shown chosen";
+  EXPECT_FALSE(form->holdsUnsavedWork());
+
+  // Do not save drops it: cy shows as stored, one role chosen, and eve's stays a developer.
+  chooseRole(*form, TavrineRole::translator);
+  ASSERT_TRUE(eventually([&] { return form->holdsUnsavedWork(); }));
+  open("cy");
+  question = asked();
+  ASSERT_TRUE(question);
+  std::vector<std::string> offered;
+  for (const auto& a : question->actions()) offered.push_back(a.title);
+  EXPECT_EQ(offered, (std::vector<std::string>{localized("common_cancel"), localized("do_not_save")}))
+      << "a translator with no language yet cannot be saved";
+  ASSERT_TRUE(question->tapAction(localized("do_not_save")));
+  ASSERT_TRUE(showing("cy"));
+  ASSERT_TRUE(eventually([&] { return shownChosen() == std::vector<std::string>{viewer}; }))
+      << shownChosen().size() << " roles shown chosen";
+  EXPECT_EQ(stored("eve")->role, developer);
+  EXPECT_FALSE(form->holdsUnsavedWork());
+  settledScreenshot(*window, "member-unsaved-role-dropped.png");
+}
+
+// An owner makes another owner the project's translator, on a backend that
+// keeps the team's rules: the owner becomes a member of the project in a
+// membership of its own, its membership of the whole organisation retired, as
+// making a project's member an owner retires that one; the form then shows the
+// new membership.
+TEST_F(MemberScreens, AnOwnerMakesAnotherOwnerTheProjectsTranslatorAndTheBackendStoresIt) {
+  writeUser("dan", "Dan", "dan@example.org");
+  writeMembership("m-dan", "dan", "", TavrineRole::owner, {"_all_"});
+  std::atomic<bool> written{false};
+  db->waitForPendingWrites([&](const docdb::Status&) { written = true; });
+  ASSERT_TRUE(eventually([&] { return written.load(); }));
+  applyAccessRules(*db, {});
+  db->setAccount("fb-ada");
+  list = factory->members().makeManageMembersViewController();
+  list->workflow = ViewWorkflow::manageEntity;
+  list->applyWorkflowToAdapters();
+  nav = std::make_shared<ui::NavigationController>(list);
+  window = std::make_unique<ui::Window>(nav);
+  window->resize(900, 640);
+  window->makeKeyAndVisible();
+  ASSERT_TRUE(eventually([&] { return cards() == 3 && card("dan"); }));
+  click(card("dan")->clickableArea);
+  CreateMemberViewController* form = nullptr;
+  ASSERT_TRUE(eventually([&] {
+    form = dynamic_cast<CreateMemberViewController*>(nav->topViewController());
+    return form && form->createMemberAdapter->form().userId == "dan";
+  }));
+  chooseRole(*form, TavrineRole::translator);
+  LanguageTCell* all = nullptr;
+  ASSERT_TRUE(eventually([&] {
+    all = row<LanguageTCell>(*form, S::allLanguages);
+    return all && all->languageSelectionInfo && all->languageSelectionInfo->allowsSelection;
+  }));
+  click(all->contentView);
+  ASSERT_TRUE(eventually([&] { return form->createMemberAdapter->form().selectedLanguages.size() == 1; }));
+  settledScreenshot(*window, "member-owner-made-translator.png");
+  save(*form);
+  ASSERT_TRUE(eventually([&] {
+    auto m = stored("dan");
+    return m && m->role == std::string(toRaw(TavrineRole::translator)) && !m->isDeleted;
+  })) << "the project's membership is stored";
+  auto made = *stored("dan");
+  EXPECT_NE(made.id, "m-dan") << "in a document of its own";
+  EXPECT_EQ(made.invitationStatus, static_cast<int>(InvitationStatus::accepted));
+  bool read = false;
+  std::optional<docdb::Map> before;
+  db->document("membership/m-dan").getDocument(docdb::Source::Server, [&](const docdb::DocumentSnapshot& d, const docdb::Status&) {
+    if (d.exists()) before = d.data();
+    read = true;
+  });
+  ASSERT_TRUE(eventually([&] { return read && before && before->at("isDeleted") == docdb::Value(true); }))
+      << "the organisation's membership is retired on the backend";
+  EXPECT_FALSE(dynamic_cast<ui::AlertController*>(list->presentedViewController())) << "nothing was refused";
+  ASSERT_TRUE(eventually([&] { return form->createMemberAdapter->registeredEntity().id == made.id; }))
+      << "the form shows the new membership";
+  ASSERT_TRUE(eventually([&] { return cards() == 3 && card("dan") &&
+                                      card("dan")->memberRole->text().toStdString() == localizedTitle(TavrineRole::translator); }));
+  EXPECT_FALSE(form->holdsUnsavedWork());
+  settledScreenshot(*window, "member-owner-now-translator.png");
+}
+
 // A card reads "Languages" over flags: a screen reader heard only "Languages". Each flag is heard
 // as its language, the worldwide one as "All languages", as the keyboard reaches the card.
 TEST_F(MemberScreens, EachCardIsHeardWithTheLanguagesItsFlagsShow) {
@@ -885,7 +1025,7 @@ TEST_F(MemberScreens, LeavingTheNewMemberPaneUnsavedOffersNoSaveAndGivesTheKeybo
   }
   press(Qt::Key_Down);
   press(Qt::Key_Space);
-  ASSERT_TRUE(eventually([&] { return form->hasUnsavedChanges; })) << "a role chosen by Space";
+  ASSERT_TRUE(eventually([&] { return form->holdsUnsavedWork(); })) << "a role chosen by Space";
   EXPECT_FALSE(form->createMemberAdapter->validFormRelay().value().isSavable());
 
   press(Qt::Key_Escape);

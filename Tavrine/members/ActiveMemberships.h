@@ -40,4 +40,22 @@ platform::rx::Single<std::vector<MembershipViewModel>> queryActiveMembershipsOf(
 MembershipViewModel ownerRecordBeside(MembershipViewModel owner, const std::vector<MembershipViewModel>& active,
                                       const platform::docdb::CollectionReference& collection);
 
+// `membership` in a document of its own, made now (at its modification date).
+MembershipViewModel inDocumentOfItsOwn(MembershipViewModel membership,
+                                       const platform::docdb::CollectionReference& collection);
+
+// What retires a membership on behalf of `by`'s writer: the deletion flag and
+// the modification fields alone, so answers written meanwhile are kept.
+platform::docdb::Map retiringFields(const MembershipViewModel& by);
+
+// The live membership that the document `membership` would write holds, as
+// this program's store has it, when it is of another scope of the same
+// organisation (an owner made a project's member): the save then takes a
+// document of its own and retires that one, as an owner's save retires a
+// project's. None when the store holds no such document. Handled on `queue` while `alive` locks.
+platform::rx::Single<std::optional<MembershipViewModel>> storedInAnotherScope(
+    platform::docdb::CollectionReference collection, std::shared_ptr<platform::rx::DispatchQueue> queue,
+    std::weak_ptr<const void> alive, std::shared_ptr<const LanguageProvider> languageProvider,
+    std::shared_ptr<const PermissionDecoder> permissionDecoder, const MembershipViewModel& membership);
+
 }  // namespace tavrine

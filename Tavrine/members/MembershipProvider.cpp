@@ -50,7 +50,28 @@ Single<MembershipViewModel> MembershipProvider::write(const MembershipViewModel&
 }
 
 Single<MembershipViewModel> MembershipProvider::save(const MembershipViewModel& membership) {
-  if (membership.role != TavrineRole::owner) return write(membership, false);
+  if (membership.role != TavrineRole::owner) {
+    // As in MembershipProvider2: a project's membership never takes over an organisation-wide one's document.
+    std::weak_ptr<MembershipProvider> weak = weak_from_this();
+    return storedInAnotherScope(reference->mainCollection(), networkQueue, weak, languageProvider, permissionDecoder,
+                                membership)
+        .subscribeOn(networkScheduler)
+        .flatMap([weak, membership](const std::optional<MembershipViewModel>& elsewhere) {
+          auto self = weak.lock();
+          if (!self) return Single<MembershipViewModel>::never();
+          if (!elsewhere) return self->write(membership, false);
+          auto retired = *elsewhere;
+          retired.isDeleted = true;
+          retired.modifiedDate = membership.modifiedDate;
+          retired.modifiedBy = membership.modifiedBy;
+          return self->write(inDocumentOfItsOwn(membership, self->reference->mainCollection()), false)
+              .flatMap([weak, retired](const MembershipViewModel& written) {
+                auto self = weak.lock();
+                if (!self) return Single<MembershipViewModel>::never();
+                return self->write(retired, true).map([written](const MembershipViewModel&) { return written; });
+              });
+        });
+  }
   if (auto refusal = ownerSaveRefusal(membership)) {
     return Single<MembershipViewModel>::error(std::make_exception_ptr(*refusal));
   }
@@ -63,18 +84,24 @@ Single<MembershipViewModel> MembershipProvider::save(const MembershipViewModel& 
       .flatMap([weak, membership](const std::vector<MembershipViewModel>& active) {
         auto self = weak.lock();
         if (!self) return Single<MembershipViewModel>::never();
-        std::vector<Single<MembershipViewModel>> retiring;
-        for (auto m : active) {
-          m.isDeleted = true;
-          m.modifiedDate = membership.modifiedDate;
-          m.modifiedBy = membership.modifiedBy;
-          retiring.push_back(self->write(m, true));
-        }
-        auto owner = self->write(ownerRecordBeside(membership, active, self->reference->mainCollection()), false);
-        if (retiring.empty()) return owner;
-        return platform::rx::zip(retiring)
-            .observeOn(self->networkScheduler)
-            .flatMap([owner](const std::vector<MembershipViewModel>&) { return owner; });
+        // The owner first, as in MembershipProvider2; then the others retire.
+        const auto record = ownerRecordBeside(membership, active, self->reference->mainCollection());
+        return self->write(record, false).flatMap([weak, active, record](const MembershipViewModel& written) {
+          auto self = weak.lock();
+          if (!self) return Single<MembershipViewModel>::never();
+          std::vector<Single<MembershipViewModel>> retiring;
+          for (auto m : active) {
+            if (m.id == record.id) continue;
+            m.isDeleted = true;
+            m.modifiedDate = record.modifiedDate;
+            m.modifiedBy = record.modifiedBy;
+            retiring.push_back(self->write(m, true));
+          }
+          if (retiring.empty()) return Single<MembershipViewModel>::just(written);
+          return platform::rx::zip(retiring)
+              .observeOn(self->networkScheduler)
+              .map([written](const std::vector<MembershipViewModel>&) { return written; });
+        });
       });
 }
 

@@ -11,6 +11,9 @@
 #include "Tavrine/shared/TavrineError.h"
 #include "platform/docdb/DocdbError.h"
 #include "platform/rx/ops/Combine.h"
+#include "platform/rx/ops/FlatMap.h"
+#include "platform/rx/ops/Scheduling.h"
+#include "platform/rx/ops/Transform.h"
 
 namespace tavrine {
 
@@ -173,7 +176,7 @@ Single<MembershipViewModel> MembershipProvider2::saveAcknowledged(const Membersh
 
 Single<MembershipViewModel> MembershipProvider2::saveMembership(const MembershipViewModel& membership,
                                                                bool acknowledged) {
-  if (membership.role != TavrineRole::owner) return write(membership, false, acknowledged);
+  if (membership.role != TavrineRole::owner) return saveInItsScope(membership, acknowledged);
   if (auto refusal = ownerSaveRefusal(membership)) {
     return Single<MembershipViewModel>::error(std::make_exception_ptr(*refusal));
   }
@@ -192,14 +195,47 @@ Single<MembershipViewModel> MembershipProvider2::retireAndSaveOwner(const Member
         auto base = weak.lock();
         if (!base) return Single<MembershipViewModel>::never();
         auto& self = static_cast<MembershipProvider2&>(*base);
-        // Only the three fields change, so answers written meanwhile to the
-        // same documents are kept.
-        for (const auto& m : active) {
-          docdb::Map retired{{"isDeleted", true}, {"modifiedDate", owner.modifiedDate}, {"modifiedBy", owner.modifiedBy}};
-          self.reference->mainCollection().document(m.id).setData(std::move(retired), true, logRefusedWrite);
-        }
-        if (!active.empty()) self.didModifyCollectionRelay.accept(true);
-        return self.write(ownerRecordBeside(owner, active, self.reference->mainCollection()), false, acknowledged);
+        // The owner first: the member still belongs to the organisation when it is judged. Then the
+        // others retire; only the three fields change, so answers written meanwhile are kept.
+        const auto record = ownerRecordBeside(owner, active, self.reference->mainCollection());
+        return self.write(record, false, acknowledged).map([weak, active, record](const MembershipViewModel& written) {
+          auto provider = weak.lock();
+          if (!provider) return written;
+          bool retired = false;
+          for (const auto& m : active)
+            if (m.id != record.id) {
+              provider->reference->mainCollection().document(m.id).setData(retiringFields(record), true,
+                                                                           logRefusedWrite);
+              retired = true;
+            }
+          if (retired) provider->didModifyCollectionRelay.accept(true);
+          return written;
+        });
+      });
+}
+
+Single<MembershipViewModel> MembershipProvider2::saveInItsScope(const MembershipViewModel& membership,
+                                                               bool acknowledged) {
+  std::weak_ptr<BaseProvider2> weak = weak_from_this();
+  return storedInAnotherScope(reference->mainCollection(), networkQueue, weak_from_this(), languageProvider,
+                              permissionDecoder, membership)
+      .subscribeOn(networkScheduler)
+      .flatMap([weak, membership, acknowledged](const std::optional<MembershipViewModel>& elsewhere) {
+        auto base = weak.lock();
+        if (!base) return Single<MembershipViewModel>::never();
+        auto& self = static_cast<MembershipProvider2&>(*base);
+        if (!elsewhere) return self.write(membership, false, acknowledged);
+        // The new membership goes out first: its member still belongs to the organisation when it is judged.
+        const std::string retired = elsewhere->id;
+        return self.write(inDocumentOfItsOwn(membership, self.reference->mainCollection()), false, acknowledged)
+            .map([weak, retired, membership](const MembershipViewModel& written) {
+              if (auto provider = weak.lock()) {
+                provider->reference->mainCollection().document(retired).setData(retiringFields(membership), true,
+                                                                                 logRefusedWrite);
+                provider->didModifyCollectionRelay.accept(true);
+              }
+              return written;
+            });
       });
 }
 

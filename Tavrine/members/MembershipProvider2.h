@@ -9,7 +9,9 @@
 // streams read again. saveAcknowledged instead answers when the database has
 // taken the write, or fails with its refusal.
 // Saving an accepted owner membership first retires the user's other accepted
-// and open memberships of that organisation.
+// and open memberships of that organisation; saving a project's membership
+// over an organisation-wide one (an owner made translator) writes it in a
+// document of its own and retires that one.
 // Threads as BaseProvider2; no state of its own. Create with std::make_shared.
 
 #include <memory>
@@ -66,6 +68,9 @@ class MembershipProvider2 : public BaseProvider2<MembershipDbModel, MembershipVi
                                                   bool acknowledged = false);
   platform::rx::Single<MembershipViewModel> saveMembership(const MembershipViewModel& membership, bool acknowledged);
   platform::rx::Single<MembershipViewModel> retireAndSaveOwner(const MembershipViewModel& owner, bool acknowledged);
+  // A membership of a project whose document holds one of another scope (an
+  // owner made the project's member) is written anew and that one retired.
+  platform::rx::Single<MembershipViewModel> saveInItsScope(const MembershipViewModel& membership, bool acknowledged);
 };
 
 // Instantiated once, in the provider's .cpp.

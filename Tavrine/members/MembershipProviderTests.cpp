@@ -107,6 +107,7 @@ TEST_F(MembershipProviderTest, AcceptedOwnerRetiresTheUsersActiveMembershipsOfTh
     const auto saved = put(owner);
     auto same = owner;
     same.id = saved.id;
+    same.creationDate = owner.modifiedDate;  // a document of its own, made now
     EXPECT_EQ(saved, same);
 
     EXPECT_EQ(stored(id("a")).at("isDeleted"), docdb::Value(true));
@@ -123,6 +124,39 @@ TEST_F(MembershipProviderTest, AcceptedOwnerRetiresTheUsersActiveMembershipsOfTh
     EXPECT_EQ(stored(saved.id).at("projectId"), docdb::Value(""));
     EXPECT_EQ(stored(id("c")).at("isDeleted"), docdb::Value(false));
     EXPECT_EQ(stored(id("x")).at("isDeleted"), docdb::Value(false));
+  }
+}
+
+// The other way: an owner made a project's translator keeps no owner's
+// document under a project; the translator is a membership of its own, made
+// now, and the organisation's membership is retired. A project's membership
+// saved again stays where it is.
+TEST_F(MembershipProviderTest, AnOwnerMadeAProjectsMemberGetsAMembershipOfItsOwnAndTheOwnersIsRetired) {
+  using Save = std::function<platform::rx::Single<MembershipViewModel>(const MembershipViewModel&)>;
+  const std::vector<std::pair<std::string, Save>> providers{
+      {"newer", [&](const MembershipViewModel& m) { return memberships->save(m); }},
+      {"older", [&](const MembershipViewModel& m) { return older->save(m); }}};
+  for (const auto& [name, save] : providers) {
+    SCOPED_TRACE(name);
+    const auto put = [&](const MembershipViewModel& m) { return first(save(m).asObservable()); };
+    const std::string user = "u" + name, ownerId = name + "-owner";
+    put(membership(ownerId, user, "O", "", R::owner, S::accepted));
+    auto translator = membership(ownerId, user, "O", "A", R::translator, S::accepted);
+    translator.modifiedDate = docdb::Timestamp(3000, 0);
+    translator.modifiedBy = "u-other-owner";
+    const auto saved = put(translator);
+    EXPECT_NE(saved.id, ownerId);
+    EXPECT_EQ(saved.creationDate, docdb::Timestamp(3000, 0));
+    EXPECT_EQ(stored(saved.id).at("projectId"), docdb::Value("A"));
+    EXPECT_EQ(stored(saved.id).at("role"), docdb::Value("kI3FVfjlDm17jjIIQVGL"));
+    EXPECT_EQ(stored(saved.id).at("isDeleted"), docdb::Value(false));
+    EXPECT_EQ(stored(ownerId).at("isDeleted"), docdb::Value(true));
+    EXPECT_EQ(stored(ownerId).at("projectId"), docdb::Value("")) << "retired where it was";
+    EXPECT_EQ(stored(ownerId).at("modifiedBy"), docdb::Value("u-other-owner"));
+    auto again = saved;
+    again.role = R::viewer;
+    EXPECT_EQ(put(again).id, saved.id) << "in its own scope it stays";
+    EXPECT_EQ(stored(saved.id).at("role"), docdb::Value("M3zcoFF8IdX6iZCKShX9"));
   }
 }
 

@@ -91,17 +91,31 @@ rx::Single<MembershipViewModel> PipelineMemberInviter::invite(const ProjectMembe
       .map([](const NewlyCreatedMembership& created) { return created.newlyCreatedMembership; });
 }
 
+namespace {
+// The member as saved: a membership that changed scope (an owner made a
+// project's member, or the other way) lives in a document of its own, made now.
+ProjectMemberViewModel savedAs(const ProjectMemberViewModel& member, const MembershipViewModel& written) {
+  auto saved = member.withMembership(written);
+  if (written.id.empty() || written.id == member.id) return saved;
+  saved.id = written.id;
+  saved.projectId = written.projectId;
+  saved.creationDate = written.creationDate;
+  saved.modifiedDate = written.modifiedDate;
+  return saved;
+}
+}  // namespace
+
 rx::Single<ProjectMemberViewModel> ProjectMemberWrites::save(const ProjectMemberViewModel& member) const {
   const bool invites = member.invitation && member.invitationStatus == InvitationStatus::notRespondedYet;
   if (!invites)
-    return membershipProvider->save(member.membership()).map([member](const MembershipViewModel&) { return member; });
+    return membershipProvider->save(member.membership()).map([member](const MembershipViewModel& written) {
+      return savedAs(member, written);
+    });
   if (!inviter)
     return rx::Single<ProjectMemberViewModel>::error(
         std::make_exception_ptr(TavrineError::errorWhileSendingInviteEmail("no invitation sender")));
   // The result keeps the member's own user id, also when an existing user's id was written.
-  return inviter->invite(member).map([member](const MembershipViewModel& written) {
-    return member.withMembership(written);
-  });
+  return inviter->invite(member).map([member](const MembershipViewModel& written) { return savedAs(member, written); });
 }
 
 rx::Single<ProjectMemberViewModel> ProjectMemberWrites::remove(const ProjectMemberViewModel& member) const {

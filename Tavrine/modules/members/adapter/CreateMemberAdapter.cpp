@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
+#include <utility>
 
 #include "Tavrine/members/TavrineRoles.h"
 #include "Tavrine/email/EmailService.h"
@@ -105,6 +106,7 @@ void CreateMemberAdapter::bindForm() {
     const std::size_t projectLanguages = self->fixedProjectLanguages().size();
     std::vector<IndexPath> deselect;
     self->changeForm([&](MemberFormState& f) {
+      f.choiceMade = true;
       const bool hasAll = f.selectedLanguages.count(all) != 0;
       if (l == all) {
         if (hasAll) return;
@@ -126,7 +128,10 @@ void CreateMemberAdapter::bindForm() {
   languageDeselectionRelay.asObservable().observeOn(genericScheduler).subscribe([weak](const KnownLanguage& l) {
     auto self = weak.lock();
     if (!self) return;
-    self->changeForm([&](MemberFormState& f) { f.selectedLanguages.erase(l); });
+    self->changeForm([&](MemberFormState& f) {
+      f.choiceMade = true;
+      f.selectedLanguages.erase(l);
+    });
     self->refreshSectionItems(S::allLanguages);
     self->refreshSectionItems(S::availableLanguages);
     self->validateForm();
@@ -192,6 +197,15 @@ bool CreateMemberAdapter::computeCanSignedInUserAlterMembership() const {
     if (!access::mayChangeMembership(held, {orgId, stored.projectId, std::string(toRaw(stored.role))})) return false;
   }
   return canUserEditEntity();
+}
+
+bool CreateMemberAdapter::holdsUnsavedChoice() const {
+  const auto state = form();
+  if (!state.canSignedInUserAlterMembership && transactionMode() != TransactionMode::create) return false;
+  if (transactionMode() == TransactionMode::create) return state.choiceMade;
+  const auto stored = registeredEntity();
+  const std::set<KnownLanguage> storedLanguages(stored.languageAccess.begin(), stored.languageAccess.end());
+  return state.selectedRole != stored.role || state.selectedLanguages != storedLanguages;
 }
 
 bool CreateMemberAdapter::mayGive(TavrineRole role) const {
@@ -285,6 +299,12 @@ std::vector<platform::ui::AnyHashable> CreateMemberAdapter::items(S section) {
       rows.emplace_back(header("title_role", localized("member_role_title_description"), true));
       break;
     case S::availableRoles: {
+      // Rows marked by hand leave the list once, so that the next member's are drawn anew: a row
+      // whose item did not change would keep the old member's mark.
+      if (changeForm([](MemberFormState& f) { return std::exchange(f.roleRowsToRedraw, false); })) {
+        changeForm([](MemberFormState& f) { f.availableRoles.clear(); });
+        break;
+      }
       std::vector<TavrineRole> offered;
       for (TavrineRole role : {TavrineRole::owner, TavrineRole::developer, TavrineRole::translator, TavrineRole::viewer})
         if (auto row = makeRoleRow(role, state)) {
@@ -392,6 +412,7 @@ void CreateMemberAdapter::setDefaultValues() {
 }
 
 void CreateMemberAdapter::loadMember(const std::optional<ProjectMemberViewModel>& member, bool reload) {
+  const bool markedByHand = changeForm([](MemberFormState& f) { return std::exchange(f.roleRowsMarkedByHand, false); });
   if (!member) {
     setTransactionMode(TransactionMode::create);
     setDefaultValues();
@@ -400,6 +421,7 @@ void CreateMemberAdapter::loadMember(const std::optional<ProjectMemberViewModel>
     setRegisteredEntity(m);
     const std::string masked = phoneNumberObfuscator ? phoneNumberObfuscator->obfuscate(m.phoneNumber) : m.phoneNumber;
     changeForm([&](MemberFormState& f) {
+      f.choiceMade = false;
       f.memberSelected = true;
       f.userId = m.userId;
       f.isMemberRegisteredUser = m.isRegistered;
@@ -423,11 +445,22 @@ void CreateMemberAdapter::loadMember(const std::optional<ProjectMemberViewModel>
     });
     setTransactionMode(TransactionMode::update);
   }
-  if (reload) reloadViewRelay.accept(true);
+  if (!reload) return;
+  if (markedByHand) {
+    changeForm([](MemberFormState& f) { f.roleRowsToRedraw = true; });
+    reloadSectionsRelay.accept({{S::availableRoles}, false});
+  }
+  reloadViewRelay.accept(true);
 }
 
 void CreateMemberAdapter::followStoredMember(const ProjectMemberViewModel& stored) {
   if (transactionMode() != TransactionMode::update || registeredEntity().id != stored.id) return;
+  // What is stored is what a choice is weighed against (a save refused leaves the choice unsaved).
+  if (auto entity = registeredEntity(); entity.role != stored.role || entity.languageAccess != stored.languageAccess) {
+    entity.role = stored.role;
+    entity.languageAccess = stored.languageAccess;
+    setRegisteredEntity(entity);
+  }
   const auto shown = form();
   if (shown.memberInvitationStatus == stored.invitationStatus && shown.invitationAnswerDate == stored.invitationAnswerDate &&
       shown.userId == stored.userId)
@@ -457,6 +490,7 @@ void CreateMemberAdapter::selectMember(const MemberSelectionViewModel& member) {
     shown = phoneNumberPresenter ? phoneNumberPresenter->presentablePhoneNumber(member.memberDialingCode, member.memberPhone)
                                  : member.memberPhone;
   changeForm([&](MemberFormState& f) {
+    f.choiceMade = true;
     f.memberSelected = true;
     f.userId = member.userId;
     f.memberFirstName = member.memberFirstName;
@@ -475,6 +509,8 @@ void CreateMemberAdapter::selectMember(const MemberSelectionViewModel& member) {
 void CreateMemberAdapter::didSelectRole(const SelectableEntityViewModel& row) {
   const auto role = fromRaw<TavrineRole>(row.id);
   if (!role) return;
+  // The rows now show a choice their items do not hold (the clicked row marks itself).
+  changeForm([](MemberFormState& f) { f.choiceMade = f.roleRowsMarkedByHand = true; });
   const auto state = form();
   auto indexOf = [&](TavrineRole r) -> std::optional<int> {
     const auto at = std::find(state.availableRoles.begin(), state.availableRoles.end(), r);
@@ -585,12 +621,15 @@ ProjectMemberViewModel CreateMemberAdapter::buildProjectMember(bool isDeleted) {
 
 void CreateMemberAdapter::emitMemberPayload() {
   changeForm([](MemberFormState& f) {
+    f.choiceMade = false;
     if (f.memberInvitationStatus == InvitationStatus::notInvitedYet)
       f.memberInvitationStatus = InvitationStatus::notRespondedYet;
   });
   const auto member = buildProjectMember(false);
   if (transactionMode() == TransactionMode::create && tavrineAnalytics)
     tavrineAnalytics->logEvent(AnalyticsEvent::inviteNewMember);
+  // Sent: the choice is the member's now, unless the stored one comes back (followStoredMember).
+  if (transactionMode() == TransactionMode::update) setRegisteredEntity(member);
   reportSavedEntity(member, TransactionMode::createOrUpdate);
 }
 

@@ -71,6 +71,11 @@ struct MemberFormState {
   TavrineRole selectedRole = TavrineRole::viewer;
   bool isDisplayingMembershipForSignedInUser = false;
   bool canSignedInUserAlterMembership = false;
+  // A person picked, or a role or language chosen, since the member was loaded or saved.
+  bool choiceMade = false;
+  // The role rows show a choice made by a click; drawn anew when another member is loaded.
+  bool roleRowsMarkedByHand = false;
+  bool roleRowsToRedraw = false;
 };
 
 class CreateMemberAdapter : public BaseCreateEntityAdapter<ProjectMemberViewModel, CreateMemberSection>,
@@ -144,6 +149,10 @@ class CreateMemberAdapter : public BaseCreateEntityAdapter<ProjectMemberViewMode
   void selectMember(const MemberSelectionViewModel& member);
   void didSelectRole(const SelectableEntityViewModel& row);
   bool computeCanSignedInUserAlterMembership() const;
+  // Whether the form holds a choice not saved yet: for a member shown, a role
+  // or languages other than stored; for a new one, a person picked or a role or
+  // language chosen. Nothing while a shown membership may not be altered here.
+  bool holdsUnsavedChoice() const;
 
   void didSelectEntity(const SelectableEntityViewModel& entity, EntityType type, BaseCollectionViewCell* cell) override;
   void didSelectLanguage(const KnownLanguage& language) override;

@@ -166,6 +166,15 @@ void ManageMembersAdapter::deleteEntity(const ProjectMemberViewModel& member) {
                  [members](const ProjectMemberViewModel& removed) { return members->deleteRecord(removed); });
 }
 
+void ManageMembersAdapter::didPerformTransaction(const ProjectMemberViewModel& member, TransactionMode mode,
+                                                 NavigationIntent intent) {
+  if (mode == TransactionMode::create && workflow_ == ViewWorkflow::manageEntity && runningInMac) {
+    savedMember.accept(member);
+    return;
+  }
+  Base::didPerformTransaction(member, mode, intent);
+}
+
 std::vector<platform::ui::AnyHashable> ManageMembersAdapter::items(Section section) {
   std::vector<AnyHashable> rows;
   switch (section) {

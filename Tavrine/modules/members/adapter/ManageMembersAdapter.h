@@ -63,6 +63,11 @@ class ManageMembersAdapter : public BaseViewAdapter2<MembershipDbModel, ProjectM
   void addNewEntity() { didRequestToCreateNewEntity(); }
   // A removed member is its membership marked deleted, written through the project member provider.
   void deleteEntity(const ProjectMemberViewModel& member) override;
+  // A member made (new, or in a membership of its own after a change of scope) beside the list
+  // goes to savedMember: the form shows it, unless it has gone on to another member meanwhile.
+  void didPerformTransaction(const ProjectMemberViewModel& member, TransactionMode mode,
+                             NavigationIntent intent) override;
+  const platform::rx::PublishRelay<ProjectMemberViewModel> savedMember;
 
   // The owners and the members of the project, in order.
   static ProjectMembers filterToCurrentProject(const ProjectMembers& members, const std::string& projectId);

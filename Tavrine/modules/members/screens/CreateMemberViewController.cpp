@@ -144,9 +144,7 @@ void CreateMemberViewController::configureBindings() {
      [mark](CreateMemberViewController& s, const std::vector<ui::IndexPath>& paths) { mark(s, paths, true); });
   on(adapter.displayOrganizationMembers, [](CreateMemberViewController& s, bool) { s.showMemberPicker(); });
   // A saved member goes to the opener; on the desktop the form stays open.
-  // A role chosen and not saved yet: Escape and the close button ask first.
-  on(adapter.roleSelectionRelay,
-     [](CreateMemberViewController& s, const SelectableEntityViewModel&) { s.hasUnsavedChanges = true; });
+  // A choice not saved yet (holdsUnsavedWork): Escape and the close button ask first.
   on(adapter.entityModificationRelay, [](CreateMemberViewController& s, const EntityPayload& payload) {
     s.hasUnsavedChanges = false;
     if (!s.runningInMac) s.closeView(&s);
@@ -239,6 +237,16 @@ void CreateMemberViewController::didSelectDone() {
   // A click that beats the button's disabling (or Return) never saves a member the form refuses.
   if (!createMemberAdapter->validFormRelay().value().isSavable()) return;
   createMemberAdapter->emitMemberPayload();
+}
+
+bool CreateMemberViewController::holdsUnsavedWork() {
+  hasUnsavedChanges = isViewLoaded() && createMemberAdapter->holdsUnsavedChoice();
+  return hasUnsavedChanges;
+}
+
+void CreateMemberViewController::confirmLeavingWithoutSaving() {
+  holdsUnsavedWork();
+  GenericCreateTableVC::confirmLeavingWithoutSaving();
 }
 
 void CreateMemberViewController::configureBars() {

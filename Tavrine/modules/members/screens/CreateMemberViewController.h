@@ -39,6 +39,9 @@ class CreateMemberViewController : public GenericCreateTableVC {
   void setupViews() override;
   void configureBindings() override;
   void didSelectDone() override;
+  // A role, languages or person chosen and not saved, as the form holds them.
+  bool holdsUnsavedWork() override;
+  void confirmLeavingWithoutSaving() override;
   void viewWillDismiss() override;
   Q_INVOKABLE void tearDownView() override;
 

@@ -198,6 +198,7 @@ void ManageMembersViewController::configureBindings() {
   });
   on(adapter.didIndicateToCreateOrEditEntity,
      [](ManageMembersViewController& s, const EntityInView<ProjectMemberViewModel>& e) { s.showMemberForm(e.entity); });
+  on(adapter.savedMember, [](ManageMembersViewController& s, const ProjectMemberViewModel& m) { s.showSavedMember(m); });
   on(autoDismiss, [](ManageMembersViewController& s, bool) {
     QPointer<ManageMembersViewController> guard(&s);
     QTimer::singleShot(300, &s, [guard] {
@@ -219,11 +220,37 @@ void ManageMembersViewController::updateAddNewState(const PermissionAwareEntity&
   if (addNewBarButton) addNewBarButton->setEnabled(mayAddMembers_);
 }
 
+void ManageMembersViewController::loadIntoOpenForm(CreateMemberViewController& form,
+                                                   const std::optional<ProjectMemberViewModel>& member) {
+  form.createMemberAdapter->loadMember(member, true);
+  // The open form shows the member now: the keyboard goes to it, as to a form just opened.
+  form.focusFirstFieldSoon();
+}
+
 void ManageMembersViewController::showMemberForm(const std::optional<ProjectMemberViewModel>& member) {
   if (auto open = inspectorVC.lock()) {
-    open->createMemberAdapter->loadMember(member, true);
-    // The open form shows the member now: the keyboard goes to it, as to a form just opened.
-    open->focusFirstFieldSoon();
+    // A choice not saved in the member shown is not dropped unasked: Save sends it, then the next shows.
+    if (open->isViewLoaded() && open->view()->isVisible() && !open->presentedViewController() &&
+        open->holdsUnsavedWork()) {
+      std::weak_ptr<ManageMembersViewController> weak =
+          std::static_pointer_cast<ManageMembersViewController>(weakSelf().lock());
+      std::weak_ptr<CreateMemberViewController> form = open;
+      AlertHandler save = [weak, form, member](const ui::AlertAction&) {
+        auto self = weak.lock();
+        auto f = form.lock();
+        if (!self || !f) return;
+        f->didSelectDone();
+        self->loadIntoOpenForm(*f, member);
+      };
+      if (!open->createMemberAdapter->validFormRelay().value().isSavable()) save = nullptr;
+      showLeavingWithoutSavingAlert(*open, std::move(save), [weak, form, member](const ui::AlertAction&) {
+        auto self = weak.lock();
+        auto f = form.lock();
+        if (self && f) self->loadIntoOpenForm(*f, member);
+      });
+      return;
+    }
+    loadIntoOpenForm(*open, member);
     return;
   }
   if (!createMemberVCFactory) return;
@@ -240,6 +267,16 @@ void ManageMembersViewController::showMemberForm(const std::optional<ProjectMemb
   form->applyWorkflowToAdapters();
   inspectorVC = form;
   showBesideList(form, scaledPoints(480));
+}
+
+void ManageMembersViewController::showSavedMember(const ProjectMemberViewModel& member) {
+  auto open = inspectorVC.lock();
+  if (!open) {
+    showMemberForm(member);
+    return;
+  }
+  // Saved just now: nothing is left to ask about. A form gone on to someone else stays there.
+  if (open->createMemberAdapter->form().userId == member.userId) open->createMemberAdapter->loadMember(member, true);
 }
 
 void ManageMembersViewController::finishSelection() {

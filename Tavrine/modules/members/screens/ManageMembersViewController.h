@@ -41,7 +41,10 @@ class ManageMembersViewController : public ManageListScreen {
   void didSelectDone() override;
   Q_INVOKABLE void didRequestToAddNewEntity(QObject* sender) override;
 
+  // The member in the form (a new one for none); a choice not saved in the form shown asks first.
   void showMemberForm(const std::optional<ProjectMemberViewModel>& member);
+  // A member just made from the form: shown in it while it still shows that person.
+  void showSavedMember(const ProjectMemberViewModel& member);
   void finishSelection();
   void confirmRemoval(const ProjectMemberViewModel& member);
   void updateAddNewState(const PermissionAwareEntity& permissions);
@@ -52,6 +55,7 @@ class ManageMembersViewController : public ManageListScreen {
  private:
   void configureCollectionView();
   void configureNavigationBar();
+  void loadIntoOpenForm(CreateMemberViewController& form, const std::optional<ProjectMemberViewModel>& member);
   bool mayAddMembers_ = false;
 };
 
