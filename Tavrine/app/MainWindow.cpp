@@ -489,15 +489,18 @@ void MainViewController::projectWasTakenAway(const ProjectTakenAway& taken) {
   const std::vector<TypedText> typed = typedTextIn && view() ? typedTextIn(*view()) : std::vector<TypedText>{};
   goHome();
   const std::string quoted = "\u201c" + taken.projectName + "\u201d";
-  std::string message = "You were removed from the project " + quoted + " (or from its organisation) by " +
-                        (taken.removedBy.empty() ? std::string("one of its owners") : taken.removedBy) +
-                        ", so Tavrine closed it.";
+  const std::string by = taken.removedBy.empty() ? std::string("one of its owners") : taken.removedBy;
+  std::string message = taken.deleted
+                            ? "The project " + quoted + " was deleted by " + by + ", so Tavrine closed it."
+                            : "You were removed from the project " + quoted + " (or from its organisation) by " + by +
+                                  ", so Tavrine closed it.";
   if (!typed.empty()) {
     message += typed.size() == 1 ? " What you had typed in " : " What you had typed is below, in this order: ";
     for (std::size_t i = 0; i < typed.size(); ++i) message += (i ? "; " : "") + typed[i].where;
     message += typed.size() == 1 ? " is below, so that you can copy it." : ". Copy what you want to keep.";
   }
-  auto alert = std::make_shared<platform::ui::AlertController>("You were removed from " + quoted, message);
+  auto alert = std::make_shared<platform::ui::AlertController>(
+      taken.deleted ? quoted + " was deleted" : "You were removed from " + quoted, message);
   alert->setObjectName(QStringLiteral("projectAccessLostAlert"));
   for (const auto& t : typed)
     alert->addTextField([t](QLineEdit& field) {

@@ -52,7 +52,8 @@ struct TypedText {
 // A project taken from the user while it was open.
 struct ProjectTakenAway {
   std::string projectName;
-  std::string removedBy;  // the name of who removed them; empty when not known
+  std::string removedBy;  // the name of who removed them (or deleted it); empty when not known
+  bool deleted = false;   // the project itself was deleted
 };
 
 class MainViewController : public platform::ui::ViewController {
@@ -80,7 +81,7 @@ class MainViewController : public platform::ui::ViewController {
   std::optional<platform::rx::Observable<OnboardingScreen>> takeUserToThisScreen;
   std::function<void()> sendAppFinishedLaunching;
   // The name of each project the signed-in user lost while it was open (another
-  // member removed them from it or from its organisation), and what was typed
+  // member removed them from it or from its organisation, or deleted it), and what was typed
   // in the window's open editors: the window goes home and says why.
   std::optional<platform::rx::Observable<ProjectTakenAway>> projectAccessLost;
   std::function<std::vector<TypedText>(QWidget& root)> typedTextIn;

@@ -1,5 +1,6 @@
 #include "Tavrine/app/ProjectAccessWatch.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -7,6 +8,8 @@
 
 #include "AccessRules/AccessRules.h"
 #include "platform/rx/ops/Combine.h"
+#include "platform/rx/ops/FlatMap.h"
+#include "platform/rx/ops/Transform.h"
 #include "platform/sync/Mutex.h"
 
 namespace tavrine {
@@ -60,6 +63,32 @@ rx::Observable<ProjectAccessLoss> projectAccessLost(rx::Observable<std::vector<M
           for (const auto& m : current)
             if (!lost->membershipId.empty() && m.id == lost->membershipId) lost->changedBy = m.modifiedBy;
           observer.onNext(*lost);
+        });
+  });
+}
+
+rx::Observable<ProjectAccessLoss> projectDeleted(
+    rx::Observable<ProjectViewModel> selectedProject,
+    std::function<rx::Observable<ProjectRecordState>(const ProjectViewModel&)> recordOf) {
+  return selectedProject.flatMapLatest([recordOf](const ProjectViewModel& project) {
+    if (project.id.empty() || !recordOf) return rx::Observable<ProjectAccessLoss>::never();
+    // Events to one observer never overlap; these only keep what the last ones showed.
+    struct Seen {
+      std::atomic<bool> live{false}, told{false};
+    };
+    auto seen = std::make_shared<Seen>();
+    return recordOf(project)
+        .filter([seen](const ProjectRecordState& record) {
+          if (record.live) {
+            seen->live = true;
+            return false;
+          }
+          return record.deleted && seen->live && !seen->told.exchange(true);
+        })
+        .map([project](const ProjectRecordState& record) {
+          ProjectAccessLoss loss{project, {}, record.modifiedBy};
+          loss.deleted = true;
+          return loss;
         });
   });
 }

@@ -5,6 +5,9 @@
 #include "Tavrine/app/ProjectAccessWatch.h"
 #include "platform/rx/BehaviorSubject.h"
 
+#include <map>
+#include <memory>
+
 namespace tavrine {
 namespace access_watch_test {
 
@@ -84,6 +87,39 @@ TEST(ProjectAccessWatch, OnlyALossOfAGrantedProjectIsToldOnce) {
   memberships.onNext({});
   EXPECT_EQ(lost, (std::vector<std::string>{"p1", "p2"}));
   EXPECT_EQ(losses[1].changedBy, "") << "the membership gone from the list: not known here";
+  watching.dispose();
+}
+
+// A project deleted while it is open is told once, with who deleted it; one
+// already deleted when it was chosen (never read live) is not, nor is another
+// project's deletion.
+TEST(ProjectAccessWatch, ADeletionOfTheProjectOpenIsToldOnceWithWhoDeletedIt) {
+  using Records = std::map<std::string, std::shared_ptr<platform::rx::BehaviorSubject<ProjectRecordState>>>;
+  Records records;
+  for (const char* id : {"p1", "p2", "p3"})
+    records[id] = std::make_shared<platform::rx::BehaviorSubject<ProjectRecordState>>(ProjectRecordState{});
+  platform::rx::BehaviorSubject<ProjectViewModel> selected{project("p1", "o1")};
+  std::vector<ProjectAccessLoss> losses;
+  auto watching = projectDeleted(selected.asObservable(), [&](const ProjectViewModel& p) {
+                    return records.at(p.id)->asObservable();
+                  }).subscribe([&](const ProjectAccessLoss& loss) { losses.push_back(loss); });
+  const ProjectRecordState live{true, false, "u-owner"}, deleted{false, true, "u-owner"};
+  records["p1"]->onNext(live);
+  records["p2"]->onNext(deleted);
+  EXPECT_TRUE(losses.empty()) << "another project's deletion";
+  records["p1"]->onNext(deleted);
+  records["p1"]->onNext(deleted);
+  ASSERT_EQ(losses.size(), 1u);
+  EXPECT_EQ(losses[0].project.id, "p1");
+  EXPECT_TRUE(losses[0].deleted);
+  EXPECT_EQ(losses[0].changedBy, "u-owner");
+  selected.onNext(project("p2", "o1"));
+  EXPECT_EQ(losses.size(), 1u) << "chosen when it was deleted already: never open";
+  records["p3"]->onNext(live);
+  selected.onNext(project("p3", "o1"));
+  records["p3"]->onNext(deleted);
+  ASSERT_EQ(losses.size(), 2u);
+  EXPECT_EQ(losses[1].project.id, "p3");
   watching.dispose();
 }
 

@@ -246,6 +246,9 @@ struct HeldChangesShown {
   std::map<int64_t, Waiting> waiting;
   // The collections followed whose keys are known (their first snapshot came).
   std::set<std::string> keysRead;
+  // The projects of those keys, followed too: a deleted one takes no write, so what waits for it is dropped.
+  std::map<std::string, platform::docdb::ListenerRegistration> projectsFollowed;
+  std::map<std::string, std::string> deletedProjects;  // by id, their names
   // The account's writes that were going out when a change was heard: more may meet newer ones.
   bool writesOut = false;
   bool heardMeanwhile = false;
@@ -380,6 +383,10 @@ void heldKeysChanged(const std::weak_ptr<platform::docdb::Database>& weak, const
   }
 }
 
+std::string projectOfDocument(const std::string& document);
+void heldProjectChanged(const std::weak_ptr<platform::docdb::Database>& weak, const std::string& id,
+                        const platform::docdb::DocumentSnapshot& record);
+
 // The collections of the keys listed are followed while any is listed; what
 // comes of them refreshes the rows.
 void followHeldKeys(const std::weak_ptr<platform::docdb::Database>& weak) {
@@ -402,6 +409,28 @@ void followHeldKeys(const std::weak_ptr<platform::docdb::Database>& weak) {
     shown->keysRead.erase(it->first);
     it = shown->following.erase(it);
   }
+  std::set<std::string> projects;
+  for (const auto& collection : collections)
+    if (std::string id = projectOfDocument(collection); !id.empty()) projects.insert(id);
+  for (auto it = shown->projectsFollowed.begin(); it != shown->projectsFollowed.end();) {
+    if (projects.count(it->first)) {
+      ++it;
+      continue;
+    }
+    it->second.remove();
+    it = shown->projectsFollowed.erase(it);
+  }
+  for (const auto& id : projects) {
+    if (shown->projectsFollowed.count(id)) continue;
+    try {
+      shown->projectsFollowed[id] = db->document("projects/" + id).addSnapshotListener(
+          [weak, id](const platform::docdb::DocumentSnapshot& record, const platform::docdb::Status& status) {
+            if (status.ok()) heldProjectChanged(weak, id, record);
+          },
+          [](platform::docdb::Task task) { platform::rx::MainScheduler::instance()->schedule(std::move(task)); });
+    } catch (const platform::docdb::DocdbError&) {  // not an id a path can hold
+    }
+  }
   for (const auto& collection : collections) {
     if (shown->following.count(collection)) continue;
     try {
@@ -417,6 +446,45 @@ void followHeldKeys(const std::weak_ptr<platform::docdb::Database>& weak) {
 }
 
 void showHeldChangesWindow(const std::weak_ptr<platform::docdb::Database>& weak, HeldChangesShown& shown);
+
+// The project of a record of one ("projects/p1/translationKeys/k1": "p1"); "" for another record.
+std::string projectOfDocument(const std::string& document) {
+  constexpr std::string_view top = "projects/";
+  if (!document.starts_with(top)) return {};
+  const auto end = document.find('/', top.size());
+  return document.substr(top.size(), end == std::string::npos ? std::string::npos : end - top.size());
+}
+
+// What is listed of the deleted projects is dropped, with a word: in the window while it stays, else a banner.
+void dropWhatIsDeleted(const std::weak_ptr<platform::docdb::Database>& weak) {
+  auto db = weak.lock();
+  HeldChangesShown* shown = shownFor(db);
+  if (!shown || shown->deletedProjects.empty()) return;
+  size_t dropped = 0;
+  for (const auto& [id, name] : shown->deletedProjects) dropped += shown->adapter->dropDeletedProject(id, name);
+  if (dropped == 0) return;
+  if (shown->window && shown->window->isVisible() && !shown->adapter->rows().empty()) return;
+  const auto said = shown->adapter->takeDropped();
+  platform::ui::BannerCard card;
+  card.title = platform::strings::localized("held_changes_dropped_title");
+  card.body = heldChangesDroppedText(said.rows, said.projectName);
+  card.symbolName = "info.circle";
+  platform::ui::BannerPresenter::show(card, 12, platform::ui::BannerPresenter::hostWindow());
+}
+
+// A project of the changes listed, as its record reads now: marked deleted, what is listed of it goes.
+void heldProjectChanged(const std::weak_ptr<platform::docdb::Database>& weak, const std::string& id,
+                        const platform::docdb::DocumentSnapshot& record) {
+  auto db = weak.lock();
+  HeldChangesShown* shown = shownFor(db);
+  if (!shown || !record.exists()) return;
+  const auto& data = record.data();
+  auto deleted = data.find("isDeleted");
+  if (deleted == data.end() || deleted->second != platform::docdb::Value(true)) return;
+  auto name = data.find("name");
+  shown->deletedProjects[id] = name != data.end() && name->second.ifString() ? *name->second.ifString() : std::string();
+  dropWhatIsDeleted(weak);
+}
 
 // Whether more changes may still come: some heard and not listed yet, or
 // the account's writes still going out. The window says so.
@@ -478,6 +546,7 @@ void listWaiting(const std::weak_ptr<platform::docdb::Database>& weak) {
   }
   for (const auto& conflict : ready) shown->adapter->add(conflict);
   followHeldKeys(weak);
+  if (!ready.empty()) dropWhatIsDeleted(weak);
   sayWhetherGathering(*shown);
   if (nextDue && !shown->recheckQueued) {
     shown->recheckQueued = true;
@@ -555,6 +624,7 @@ void askAboutHeldConflict(const std::weak_ptr<platform::docdb::Database>& weak,
   }
   const bool listed = shown.adapter->add(conflict);
   followHeldKeys(weak);
+  dropWhatIsDeleted(weak);
   if (!listed && shown.adapter->rows().empty()) return;
   showHeldChangesWindow(weak, shown);
 }
@@ -625,6 +695,9 @@ void forgetHeldConflicts(const platform::docdb::Database* db) {
   if (it->second.adapter) it->second.adapter->clear();
   for (auto& [collection, listener] : it->second.following) listener.remove();
   it->second.following.clear();
+  for (auto& [project, listener] : it->second.projectsFollowed) listener.remove();
+  it->second.projectsFollowed.clear();
+  it->second.deletedProjects.clear();
   it->second.keys->clear();
   it->second.keysRead.clear();
   it->second.waiting.clear();

@@ -15,6 +15,7 @@
 #include <QTableWidget>
 #include <filesystem>
 #include <future>
+#include <set>
 
 #include "Tavrine/modules/heldchanges/screens/HeldChangesWindow.h"
 #include "Tavrine/ui_kit/QtMainScheduler.h"
@@ -316,6 +317,93 @@ TEST(AccountWrites, AChangeSentOnAfterARestartThatMeetsANewerOneIsSaidToWaitForA
             "made it to answer.");
   for (auto* w : QApplication::topLevelWidgets())
     if (qobject_cast<HeldChangesWindow*>(w)) w->close();
+}
+
+// The owner deletes a project while this program's changes to it wait for an
+// answer: nothing of it can be saved any more, so those rows leave the window,
+// which says why; the store drops them (theirs stands) and the other
+// project's row stays to answer. The last project deleted too, the window goes
+// and a banner says so.
+TEST(AccountWrites, ChangesToAProjectDeletedWhileTheyWaitAreDroppedWithAWord) {
+  installQtMainScheduler();
+  const auto dir = test::makeTempDir("deleted-project");
+  auto backend = platform::docdb::EmbeddedBackend::open(dir / "backend");
+  auto program = openProgram(dir, backend);
+  auto& db = program.db;
+  waitForSignIn([&](auto done) { program.auth->createUser("alice@example.com", "secret-1234", done); });
+  auto colleague = Database::open({dir / "colleague", backend});
+  colleague->document("users/grace").setData({{"firstName", "Grace"}, {"lastName", "Hopper"}}, nullptr);
+  const std::vector<std::string> keys{"projects/p1/translationKeys/a", "projects/p1/translationKeys/b",
+                                      "projects/p2/translationKeys/c"};
+  for (const char* p : {"p1", "p2"})
+    colleague->document(std::string("projects/") + p)
+        .setData({{"name", std::string(p) == "p1" ? "Webshop" : "Docs"}, {"isDeleted", false}}, nullptr);
+  for (const auto& key : keys) colleague->document(key).setData(frenchKey("Avant", "grace"), nullptr);
+  waitForPendingWrites(*colleague);
+  for (const auto& key : keys) ASSERT_TRUE(onBackend(*db, key));
+  for (const auto& key : keys) colleague->document(key).setData(frenchKey("Nouveau", "grace"), true, nullptr);
+  waitForPendingWrites(*colleague);
+
+  QMainWindow host;
+  host.resize(800, 600);
+  host.show();
+  for (const auto& key : keys)
+    db->document(key).mergeIfUnchanged(
+        frenchKey("Mien", db->account(), false),
+        {{platform::docdb::FieldPath(std::vector<std::string>{"translations", "fr|~|one", "phrase"}),
+          platform::docdb::Value("Avant")}});
+  HeldChangesWindow* window = nullptr;
+  ASSERT_TRUE(test::waitUntil([&] {
+    for (auto* w : QApplication::topLevelWidgets())
+      if (auto* held = qobject_cast<HeldChangesWindow*>(w); held && held->isVisible()) window = held;
+    return window && window->table()->rowCount() == 3;
+  }));
+  auto heldPaths = [&] {
+    std::set<std::string> paths;
+    for (const auto& conflict : db->heldWriteConflicts())
+      for (const auto& f : conflict.fields) paths.insert(f.document);
+    return paths;
+  };
+  ASSERT_EQ(heldPaths().size(), 3u);
+
+  // Deleted by its owner, as the program deletes a project: marked so.
+  colleague->document("projects/p1").setData({{"isDeleted", true}, {"modifiedBy", "grace"}}, true, nullptr);
+  auto* note = window->findChild<QLabel*>(QStringLiteral("heldChangesNote"));
+  ASSERT_TRUE(note);
+  ASSERT_TRUE(test::waitUntil([&] { return window->table()->rowCount() == 1 && note->isVisible(); }))
+      << window->table()->rowCount() << " rows";
+  EXPECT_EQ(note->text().toStdString(),
+            "2 of your changes that met newer ones were to \u201cWebshop\u201d, which has been deleted: nothing more can "
+            "be saved there, so they were dropped.");
+  EXPECT_TRUE(window->table()->item(0, 0)->text() == "c");
+  ASSERT_TRUE(test::waitUntil([&] { return heldPaths() == std::set<std::string>{keys[2]}; })) << "the store dropped them";
+  test::saveScreenshot(*window, "held-changes-project-deleted.png");
+
+  colleague->document("projects/p2").setData({{"isDeleted", true}, {"modifiedBy", "grace"}}, true, nullptr);
+  auto told = [] {
+    QWidget* card = platform::ui::BannerPresenter::current();
+    auto* body = card ? card->findChild<QLabel*>(QStringLiteral("bannerBody")) : nullptr;
+    return body ? body->text().toStdString() : std::string();
+  };
+  ASSERT_TRUE(test::waitUntil([&] { return !window->isVisible(); })) << "nothing is left to answer";
+  EXPECT_TRUE(test::waitUntil([&] {
+    return told() ==
+           "1 of your changes that met newer ones was to \u201cDocs\u201d, which has been deleted: nothing more can be "
+           "saved there, so it was dropped.";
+  })) << told();
+  EXPECT_TRUE(test::waitUntil([&] { return heldPaths().empty(); }));
+  waitForPendingWrites(*db);
+  auto french = [&](const std::string& key) {
+    std::promise<std::string> text;
+    colleague->document(key).getDocument(Source::Server, [&](const platform::docdb::DocumentSnapshot& d,
+                                                             const platform::docdb::Status&) {
+      text.set_value(d.exists() ? d.data().at("translations").mapValue().at("fr|~|one").mapValue().at("phrase").stringValue()
+                                : std::string());
+    });
+    return text.get_future().get();
+  };
+  for (const auto& key : keys) EXPECT_EQ(french(key), "Nouveau") << key << ": theirs stands";
+  test::saveScreenshot(host, "held-changes-project-deleted-banner.png");
 }
 
 }  // namespace

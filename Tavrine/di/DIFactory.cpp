@@ -1005,7 +1005,13 @@ std::shared_ptr<MainViewController> DIFactory::makeMainViewController() {
             auto removers = std::make_shared<RemoverNames>();
             auto selected = settings->observableSelectedProject.asObservable().doOnNext(
                 [db, removers](const ProjectViewModel& project) { learnRemovers(db, project, removers); });
-            return projectAccessLost(std::move(memberships), std::move(selected))
+            // The project open deleted by one who may: its record marked so, followed while it is open.
+            auto deletions = projectDeleted(
+                settings->observableSelectedProject.asObservable(), [db](const ProjectViewModel& project) {
+                  return followedProjectRecord(db, project.id);
+                });
+            return platform::rx::merge(projectAccessLost(std::move(memberships), std::move(selected)),
+                                       std::move(deletions))
                 .flatMap([db, userId, removers](const ProjectAccessLoss& loss) {
                   return takenAwayBy(db, loss, userId, removers);
                 });

@@ -1,6 +1,7 @@
 #include "Tavrine/di/RemovalNotice.h"
 
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -12,6 +13,10 @@
 #include "Tavrine/shared/PersonName.h"
 #include "platform/docdb/CollectionReference.h"
 #include "platform/docdb/Database.h"
+#include "platform/docdb/ListenerRegistration.h"
+#include "platform/docdb/DocumentSnapshot.h"
+#include "platform/docdb/DocumentReference.h"
+#include "platform/docdb/DocdbError.h"
 #include "platform/docdb/Query.h"
 #include "platform/docdb/QuerySnapshot.h"
 
@@ -66,18 +71,18 @@ platform::rx::Observable<ProjectTakenAway> takenAwayBy(const std::shared_ptr<pla
   return platform::rx::Observable<ProjectTakenAway>::create([db, loss, userId, book](platform::rx::AnyObserver<ProjectTakenAway> observer) {
     auto named = [observer, loss, userId, db, book](const std::string& by) {
       if (by.empty() || by == userId || !db) {
-        observer.onNext(ProjectTakenAway{loss.project.name, {}});
+        observer.onNext(ProjectTakenAway{loss.project.name, {}, loss.deleted});
         observer.onCompleted();
         return;
       }
       // Known from before the removal; read now, the record may be closed already.
       if (std::string known = book ? book->name(by) : std::string(); !known.empty()) {
-        observer.onNext(ProjectTakenAway{loss.project.name, known});
+        observer.onNext(ProjectTakenAway{loss.project.name, known, loss.deleted});
         observer.onCompleted();
         return;
       }
       readStoredTexts(db, "users/" + by, {"firstName", "lastName"}, [observer, loss](std::vector<std::string> name) {
-        observer.onNext(ProjectTakenAway{loss.project.name, personDisplayName(name[0], name[1])});
+        observer.onNext(ProjectTakenAway{loss.project.name, personDisplayName(name[0], name[1]), loss.deleted});
         observer.onCompleted();
       });
     };
@@ -88,6 +93,35 @@ platform::rx::Observable<ProjectTakenAway> takenAwayBy(const std::shared_ptr<pla
                [named](std::vector<std::string> by) { named(by[0]); });
     return platform::rx::Disposable();
   });
+}
+
+platform::rx::Observable<ProjectRecordState> followedProjectRecord(const std::shared_ptr<platform::docdb::Database>& db,
+                                                                  const std::string& projectId) {
+  if (!db || projectId.empty()) return platform::rx::Observable<ProjectRecordState>::never();
+  return platform::rx::Observable<ProjectRecordState>::create(
+      [db, projectId](platform::rx::AnyObserver<ProjectRecordState> observer) {
+        std::optional<platform::docdb::ListenerRegistration> listening;
+        try {
+          listening = db->document("projects/" + projectId)
+                          .addSnapshotListener([observer](const platform::docdb::DocumentSnapshot& record,
+                                                          const platform::docdb::Status& status) {
+                            if (!status.ok() || !record.exists()) return;
+                            const auto& data = record.data();
+                            auto deleted = data.find("isDeleted");
+                            auto by = data.find("modifiedBy");
+                            ProjectRecordState state;
+                            state.deleted = deleted != data.end() && deleted->second == platform::docdb::Value(true);
+                            state.live = !state.deleted;
+                            if (by != data.end() && by->second.ifString()) state.modifiedBy = *by->second.ifString();
+                            observer.onNext(state);
+                          });
+        } catch (const platform::docdb::DocdbError&) {  // not an id a path can hold
+          return platform::rx::Disposable::create();
+        }
+        return platform::rx::Disposable::create([listening]() mutable {
+          if (listening) listening->remove();
+        });
+      });
 }
 
 }  // namespace tavrine

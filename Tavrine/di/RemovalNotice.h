@@ -41,4 +41,9 @@ platform::rx::Observable<ProjectTakenAway> takenAwayBy(const std::shared_ptr<pla
                                                        const ProjectAccessLoss& loss, const std::string& userId,
                                                        std::shared_ptr<RemoverNames> book);
 
+// The record of the project `projectId` in `db`, as each snapshot of it reads (nothing for a
+// snapshot that failed); followed until disposed.
+platform::rx::Observable<ProjectRecordState> followedProjectRecord(const std::shared_ptr<platform::docdb::Database>& db,
+                                                                  const std::string& projectId);
+
 }  // namespace tavrine

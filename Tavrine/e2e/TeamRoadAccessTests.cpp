@@ -22,7 +22,11 @@
 
 #include "Tavrine/app/HomeViewController.h"
 #include "Tavrine/e2e/TeamRoadTestSupport.h"
+#include "Tavrine/members/Membership.h"
 #include "Tavrine/members/PermissionResolverImpl.h"
+#include "Tavrine/members/TavrineRoles.h"
+#include "Tavrine/modules/members/screens/CreateMemberViewController.h"
+#include "Tavrine/modules/members/screens/ManageMembersViewController.h"
 #include "Tavrine/modules/keyeditor/screens/KeyEditorPresenter.h"
 #include "Tavrine/modules/keyeditor/screens/KeyParentViewController.h"
 #include "Tavrine/modules/keyeditor/screens/UpdateTranslationKeyViewController.h"
@@ -113,6 +117,35 @@ std::map<std::string, bool> fileMenuAsShown(e2e::RoadProgram& program, const std
   program.window->activateWindow();
   eventually([&] { return QApplication::activeWindow() == program.window; }, 5);
   return on;
+}
+
+// The colleague's live memberships of the organisation as the team server holds them, once
+// none of `program`'s own writes is on its way: "<project or org>:<role>" each.
+std::vector<std::string> liveMembershipsOnServer(e2e::RoadProgram& program, const std::string& userId,
+                                                 const std::string& orgId) {
+  for (int attempt = 0; attempt < 30; ++attempt) {
+    auto read = std::make_shared<e2e::Reply<std::optional<std::vector<std::string>>>>();
+    program.db->collection("membership").getDocuments(
+        docdb::Source::Server, [read, userId, orgId](const docdb::QuerySnapshot& snapshot, const docdb::Status& status) {
+          std::vector<std::string> live;
+          bool pending = false;
+          for (const auto& d : snapshot.documents) {
+            auto m = MembershipDbModel::initFromDictionary(d.data());
+            if (m.userId != userId || m.orgId != orgId) continue;
+            pending = pending || d.metadata().hasPendingWrites;
+            if (m.isDeleted || m.invitationStatus != static_cast<std::int64_t>(InvitationStatus::accepted)) continue;
+            const auto role = fromRaw<TavrineRole>(m.role);
+            live.push_back((m.projectId.empty() ? std::string("org") : m.projectId) + ":" +
+                           std::string(role ? localizedTitle(*role) : m.role));
+          }
+          std::sort(live.begin(), live.end());
+          read->set(status.ok() && !snapshot.metadata.fromCache && !pending ? std::optional(live) : std::nullopt);
+        });
+    eventually([&] { return read->has_value(); }, 10);
+    if (read->has_value() && read->value()) return *read->value();
+    QTest::qWait(300);
+  }
+  return {"not read"};
 }
 
 }  // namespace access_road
@@ -420,6 +453,86 @@ TEST_F(TeamRoadAccess, AMemberWhoseWriteIsRefusedBeforeTheRemovalArrivesIsToldBy
   ROAD_STEP(eventually([&] { return colleague->first<ManageKeysViewController>() == nullptr; }, 30));
   colleague->shot("after-removal");
   EXPECT_EQ(phraseOf(keyOnServer(*owner->db, keysPath + "/" + keyId), "de|~|other").find("Noch nicht"), std::string::npos);
+}
+
+}  // namespace tavrine
+
+namespace tavrine {
+
+// The owner makes the colleague an owner of the organisation through the
+// member form, then the project's translator again: the team server stores
+// each, the colleague always holding exactly one live membership (the
+// project's retired for the organisation's, then the other way), and the
+// form shows the membership it saved.
+TEST_F(TeamRoadAccess, TheOwnerMakesTheColleagueAnOwnerAndThenTheProjectsTranslatorAndTheServerStoresEach) {
+  using namespace access_road;
+  ASSERT_NO_FATAL_FAILURE(makeTheTeam());
+  auto* members = owner->centerIs<ManageMembersViewController>();
+  ROAD_STEP(members);
+  auto form = members->inspectorVC.lock();
+  ROAD_STEP(form && form->createMemberAdapter->form().userId == colleagueUserId);
+  const std::string project = projectId;
+  auto live = [&] { return liveMembershipsOnServer(*owner, colleagueUserId, organizationId); };
+  auto save = [&] {
+    QPushButton* button = form->macStyleBottomBar->primaryButton;
+    ROAD_STEP(eventually([&] { return button->isVisible() && button->isEnabled(); }));
+    click(button);
+  };
+  EXPECT_EQ(live(), std::vector<std::string>{project + ":" + localizedTitle(TavrineRole::translator)});
+
+  owner->activate();
+  ASSERT_NO_FATAL_FAILURE(e2e::chooseRole(*form, TavrineRole::owner));
+  save();
+  ROAD_STEP(eventually([&] { return live() == std::vector<std::string>{"org:" + localizedTitle(TavrineRole::owner)}; }, 60))
+      << live().front();
+  ROAD_STEP(eventually([&] {
+    return form->createMemberAdapter->registeredEntity().projectId.empty() &&
+           form->createMemberAdapter->registeredEntity().role == TavrineRole::owner && !form->holdsUnsavedWork();
+  })) << "the form shows the owner's membership";
+  owner->shot("member-made-owner");
+
+  ASSERT_NO_FATAL_FAILURE(e2e::chooseRole(*form, TavrineRole::translator));
+  ASSERT_NO_FATAL_FAILURE(e2e::chooseLanguages(*form, {"German"}));
+  save();
+  ROAD_STEP(eventually([&] {
+    return live() == std::vector<std::string>{project + ":" + localizedTitle(TavrineRole::translator)};
+  }, 60)) << live().front();
+  ROAD_STEP(eventually([&] {
+    return form->createMemberAdapter->registeredEntity().projectId == project && !form->holdsUnsavedWork();
+  })) << "the form shows the project's membership";
+  ROAD_STEP(members->presentedViewController() == nullptr) << "nothing was refused";
+  owner->shot("member-owner-made-translator");
+}
+
+// The owner deletes the project while the colleague has it open: the
+// colleague's program leaves it with the notice a removed member gets, saying
+// that the project was deleted and by whom.
+TEST_F(TeamRoadAccess, AProjectDeletedWhileOpenIsLeftWithANoticeSayingSo) {
+  using namespace access_road;
+  ASSERT_NO_FATAL_FAILURE(makeTheTeam());
+  colleague->activate();
+  ASSERT_NO_FATAL_FAILURE(colleague->openProject(colleagueHome, kProject));
+  // Deleted as the program deletes a project: marked so, by the owner.
+  auto deleted = std::make_shared<e2e::Reply<docdb::Status>>();
+  owner->db->document("projects/" + projectId)
+      .setData({{"isDeleted", docdb::Value(true)},
+                {"modifiedBy", docdb::Value(ownerUserId)},
+                {"modifiedDate", docdb::Value(docdb::Timestamp::now())}},
+               true, [deleted](const docdb::Status& s) { deleted->set(s); });
+  ROAD_STEP(eventually([&] { return deleted->has_value(); }, 30));
+  ASSERT_TRUE(deleted->value().ok()) << deleted->value().toString();
+  platform::ui::AlertController* notice = nullptr;
+  ROAD_STEP(eventually([&] { return (notice = accessLostNotice(*colleague)) != nullptr; }, 60)) << "the colleague is told";
+  EXPECT_EQ(notice->alertTitle().value_or(""), "\u201c" + kProject.toStdString() + "\u201d was deleted");
+  EXPECT_EQ(notice->message().value_or(""),
+            "The project \u201c" + kProject.toStdString() + "\u201d was deleted by Grace Hopper, so Tavrine closed it.");
+  ROAD_STEP(eventually([&] { return dynamic_cast<HomeViewController*>(colleague->center()) != nullptr; }))
+      << "the colleague is home";
+  colleague->shot("project-deleted-notice");
+  QPushButton* ok = notice->buttonFor(platform::strings::localized("common_ok"));
+  ROAD_STEP(ok);
+  click(ok);
+  ROAD_STEP(eventually([&] { return accessLostNotice(*colleague) == nullptr; }));
 }
 
 }  // namespace tavrine

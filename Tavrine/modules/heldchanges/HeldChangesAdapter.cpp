@@ -434,4 +434,35 @@ void HeldChangesAdapter::setGathering(bool gathering) {
 
 size_t HeldChangesAdapter::takeUnapplied() { return std::exchange(unapplied_, 0); }
 
+std::string heldChangesDroppedText(size_t rows, const std::string& projectName) {
+  if (projectName.empty()) return platform::strings::localizedFormat("held_changes_dropped_projects", {rows});
+  return platform::strings::localizedFormat("held_changes_dropped_project",
+                                            {rows, "\u201c" + projectName + "\u201d"});
+}
+
+size_t HeldChangesAdapter::dropDeletedProject(const std::string& projectId, const std::string& projectName) {
+  if (projectId.empty()) return 0;
+  const std::string record = "projects/" + projectId, under = record + "/";
+  auto inProject = [&](const HeldChangeRow& row) { return row.document == record || row.document.starts_with(under); };
+  size_t dropped = 0;
+  // Kept and waiting for the rest of its change: it would be refused, so it goes too.
+  for (auto& [change, answered] : answered_)
+    for (auto& row : answered)
+      if (inProject(row) && row.choice == HeldChangeRow::Choice::keepMine) {
+        row.choice = HeldChangeRow::Choice::takeTheirs;
+        ++dropped;
+      }
+  std::vector<size_t> rows;
+  for (size_t i = 0; i < rows_.size(); ++i)
+    if (inProject(rows_[i])) rows.push_back(i);
+  dropped += rows.empty() ? 0 : choose(rows, HeldChangeRow::Choice::takeTheirs);
+  if (dropped == 0) return 0;
+  dropped_.projectName = dropped_.rows == 0 || dropped_.projectName == projectName ? projectName : std::string();
+  dropped_.rows += dropped;
+  if (changed) changed();
+  return dropped;
+}
+
+HeldChangesAdapter::Dropped HeldChangesAdapter::takeDropped() { return std::exchange(dropped_, Dropped{}); }
+
 }  // namespace tavrine

@@ -75,6 +75,10 @@ platform::docdb::HeldWriteAnswer heldChangeAnswer(const platform::docdb::HeldWri
                                                   const std::vector<HeldChangeRow>& rows,
                                                   const platform::docdb::Timestamp& now);
 
+// What the user is told of `rows` changes dropped because their project
+// (`projectName`, "" for several) was deleted while they waited for an answer.
+std::string heldChangesDroppedText(size_t rows, const std::string& projectName);
+
 class HeldChangesAdapter {
  public:
   // `answer` applies an answer to the store; false when the change is no
@@ -130,6 +134,18 @@ class HeldChangesAdapter {
   // their change: said once, then reset.
   size_t takeUnapplied();
 
+  // The project was deleted: nothing of it can be written any more. The rows
+  // of its records, and what was kept of them and not sent yet, are answered
+  // with theirs (mine is dropped); the rest of their changes stays to answer.
+  // Returns how many rows it dropped.
+  size_t dropDeletedProject(const std::string& projectId, const std::string& projectName);
+  // The rows dropped so, and the project's name ("" when of several), said once, then reset.
+  struct Dropped {
+    size_t rows = 0;
+    std::string projectName;
+  };
+  Dropped takeDropped();
+
   std::function<void()> changed;  // after each change of rows() or of sending()
   // A deleted key whose text is kept: its record is to be brought back.
   std::function<void(const std::string& document)> bringBack;
@@ -150,6 +166,7 @@ class HeldChangesAdapter {
   uint64_t nextSerial_ = 1;
   std::map<int64_t, platform::docdb::HeldWriteConflict> conflicts_;
   size_t unapplied_ = 0;
+  Dropped dropped_;
   bool gathering_ = false;
   // Shared with the answers out, which may end after the adapter.
   struct Sending {

@@ -287,6 +287,47 @@ TEST(HeldChangesAdapter, KeepsMineOnlyWhereThePresentRoleMayStillWriteIt) {
   EXPECT_EQ(applied[1].taken.size(), 2u);
 }
 
+// A project deleted while its changes wait: nothing of it can be saved any
+// more, so its rows go as answered with theirs, and so does what was kept of
+// it and not sent yet; the rows of another project stay to answer, and the
+// drop is told once.
+TEST(HeldChangesAdapter, DropsTheRowsOfADeletedProjectAndSaysSoOnce) {
+  std::map<int64_t, HeldWriteAnswer> applied;
+  HeldChangesAdapter adapter(naming(), [&](int64_t id, const HeldWriteAnswer& a, HeldChangesAdapter::Sent) {
+    applied[id] = a;
+    return true;
+  });
+  const std::string gone = "projects/gone/translationKeys/", kept = "projects/gone2/translationKeys/";
+  // One change over both projects (kept: a project whose id starts like the deleted one's), one of the deleted alone.
+  HeldWriteConflict both{1, {{gone + "a", "translations.de|~|other.phrase", Value("mine"), Value("theirs")},
+                             {gone + "b", "translations.de|~|other.phrase", Value("mine"), Value("theirs")},
+                             {kept + "c", "translations.de|~|other.phrase", Value("mine"), Value("theirs")}}};
+  HeldWriteConflict alone{2, {{gone + "d", "translations.fr|~|other.phrase", Value("mine"), Value("theirs")}}};
+  ASSERT_TRUE(adapter.add(both));
+  ASSERT_TRUE(adapter.add(alone));
+  EXPECT_EQ(adapter.choose(0, Choice::keepMine), 1u) << "a kept, waiting for the rest of change 1";
+  EXPECT_EQ(adapter.dropDeletedProject("", "x"), 0u);
+  EXPECT_EQ(adapter.dropDeletedProject("gone", "Webshop"), 3u) << "a (kept before), b and d";
+  ASSERT_TRUE(applied.count(2));
+  EXPECT_EQ(applied[2].taken.size(), 1u) << "d dropped: theirs taken";
+  EXPECT_FALSE(applied.count(1)) << "change 1 still has c to answer";
+  ASSERT_EQ(adapter.rows().size(), 1u);
+  EXPECT_EQ(adapter.rows()[0].document, kept + "c");
+  auto said = adapter.takeDropped();
+  EXPECT_EQ(said.rows, 3u);
+  EXPECT_EQ(said.projectName, "Webshop");
+  EXPECT_EQ(adapter.takeDropped().rows, 0u) << "told once";
+  EXPECT_EQ(heldChangesDroppedText(said.rows, said.projectName),
+            "3 of your changes that met newer ones were to \u201cWebshop\u201d, which has been deleted: nothing more "
+            "can be saved there, so they were dropped.");
+  EXPECT_EQ(adapter.chooseAll(Choice::keepMine), 1u);
+  ASSERT_TRUE(applied.count(1));
+  std::set<std::string> taken;
+  for (const auto& place : applied[1].taken) taken.insert(place.document);
+  EXPECT_EQ(taken, (std::set<std::string>{gone + "a", gone + "b"})) << "the deleted project's rows take theirs, c is kept";
+  EXPECT_EQ(adapter.dropDeletedProject("gone", "Webshop"), 0u) << "nothing of it is left";
+}
+
 // The banner and the sign-out question count the changes in the forms of the text table.
 TEST(HeldChangesTexts, OneChangeAndManyTakeTheirOwnForms) {
   using platform::strings::localizedFormat;

@@ -165,6 +165,10 @@ void HeldChangesWindow::refresh() {
     note_->setText(text("held_changes_unapplied", unapplied));
     note_->show();
   }
+  if (const auto dropped = adapter_->takeDropped(); dropped.rows) {
+    note_->setText(QString::fromStdString(heldChangesDroppedText(dropped.rows, dropped.projectName)));
+    note_->show();
+  }
   const int current = table_->currentRow();
   showRows();
   if (!rows.empty() && table_->selectionModel()->selectedRows().isEmpty()) {
