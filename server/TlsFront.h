@@ -28,7 +28,8 @@ struct TlsFrontLimits {
   int streamResetsPerSecondPerAddress = 200;
   int streamResetsPerSecondInAll = 1000;
   // New connections, per address and in all, as buckets alike: one over is
-  // closed before its handshake.
+  // closed before its handshake (past the budget in all, light addresses
+  // come in from a reserve as large; see server/PortAdmission.cpp).
   int newConnectionsPerSecondPerAddress = 100;
   int newConnectionsPerSecond = 200;
   // Connections open at once, in all (fewer when the process may not open
@@ -39,12 +40,12 @@ struct TlsFrontLimits {
   // `signInGraceMs` of its opening and has no sign-in under way (a
   // stranger's holds no place from a program that signs in); else it waits
   // on trial, over the port's room (a tenth more at most; 4 per address,
-  // and 2 more for each account its connections carried lately, an office's
-  // programs coming back together), until its first call names its
-  // account: then it takes the place of the
-  // connection whose account stands to lose least, never one that stands
-  // to lose more than its own (see `Standing`), or is closed. "Address" is
-  // an IPv6 address's /64 for every per-address limit.
+  // and 2 more for each account its connections carried lately, so an
+  // office's programs coming back together all wait), until its first
+  // call names its account: then it takes the place of the connection
+  // whose account stands to lose least, never one that stands to lose
+  // more than its own (see `Standing`), or is closed. "Address" is an
+  // IPv6 address's /64 for every per-address limit.
   size_t maxConnections = 5000;
   size_t maxConnectionsPerAddress = 500;
   int signInGraceMs = 10'000;
