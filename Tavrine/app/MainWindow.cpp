@@ -20,6 +20,8 @@
 #include <QStyle>
 #include <QTimer>
 #include <QSettings>
+#include <QGuiApplication>
+#include <QScreen>
 #include <filesystem>
 
 #include "PanelLayout/Lattiva.h"
@@ -648,6 +650,7 @@ MainWindow::MainWindow(const VondrelashirePluginApi* plugin) : plugin_(plugin) {
   // The screens change the items; the window's content stays where it is, also
   // while a screen shows none.
   toolbar_->setMinimumHeight(toolbar_->sizeHint().height());
+  // open() places a window the program shows; one built alone starts at the least size.
   resize(minimumSize());
   refreshStoreBanner();
 }
@@ -756,13 +759,50 @@ QString windowStateFile() {
 
 }  // namespace
 
+namespace {
+
+// Room kept free around a window sized to the screen, for the desktop's panels and the frame.
+constexpr int kScreenMargin = 32;
+
+}  // namespace
+
+QRect MainWindow::firstGeometry(const QRect& available, QSize wanted, QSize least) {
+  const QSize room = available.size() - QSize(2 * kScreenMargin, 2 * kScreenMargin);
+  const QSize size = wanted.boundedTo(room).expandedTo(least);
+  QRect out(QPoint(), size);
+  out.moveCenter(available.center());
+  // Larger than the screen (never below the least size): its top left stays on it.
+  out.moveLeft(std::max(out.left(), available.left()));
+  out.moveTop(std::max(out.top(), available.top()));
+  return out;
+}
+
+QRect MainWindow::keptGeometryInside(const QRect& available, const QRect& kept, QSize least) {
+  QRect out = kept;
+  out.setSize(kept.size().boundedTo(available.size() - QSize(2 * kScreenMargin, 2 * kScreenMargin)).expandedTo(least));
+  if (out.right() > available.right()) out.moveRight(available.right());
+  if (out.bottom() > available.bottom()) out.moveBottom(available.bottom());
+  out.moveLeft(std::max(out.left(), available.left()));
+  out.moveTop(std::max(out.top(), available.top()));
+  return out;
+}
+
 MainWindow* MainWindow::open(const VondrelashirePluginApi* plugin) {
   auto* w = new MainWindow(plugin);
   w->setAttribute(Qt::WA_DeleteOnClose);
   // The size and the maximised state of the last main window closed.
   QSettings saved(windowStateFile(), QSettings::IniFormat);
   const QByteArray geometry = saved.value(QStringLiteral("geometry")).toByteArray();
-  if (!geometry.isEmpty()) w->restoreGeometry(geometry);
+  const QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+  const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+  if (geometry.isEmpty() || !w->restoreGeometry(geometry)) {
+    // A first start: the size the screens are drawn for, where the screen has room for it.
+    w->setGeometry(firstGeometry(available, QSize(int(macIdiomScale(1024)), int(macIdiomScale(786))),
+                                 w->minimumSize()));
+  } else if (!w->isMaximized()) {
+    // Kept on a larger screen, or one no longer attached: brought inside this one.
+    w->setGeometry(keptGeometryInside(available, w->geometry(), w->minimumSize()));
+  }
   if (saved.value(QStringLiteral("maximised"), false).toBool()) w->setWindowState(w->windowState() | Qt::WindowMaximized);
   w->makeKeyAndVisible();
   return w;

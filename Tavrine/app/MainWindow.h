@@ -5,6 +5,7 @@
 // the program, whatever other windows are open. GUI thread only.
 
 #include <QPointer>
+#include <QRect>
 #include <QStyle>
 #include <cstddef>
 #include <functional>
@@ -181,6 +182,11 @@ class MainWindow : public platform::ui::Window {
   // Where every later main window takes its root screen from (the factory).
   static void setRootFactory(std::function<std::shared_ptr<MainViewController>()> factory);
   static std::vector<MainWindow*> openMainWindows();
+  // Where a main window opens on a screen whose free area is `available`: with
+  // nothing kept, at `wanted` or the area less a margin, whichever is smaller
+  // (never below `least`), centred; a kept frame is moved and shrunk to lie inside it.
+  static QRect firstGeometry(const QRect& available, QSize wanted, QSize least);
+  static QRect keptGeometryInside(const QRect& available, const QRect& kept, QSize least);
 
   SceneToolbarController& toolbarController() { return toolbarController_; }
   std::string sceneDelegateName() const { return sceneDelegate_->sceneDelegateName(); }

@@ -1,5 +1,8 @@
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSettings>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -233,6 +236,57 @@ TEST(MainWindowScene, SecondWindowOpensAndOnlyTheLastOneEndsTheProgram) {
   EXPECT_TRUE(S_ISREG(st.st_mode));
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   EXPECT_EQ(tavrine::test::readFile(target), "untouched");
+}
+
+// A first start opens at the size the screens are drawn for, or the screen's
+// room less a margin where that is smaller, centred; a size kept on a larger
+// screen comes back inside this one.
+TEST(MainWindowScene, OpensCentredAtItsSizeAndKeepsAKeptOneOnTheScreen) {
+  const QSize wanted(788, 605), least(788, 431);
+  struct Case {
+    const char* what;
+    QRect available;
+    QRect first;
+  } cases[] = {
+      {"a large screen", QRect(0, 0, 1280, 800), QRect(246, 97, 788, 605)},
+      {"a panel at the top", QRect(0, 30, 1920, 1050), QRect(566, 252, 788, 605)},
+      {"a short screen", QRect(0, 0, 1366, 600), QRect(289, 32, 788, 536)},
+      {"narrower than the least size", QRect(0, 0, 700, 500), QRect(0, 32, 788, 436)},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(MainWindow::firstGeometry(c.available, wanted, least), c.first) << c.what;
+  const QRect screen(0, 0, 1280, 800);
+  EXPECT_EQ(MainWindow::keptGeometryInside(screen, QRect(100, 50, 900, 650), least), QRect(100, 50, 900, 650))
+      << "one that fits stays as it was";
+  EXPECT_EQ(MainWindow::keptGeometryInside(screen, QRect(600, 300, 1800, 1100), least), QRect(64, 64, 1216, 736))
+      << "one kept on a larger screen";
+  EXPECT_EQ(MainWindow::keptGeometryInside(screen, QRect(2400, 900, 900, 600), least), QRect(380, 200, 900, 600))
+      << "one kept on a screen no longer attached";
+
+  // The program's window on this screen: no size kept, then one kept larger than the screen.
+  QApplication::setQuitOnLastWindowClosed(false);
+  const auto kept = platform::fs::configDir() / "main-window.ini";
+  platform::fs::ensureDir(platform::fs::configDir());
+  std::filesystem::remove(kept);
+  const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+  {
+    std::unique_ptr<MainWindow> first(MainWindow::open(nullptr));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(first.get()));
+    EXPECT_EQ(first->geometry(), MainWindow::firstGeometry(available, wanted, least));
+    EXPECT_GT(first->height(), first->minimumHeight()) << "not the least size";
+    EXPECT_EQ(first->geometry().center().x(), available.center().x());
+    test::saveScreenshot(*first, "main-window-first-start.png");
+  }
+  {
+    MainWindow large;
+    large.setGeometry(available.x() + 200, available.y() + 100, available.width() + 600, available.height() + 400);
+    QSettings saved(QString::fromStdString(kept.string()), QSettings::IniFormat);
+    saved.setValue(QStringLiteral("geometry"), large.saveGeometry());
+  }
+  std::unique_ptr<MainWindow> again(MainWindow::open(nullptr));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(again.get()));
+  EXPECT_TRUE(available.contains(again->geometry())) << "inside the screen";
+  std::filesystem::remove(kept);
 }
 
 TEST(MainWindowScene, OpenTavrineOnlyWhenNoMainWindowIsOpen) {

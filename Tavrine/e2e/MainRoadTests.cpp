@@ -892,8 +892,8 @@ static void chooseFromMenu(QWidget* window, const char* menuName, const char* ac
 // a milestone set in the key editor and kept when the editor is left by "Go
 // back"; File > New Project over the key list, and Home's cards after it; the
 // window closed during a large import asks first, then stops it and closes.
-// The export wizard's delivery page in its panel of the main window, at the size the
-// window opens with when none is remembered and at 800 x 600, from the project's
+// The export wizard's delivery page in its panel of the main window, at the
+// window's least size and at 800 x 600, from the project's
 // actions and by File > Export over the key list: every delivery's page fits its
 // panel's width, with no scroll bar sideways.
 TEST_F(MainRoad, TheDeliveryPageFitsItsPanelAtTheWindowsFirstSize) {
@@ -904,7 +904,7 @@ TEST_F(MainRoad, TheDeliveryPageFitsItsPanelAtTheWindowsFirstSize) {
   ASSERT_NO_FATAL_FAILURE(openProject(home, "Mark I"));
   // The way there at a size that shows every action; the page is built anew at the small size
   // for each delivery chosen there.
-  const QSize firstSize = window->minimumSize();  // what the window opens with
+  const QSize firstSize = window->minimumSize();  // the least size
   for (const bool overTheKeyList : {false, true}) {
     const std::string way = overTheKeyList ? "over-the-key-list" : "from-the-actions";
     if (overTheKeyList) {
