@@ -22,6 +22,25 @@ namespace rx = platform::rx;
 using Keys = std::vector<TranslationKeyViewModel>;
 using Files = std::vector<ImportFileViewModel>;
 
+namespace {
+
+// The texts of `before` that a replace leaves without one: all of a key
+// deleted, else those the key written whole over it has no text for.
+size_t textsGone(const TranslationKeyViewModel& before, const TranslationKeyViewModel* written) {
+  size_t gone = 0;
+  for (const auto& [id, value] : before.translationValues) {
+    if (value.phrase.string.empty()) continue;
+    if (written) {
+      const auto now = written->translationValues.find(id.str());
+      if (now != written->translationValues.end() && !now->second.phrase.string.empty()) continue;
+    }
+    ++gone;
+  }
+  return gone;
+}
+
+}  // namespace
+
 rx::Observable<Keys> TranslationKeyProviderImportStore::keysWithAttributes(const std::string& projectId,
                                                                           const std::string& organizationId) {
   return provider_->keysWithAttributes(projectId, organizationId);
@@ -295,13 +314,17 @@ rx::Single<ImportOutcome> MasterFileImporterImpl::mergeAndSave(Keys imported, st
             });
       })
           .subscribeOn(network)
-          .flatMap([store, network, old = std::move(existing)](const BatchImportResult& result) {
+          .flatMap([store, network, outcome, old = std::move(existing)](const BatchImportResult& result) {
             std::vector<rx::Single<TranslationKeyViewModel>> deletions;
             if (result.keys && !result.keys->empty()) {
-              std::set<std::string> kept;
-              for (const auto& key : *result.keys) kept.insert(key.id);
+              std::map<std::string, const TranslationKeyViewModel*> kept;
+              for (const auto& key : *result.keys) kept.emplace(key.id, &key);
               for (const auto& key : *old) {
-                if (!kept.count(key.id)) deletions.push_back(store->deleteKey(key).subscribeOn(network));
+                const auto written = kept.find(key.id);
+                outcome->deletedTexts += textsGone(key, written == kept.end() ? nullptr : written->second);
+                if (written != kept.end()) continue;
+                ++outcome->deletedKeys;
+                deletions.push_back(store->deleteKey(key).subscribeOn(network));
               }
             }
             Skipped skipped = std::make_shared<const BatchImportResult>(BatchImportResult{{}, result.skipped});

@@ -45,6 +45,9 @@ struct ImportOutcome {
   // waiting for the server, that count as it answers (BatchImportResult::askedLater).
   size_t askedWrites = 0;
   std::shared_ptr<const platform::rx::BehaviorRelay<size_t>> askedLater = nullptr;
+  // Replacing the keys: the project's keys it deleted, and the texts gone with
+  // them or from keys written whole without them, in every language.
+  size_t deletedKeys = 0, deletedTexts = 0;
   friend bool operator==(const ImportOutcome&, const ImportOutcome&) = default;
 };
 

@@ -283,10 +283,25 @@ TEST_F(MasterImport, UpdateOnlyWritesOnlyKnownNames) {
 }
 
 // Removing existing keys: the new keys go in first, whole, and only then the
-// old keys the import does not hold are deleted.
+// old keys the import does not hold are deleted. The outcome counts what went
+// in every language: the keys deleted with their texts, and the texts of a
+// key written whole that the files do not bring (the French of "a").
 TEST_F(MasterImport, RemoveExistingWritesFirstThenDeletesTheRest) {
-  store->deliveries = {{existingKey("a"), existingKey("old1"), existingKey("old2")}};
+  auto withTexts = [](TranslationKeyViewModel key, std::vector<std::pair<std::string, std::string>> texts) {
+    for (const auto& [locale, text] : texts) {
+      auto value = TranslationValueViewModel::blank();
+      value.localeId = locale;
+      // As a strings file's text is kept: a key that is no plural has its one form.
+      value = value.withPlainPhrase(text, TranslationProvidedBy::human, "u1").withPluralForm(PluralForm::one, false);
+      key.translationValues.insert_or_assign(InternedText(value.id()), value);
+    }
+    return key;
+  };
+  store->deliveries = {{withTexts(existingKey("a"), {{"de", "Alt"}, {"fr", "Ancien"}}),
+                        withTexts(existingKey("old1"), {{"de", "Eins"}, {"fr", "Un"}, {"it", ""}}), existingKey("old2")}};
   const auto outcome = run(KeyMergingStrategy::removeExistingKeys, {stringsFile("\"a\" = \"A\";\n\"b\" = \"B\";")});
+  EXPECT_EQ(outcome.deletedKeys, 2u);
+  EXPECT_EQ(outcome.deletedTexts, 3u) << "old1's two and a's French";
   const auto calls = store->calls();
   ASSERT_EQ(calls.size(), 3u);
   EXPECT_EQ(calls[0], "replace a b");

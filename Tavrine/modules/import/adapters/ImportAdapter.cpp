@@ -408,6 +408,8 @@ void ImportAdapter::finishImport(const ImportOutcome& outcome) {
   const KeysOverwritten& overwritten = outcome.overwritten;
   finished.replacedTexts = overwritten.replaced.size();
   finished.broughtBackKeys = overwritten.broughtBack.size();
+  finished.deletedKeys = outcome.deletedKeys;
+  finished.deletedTexts = outcome.deletedTexts;
   std::vector<std::string> writers;
   for (const auto& value : overwritten.replaced)
     if (std::find(writers.begin(), writers.end(), value.by) == writers.end()) writers.push_back(value.by);

@@ -95,6 +95,8 @@ struct FinishedImport {
   // a line each (overwrittenNotes), and how many texts and keys.
   std::vector<std::string> overwritten;
   size_t replacedTexts = 0, broughtBackKeys = 0;
+  // Replacing the keys: the keys and the texts it deleted (ImportOutcome::deletedKeys).
+  size_t deletedKeys = 0, deletedTexts = 0;
   // Its writes are kept here until the server, which could not be reached, is back.
   bool waitsForServer = false;
   // Its writes that wait for an answer in the held-changes window (ImportOutcome::askedWrites),

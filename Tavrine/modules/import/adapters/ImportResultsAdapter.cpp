@@ -59,6 +59,12 @@ std::string ImportResultsAdapter::overwrittenLine() const {
   return {};
 }
 
+std::string ImportResultsAdapter::deletedLine() const {
+  const auto keys = importFileList.deletedKeys, texts = importFileList.deletedTexts;
+  if (!keys && !texts) return {};
+  return localizedFormat("import_deleted", {keys, texts});
+}
+
 std::string ImportResultsAdapter::waitingLine() const {
   const size_t asked = importFileList.askedWrites + (importFileList.askedLater ? importFileList.askedLater->value() : 0);
   if (asked) return localizedFormat("import_writes_asked", {asked});

@@ -36,6 +36,8 @@ class ImportResultsAdapter : public BaseNonSpecializedAdapter {
   // What the import wrote over of other members' work, as one line with the
   // counts ("" when nothing); didRequestOverwritten sends the list.
   std::string overwrittenLine() const;
+  // What replacing the keys deleted, in every language ("" when nothing).
+  std::string deletedLine() const;
   // How many of its writes wait for an answer in the held-changes window (made
   // offline, as the server answers once back), or else that its writes wait
   // for the server, which could not be reached ("" when neither).

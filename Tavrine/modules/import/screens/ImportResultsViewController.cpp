@@ -66,6 +66,16 @@ void ImportResultsViewController::setupViews() {
     list->addWidget(line);
     platform::ui::markAsNotice(line);
   }
+  // What replacing the keys deleted, others' work with it.
+  if (const auto deleted = adapter.deletedLine(); !deleted.empty()) {
+    auto* line = new QLabel(QString::fromStdString(deleted), rows);
+    line->setObjectName(QStringLiteral("importDeleted"));
+    line->setTextFormat(Qt::PlainText);
+    line->setWordWrap(true);
+    line->setContentsMargins(int(macIdiomScale(20)), int(macIdiomScale(4)), int(macIdiomScale(20)), int(macIdiomScale(4)));
+    list->addWidget(line);
+    platform::ui::markAsNotice(line);
+  }
   // What it wrote over of others' work, on the results themselves.
   if (const auto over = adapter.overwrittenLine(); !over.empty()) {
     auto* box = new QWidget(rows);

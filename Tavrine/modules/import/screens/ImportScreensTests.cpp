@@ -242,6 +242,9 @@ TEST_F(ImportScreens, TheTextsAnImportWroteOverAreListedInAWindowThatFitsWithIts
                                                   "\u201d in French: the import replaced \u201cTexte " + std::to_string(i) +
                                                   "\u201d, which Jean Bartik saved on 03/01/2027 20:11");
   adapter->importFileList.replacedTexts = 5000;
+  // Replaced: what it deleted in every language is said beside it.
+  adapter->importFileList.deletedKeys = 1;
+  adapter->importFileList.deletedTexts = 5523;
   auto results = std::make_shared<ImportResultsViewController>(generic, adapter);
   auto host = std::make_shared<ui::ViewController>();
   ui::Window window(host);
@@ -253,6 +256,11 @@ TEST_F(ImportScreens, TheTextsAnImportWroteOverAreListedInAWindowThatFitsWithIts
     show = results->view() ? results->view()->findChild<QPushButton*>("importOverwrittenShow") : nullptr;
     return show && show->isVisible();
   }));
+  auto* deleted = results->view()->findChild<QLabel*>("importDeleted");
+  ASSERT_TRUE(deleted && deleted->isVisible());
+  EXPECT_EQ(deleted->text(),
+            "The import deleted 1 key and 5523 texts in every language, other members' work included.");
+  test::saveScreenshot(*results->view()->window(), "import-results-replaced.png");
   QTest::mouseClick(show, Qt::LeftButton, {}, show->rect().center());
   ui::AlertController* alert = nullptr;
   ASSERT_TRUE(test::waitUntil([&] {
@@ -562,6 +570,14 @@ TEST_F(ImportScreens, DropChooseImportAndSeeResults) {
   ASSERT_TRUE(replace);
   QTest::mouseClick(replace, Qt::LeftButton, {}, QPoint(8, replace->height() / 2));
   ASSERT_TRUE(test::waitUntil([&] { return adapter.formSelectedMergingStrategy() == KeyMergingStrategy::removeExistingKeys; }));
+  // Its description says what it deletes: every language's texts, others' too.
+  ASSERT_TRUE(test::waitUntil([&] {
+    for (auto* label : screen->bottomRows->findChildren<QLabel*>())
+      if (label->isVisible() && label->text().contains("Deletes the project's keys in every language, other members' work included"))
+        return true;
+    return false;
+  }));
+  test::saveScreenshot(*screen->view()->window(), "import-replace-chosen.png");
   QTest::mouseClick(screen->macStyleBottomBar->primaryButton, Qt::LeftButton);
   ImportResultsViewController* results = nullptr;
   ASSERT_TRUE(test::waitUntil([&] {
