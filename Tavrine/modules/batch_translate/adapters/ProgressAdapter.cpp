@@ -8,6 +8,8 @@
 #include "Tavrine/modules/batch_translate/adapters/TranslationValueWriter.h"
 #include "Tavrine/modules/batch_translate/jobs/ChainedBatchJobCreator.h"
 #include "Tavrine/shared/DateFormatting.h"
+#include "Tavrine/shared/TavrineError.h"
+#include "platform/strings/Strings.h"
 #include "platform/rx/Observable.h"
 #include "platform/rx/Single.h"
 #include "platform/rx/ops/FlatMap.h"
@@ -45,6 +47,24 @@ ProgressAdapter::ProgressAdapter(rx::SchedulerPtr genericScheduler, rx::Schedule
       percentFormatter(std::move(formatter)) {}
 
 ProgressAdapter::~ProgressAdapter() = default;
+
+std::optional<std::string> ProgressAdapter::unreachableText(const std::exception_ptr& error) {
+  if (const auto tavrine = castToTavrineError(error)) {
+    switch (tavrine->errorCase()) {
+      case TavrineError::Case::googleTranslateNetworkError:
+      case TavrineError::Case::deeplTranslateNetworkError:
+      case TavrineError::Case::chatGptTranslateNetworkError: {
+        // Nothing answered (a refusal is an answer, and says why in its own words).
+        const std::string plain = platform::strings::localized("batch_translate_unreachable");
+        if (tavrine->first() == plain) return plain;
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  return std::nullopt;
+}
 
 std::weak_ptr<ProgressAdapter> ProgressAdapter::weakSelf() {
   return std::static_pointer_cast<ProgressAdapter>(shared_from_this());

@@ -12,7 +12,10 @@
 // state is touched on the network scheduler only. Create with
 // std::make_shared.
 
+#include <exception>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "Tavrine/data/DummyDbModel.h"
@@ -56,6 +59,11 @@ class ProgressAdapter : public BaseViewAdapter2<DummyDbModel, DummyViewModel, Du
   // The number of translations the job wrote, or its cancellation; sent just
   // before the results.
   const platform::rx::PublishRelay<Cancelable<int>> didFinishJobRelay;
+
+  // What the screen says of a job that failed because the service did not
+  // answer at all (offline), in plain words; none for another failure, which
+  // the screen shows by its own message.
+  static std::optional<std::string> unreachableText(const std::exception_ptr& error);
 
   // Assigned by the batch translate screen before this screen shows.
   BatchTranslationRequest formBatchTranslationRequest;

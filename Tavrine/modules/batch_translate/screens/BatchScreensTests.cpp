@@ -300,6 +300,35 @@ TEST_F(BatchScreensTest, AFailedJobShowsItsErrorAndAWayBack) {
   EXPECT_FALSE(keysAfterJob);
 }
 
+// Offline the service does not answer at all: the screen says so in plain
+// words, and no longer that it is translating.
+TEST_F(BatchScreensTest, AJobThatCannotReachTheServiceSaysSoPlainly) {
+  auto queue = rx::DispatchQueue::serial("io.tavrine.queue.network.offline");
+  auto offline = std::make_shared<platform::backend::InProcessBackendClient>(std::make_shared<platform::http::HttpClientImpl>());
+  offline->setUnavailable("connect to 127.0.0.1 port 9: Connection refused");
+  service = std::make_shared<BatchTranslateServiceImpl>(
+      queue, rx::SerialDispatchQueueScheduler::make(queue), offline, std::make_shared<mt_testing::FixedIdToken>(),
+      BatchTranslateServiceImpl::Parsers{std::make_shared<GoogleTranslateResponseParserImpl>(),
+                                         std::make_shared<DeeplTranslateResponseParserImpl>(),
+                                         std::make_shared<ChatGptTranslateResponseParserImpl>()},
+      mt_testing::payloadGenerator(project));
+  auto screen = openBatchScreen();
+  QTest::mouseClick(screen->macStyleBottomBar->primaryButton, Qt::LeftButton, {},
+                    screen->macStyleBottomBar->primaryButton->rect().center());
+  ASSERT_TRUE(test::waitUntil([&] { return progress && progress->errorContainer->isVisible(); }));
+  EXPECT_EQ(progress->errorLabel->text().toStdString(), localized("batch_translate_unreachable"));
+  EXPECT_FALSE(progress->errorLabel->text().contains("refused"));
+  EXPECT_FALSE(progress->progressView->isVisible());
+  EXPECT_FALSE(progress->completionLabel->isVisible());
+  EXPECT_EQ(progress->titleLabel->text().toStdString(), localized("batch_translate_failed_title"));
+  QTest::qWait(300);
+  test::saveScreenshot(*window, "batch-progress-offline.png");
+  QPushButton* back = progress->macStyleBottomBar->cancelButton;
+  QTest::mouseClick(back, Qt::LeftButton, {}, back->rect().center());
+  EXPECT_TRUE(test::waitUntil([&] { return nav->topViewController() == screen.get(); }));
+  EXPECT_FALSE(keysAfterJob);
+}
+
 TEST_F(BatchScreensTest, EraseAsksFirstAndCancelLeavesTheValues) {
   auto k = keys->keys[0];
   k.translationValues["fr|~|one"] = mt_testing::value("fr", PluralForm::one, "Bonjour");

@@ -171,7 +171,12 @@ void ProgressViewController::showError(const std::exception_ptr& error) {
            "configureBindings()", __LINE__);
   goBackButton = addCloseButton(true, true, true);
   cancelTranslationButton->hide();
-  errorLabel->setText(QString::fromStdString(errorMessage(error)));
+  // Nothing is translating any more: the progress goes, the failure stays.
+  titleLabel->setText(QString::fromStdString(localized("batch_translate_failed_title")));
+  progressView->hide();
+  completionLabel->hide();
+  const auto unreachable = ProgressAdapter::unreachableText(error);
+  errorLabel->setText(QString::fromStdString(unreachable ? *unreachable : errorMessage(error)));
   errorContainer->show();
   cancelTranslationButton->setEnabled(false);
 }
