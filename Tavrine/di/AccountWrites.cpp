@@ -719,6 +719,13 @@ std::string shortDateText(const platform::docdb::Timestamp& at) {
   return QLocale().toString(QDateTime::fromSecsSinceEpoch(at.seconds()), QLocale::ShortFormat).toStdString();
 }
 
+namespace {
+
+// Set on the thread that switches the database's account, while it does.
+thread_local bool switchingAccount = false;
+
+}  // namespace
+
 void followSignIns(const std::shared_ptr<platform::identity::Auth>& auth,
                    const std::shared_ptr<platform::docdb::Database>& db) {
   std::weak_ptr<platform::docdb::Database> weak = db;
@@ -728,10 +735,24 @@ void followSignIns(const std::shared_ptr<platform::identity::Auth>& auth,
     std::map<std::string, std::string> names GUARDED_BY(mutex);
   };
   auto known = std::make_shared<KnownNames>();
-  // How many changes were asked about so far: what a sign-in sent on and met newer ones is told so.
-  auto heard = std::make_shared<std::atomic<size_t>>(0);
-  db->setHeldWriteConflictHandler([weak, known, heard](const platform::docdb::HeldWriteConflict& conflict) {
-    ++*heard;
+  // What a sign-in sent on and met newer ones: the backend's answers are heard
+  // on the database's threads, whenever they come (also before the switch's
+  // call returns); the questions the switch asks again itself (kept from
+  // before, or found here) on the thread that switches, and are not of what
+  // it sent on. The notice that they are being sent goes once the window
+  // holds one of them.
+  struct Resumed {
+    std::atomic<size_t> answered{0};
+    QPointer<QWidget> sendingNotice;  // GUI thread
+  };
+  auto resumed = std::make_shared<Resumed>();
+  db->setHeldWriteConflictHandler([weak, known, resumed](const platform::docdb::HeldWriteConflict& conflict) {
+    if (!switchingAccount) {
+      ++resumed->answered;
+      platform::rx::MainScheduler::instance()->schedule([resumed] {
+        if (resumed->sendingNotice) resumed->sendingNotice->deleteLater();
+      });
+    }
     std::vector<std::string> authors;
     std::map<std::string, std::string> names;
     {
@@ -753,7 +774,7 @@ void followSignIns(const std::shared_ptr<platform::identity::Auth>& auth,
   });
   // Called on the identity client's queue right as the user changes, before
   // the sign-in's completion: the account's first writes already go out as its own.
-  auth->addAuthStateDidChangeListener([weak, heard](std::shared_ptr<platform::identity::User> user) {
+  auth->addAuthStateDidChangeListener([weak, resumed](std::shared_ptr<platform::identity::User> user) {
     auto db = weak.lock();
     if (!db) return;
     const std::string before = db->account();
@@ -763,7 +784,11 @@ void followSignIns(const std::shared_ptr<platform::identity::Auth>& auth,
       platform::rx::MainScheduler::instance()->schedule([weak] {
         if (auto db = weak.lock()) forgetHeldConflicts(db.get());
       });
+    // Counted from before the switch: the backend may answer what it sends on before it returns.
+    const size_t answeredBefore = resumed->answered.load();
+    switchingAccount = true;
     auto turn = db->setAccount(uid);
+    switchingAccount = false;
     if (!user) {
       const auto told = withoutSignOutWrites(turn, takeSignOutWrites(*db));
       noteHeldSignOutWrites(*db, before, turn.keptForPrevious - told.keptForPrevious);
@@ -771,24 +796,29 @@ void followSignIns(const std::shared_ptr<platform::identity::Auth>& auth,
     } else {
       turn.keptForOthers -= std::min(turn.keptForOthers, takeHeldSignOutWritesBut(*db, uid));
     }
-    auto tell = [](const HeldWritesNotice& notice) {
-      platform::rx::MainScheduler::instance()->schedule([notice] {
+    auto tell = [resumed](const HeldWritesNotice& notice, std::optional<size_t> sendingSince) {
+      platform::rx::MainScheduler::instance()->schedule([notice, sendingSince, resumed] {
+        // One already asked about is in the window: it is not being sent.
+        if (sendingSince && resumed->answered.load() > *sendingSince) return;
         platform::ui::BannerCard card;
         card.title = notice.title;
         card.body = notice.body;
         card.symbolName = "info.circle";
-        platform::ui::BannerPresenter::show(card, 12);
+        QWidget* shown = platform::ui::BannerPresenter::show(card, 12);
+        if (sendingSince) resumed->sendingNotice = shown;
       });
     };
-    if (auto notice = heldWritesNotice(turn, user != nullptr)) tell(*notice);
+    const bool sending = user && turn.keptForPrevious == 0 && turn.keptForOthers == 0 && turn.resumed > 0;
+    if (auto notice = heldWritesNotice(turn, user != nullptr))
+      tell(*notice, sending ? std::optional<size_t>(answeredBefore) : std::nullopt);
     // Those sent on may meet newer ones at the backend: once all are through, the notice says which wait for an answer.
     if (user && turn.resumed > 0) {
-      const size_t before = heard->load();
-      const size_t resumed = turn.resumed;
-      db->waitForPendingWrites([weak, heard, before, resumed, uid, tell](const platform::docdb::Status&) {
+      const size_t count = turn.resumed;
+      db->waitForPendingWrites([weak, resumed, answeredBefore, count, uid, tell](const platform::docdb::Status&) {
         auto db = weak.lock();
         if (!db || db->account() != uid) return;
-        if (auto notice = resumedWritesNotice(resumed, heard->load() - before)) tell(*notice);
+        if (auto notice = resumedWritesNotice(count, resumed->answered.load() - answeredBefore))
+          tell(*notice, std::nullopt);
       });
     }
   });

@@ -406,5 +406,70 @@ TEST(AccountWrites, ChangesToAProjectDeletedWhileTheyWaitAreDroppedWithAWord) {
   test::saveScreenshot(host, "held-changes-project-deleted-banner.png");
 }
 
+// Ten changes made offline go out after a restart; a colleague changed eight
+// of their texts meanwhile. However fast the backend answers, the notice counts
+// the eight the window lists, and never says that a change is being sent
+// while the window holds it.
+TEST(AccountWrites, TheNoticeAfterARestartCountsWhatTheWindowHolds) {
+  installQtMainScheduler();
+  const auto dir = test::makeTempDir("restart-ten");
+  auto backend = platform::docdb::EmbeddedBackend::open(dir / "backend");
+  auto keychain = std::make_shared<platform::prefs::InMemoryKeychain>();
+  auto colleague = Database::open({dir / "colleague", backend});
+  constexpr int kChanges = 10, kMet = 8;
+  auto path = [](int i) { return "projects/p1/translationKeys/k" + std::to_string(i); };
+  colleague->document("users/grace").setData({{"firstName", "Grace"}, {"lastName", "Hopper"}}, nullptr);
+  for (int i = 0; i < kChanges; ++i) colleague->document(path(i)).setData(frenchKey("Avant", "grace"), nullptr);
+  waitForPendingWrites(*colleague);
+  {
+    auto before = openProgram(dir, backend, keychain);
+    auto& db = before.db;
+    waitForSignIn([&](auto done) { before.auth->createUser("alice@example.com", "secret-1234", done); });
+    for (int i = 0; i < kChanges; ++i) {
+      std::promise<bool> read;
+      db->document(path(i)).getDocument(Source::Server, [&](const platform::docdb::DocumentSnapshot& d,
+                                                          const platform::docdb::Status&) { read.set_value(d.exists()); });
+      ASSERT_TRUE(read.get_future().get());
+    }
+    backend->setOffline(true);
+    for (int i = 0; i < kChanges; ++i)
+      db->document(path(i)).mergeIfUnchanged(
+          frenchKey("Mien", db->account(), false),
+          {{platform::docdb::FieldPath(std::vector<std::string>{"translations", "fr|~|one", "phrase"}),
+            platform::docdb::Value("Avant")}});
+    db->close();
+  }
+  backend->setOffline(false);
+  for (int i = 0; i < kMet; ++i) colleague->document(path(i)).setData(frenchKey("Nouveau", "grace"), true, nullptr);
+  waitForPendingWrites(*colleague);
+
+  QMainWindow host;
+  host.resize(800, 600);
+  host.show();
+  auto program = openProgram(dir, backend, keychain);
+  auto& db = program.db;
+  auto toldCard = [](const char* part) {
+    QWidget* card = platform::ui::BannerPresenter::current();
+    auto* label = card ? card->findChild<QLabel*>(QString::fromUtf8(part)) : nullptr;
+    return label ? label->text().toStdString() : std::string();
+  };
+  const std::string counted = "Of 10 changes you made here before, 8 meet newer ones and wait for your answer; the other 2 were sent.";
+  bool sendingBesideTheWindow = false;
+  EXPECT_TRUE(test::waitUntil([&] {
+    bool windowHolds = false;
+    for (auto* w : QApplication::topLevelWidgets())
+      if (qobject_cast<HeldChangesWindow*>(w) && w->isVisible()) windowHolds = true;
+    if (windowHolds && toldCard("bannerBody").find("being sent now") != std::string::npos) sendingBesideTheWindow = true;
+    return toldCard("bannerBody") == counted;
+  })) << toldCard("bannerBody");
+  EXPECT_FALSE(sendingBesideTheWindow);
+  EXPECT_EQ(db->heldWriteConflicts().size(), size_t(kMet));
+  test::saveScreenshot(host, "restart-ten-changes-counted.png");
+  program.auth->signOut();
+  program.auth->waitUntilIdle();
+  for (auto* w : QApplication::topLevelWidgets())
+    if (qobject_cast<HeldChangesWindow*>(w)) w->close();
+}
+
 }  // namespace
 }  // namespace tavrine
