@@ -1,5 +1,7 @@
 #include "Tavrine/pickers/CalendarViews.h"
 
+#include <algorithm>
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
@@ -83,7 +85,7 @@ void CalendarCell::configure(Date today, const CalendarCellState& newState, cons
                              std::optional<Date> preselected) {
   state = newState;
   const bool otherMonth = state.dateBelongsTo != DateOwner::thisMonth;
-  calendarDay->setText(QString::number(calendar::dayOfMonth(state.date)));
+  calendarDay->setText(QString::fromStdString(calendar::dayOfMonthText(state.date)));
   selectedIndicator->setVisible(state.isSelected && !otherMonth);
   if (state.date == today) {
     isThisCellToday = true;
@@ -186,7 +188,23 @@ MonthAndWeekHeaderView::MonthAndWeekHeaderView(QWidget* parent) : QWidget(parent
 
 void MonthAndWeekHeaderView::configure(Date monthStart, const std::vector<std::string>& titles) {
   monthYearLabel->setText(QString::fromStdString(localizedString(monthStart, DateTemplate::MMMyyyy)));
-  for (std::size_t i = 0; i < 7 && i < titles.size(); ++i) weekdays[i]->setText(QString::fromStdString(titles[i]));
+  // A locale whose abbreviations are whole words (Arabic) gets shorter titles
+  // where one would not fit its column; the whole name is still spoken.
+  std::vector<std::string> shown = titles;
+  for (const auto width : {calendar::WeekdayWidth::shortest, calendar::WeekdayWidth::narrow}) {
+    const bool fits = std::all_of(shown.begin(), shown.end(), [this](const std::string& title) {
+      return weekdays.front()->fontMetrics().horizontalAdvance(QString::fromStdString(title)) <=
+             weekdays.front()->width() - 2;
+    });
+    if (fits) break;
+    auto shorter = calendar::weekdayTitles(width);
+    if (shorter.size() != shown.size()) break;
+    shown = std::move(shorter);
+  }
+  for (std::size_t i = 0; i < 7 && i < shown.size(); ++i) {
+    weekdays[i]->setText(QString::fromStdString(shown[i]));
+    weekdays[i]->setAccessibleName(i < titles.size() ? QString::fromStdString(titles[i]) : QString());
+  }
 }
 
 void MonthAndWeekHeaderView::prepareForReuse() { monthYearLabel->clear(); }

@@ -139,6 +139,47 @@ TEST_F(DatePicker, ModalPickerReportsTheLastChoiceAndKeyboardMoves) {
   EXPECT_TRUE(test::waitUntil([&] { return host->presentedViewController() == nullptr; }));
 }
 
+// Under Arabic (Egypt) the days are written in the locale's digits, as the
+// month's title is, and every week-day title fits its column whole.
+TEST_F(DatePicker, ArabicDaysUseTheLocalesDigitsAndWholeWeekdayTitles) {
+  UErrorCode status = U_ZERO_ERROR;
+  icu::Locale::setDefault(icu::Locale("ar_EG"), status);
+  struct English {
+    ~English() {
+      UErrorCode status = U_ZERO_ERROR;
+      icu::Locale::setDefault(icu::Locale("en_US"), status);
+    }
+  } restore;
+  EXPECT_EQ(calendar::dayOfMonthText(march11()), "\u0661\u0661");
+  auto generic = rx::SerialDispatchQueueScheduler::make(rx::DispatchQueue::serial("io.tavrine.scheduler.generic"));
+  auto adapter = std::make_shared<DateSelectionAdapter>(march11());
+  adapter->startDate = calendar::addDays(adapter->today, 3);
+  auto screen = std::make_shared<DateSelectionViewController>(generic, adapter);
+  screen->presentationStyle = ViewControllerPresentation::viaPageSheet;
+  screen->workflow = ViewWorkflow::createLinkedEntity;
+  screen->applyWorkflowToAdapters();
+  auto host = std::make_shared<ui::ViewController>();
+  ui::Window window(host);
+  window.makeKeyAndVisible();
+  host->present(std::make_shared<ui::NavigationController>(screen), false);
+  ASSERT_TRUE(test::waitUntil([&] { return screen->calendarView && screen->calendarView->isVisible(); }));
+  auto* chosen = screen->calendarView->cellFor(*adapter->startDate);
+  ASSERT_TRUE(chosen);
+  EXPECT_EQ(chosen->calendarDay->text().toStdString(), "\u0661\u0664");
+  int titles = 0;
+  for (auto* header : screen->view()->window()->findChildren<MonthAndWeekHeaderView*>()) {
+    if (!header->isVisible()) continue;
+    for (const auto& label : header->weekdays) {
+      ++titles;
+      EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width())
+          << label->text().toStdString() << " is cut";
+      EXPECT_FALSE(label->accessibleName().isEmpty());
+    }
+  }
+  EXPECT_EQ(titles, 7);
+  test::saveScreenshot(*screen->view()->window(), "date-picker-ar-EG.png");
+}
+
 TEST_F(DatePicker, WizardStepEnablesNextAndSendsTheDay) {
   auto generic = rx::SerialDispatchQueueScheduler::make(rx::DispatchQueue::serial("io.tavrine.scheduler.generic"));
   auto adapter = std::make_shared<DateSelectionAdapter>(march11());

@@ -6,6 +6,7 @@
 #include <memory>
 #include <unicode/calendar.h>
 #include <unicode/dtfmtsym.h>
+#include <unicode/numfmt.h>
 
 #include "Tavrine/shared/IcuUtf8.h"
 #include "platform/strings/Strings.h"
@@ -60,6 +61,17 @@ int dayOfMonth(Date date) {
   return cal ? cal->get(UCAL_DATE, status) : 1;
 }
 
+std::string dayOfMonthText(Date date) {
+  const int day = dayOfMonth(date);
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::NumberFormat> format(icu::NumberFormat::createInstance(icu::Locale::getDefault(), status));
+  if (U_FAILURE(status) || !format) return std::to_string(day);
+  format->setGroupingUsed(false);
+  icu::UnicodeString text;
+  format->format(static_cast<int32_t>(day), text);
+  return toUtf8(text);
+}
+
 int weekdayIndex(Date date) {
   auto cal = at(date);
   UErrorCode status = U_ZERO_ERROR;
@@ -71,12 +83,14 @@ int firstWeekdayIndex() {
   return cal ? static_cast<int>(cal->getFirstDayOfWeek()) - 1 : 0;
 }
 
-std::vector<std::string> weekdayTitles() {
+std::vector<std::string> weekdayTitles(WeekdayWidth width) {
   UErrorCode status = U_ZERO_ERROR;
   icu::DateFormatSymbols symbols(status);
   int32_t count = 0;
-  const icu::UnicodeString* names = symbols.getWeekdays(count, icu::DateFormatSymbols::FORMAT,
-                                                        icu::DateFormatSymbols::ABBREVIATED);
+  const auto icuWidth = width == WeekdayWidth::narrow     ? icu::DateFormatSymbols::NARROW
+                        : width == WeekdayWidth::shortest ? icu::DateFormatSymbols::SHORT
+                                                          : icu::DateFormatSymbols::ABBREVIATED;
+  const icu::UnicodeString* names = symbols.getWeekdays(count, icu::DateFormatSymbols::FORMAT, icuWidth);
   std::vector<std::string> out;
   const int first = firstWeekdayIndex();
   for (int k = 0; k < 7; ++k) {

@@ -21,12 +21,16 @@ Date addDays(Date date, int days);
 Date addYears(Date date, int years);
 Date addMonths(Date date, int months);
 int dayOfMonth(Date date);
+// The day of the month in the digits of the user's locale.
+std::string dayOfMonthText(Date date);
 // 0 for Sunday up to 6 for Saturday.
 int weekdayIndex(Date date);
 // The user's first weekday, 0 for Sunday.
 int firstWeekdayIndex();
-// The short week-day titles from the first weekday on, capitalised.
-std::vector<std::string> weekdayTitles();
+// The week-day titles from the first weekday on, capitalised: abbreviated,
+// or shorter still where a locale's abbreviations are whole words.
+enum class WeekdayWidth { abbreviated, shortest, narrow };
+std::vector<std::string> weekdayTitles(WeekdayWidth width = WeekdayWidth::abbreviated);
 // Every day from `first` to `last` inclusive; empty when first is after last.
 std::vector<Date> days(Date first, Date last);
 }  // namespace calendar
