@@ -215,6 +215,20 @@ HeldWriteAnswer heldChangeAnswer(const HeldWriteConflict& conflict, const std::v
     }
   }
   for (const auto& document : kept) answer.restamped.push_back({document, "modifiedDate", Value(now), std::nullopt});
+  // Kept over a record or value made meanwhile (a key new to an import that a
+  // colleague added first): who made it, and when, stay theirs.
+  for (const auto& f : conflict.fields) {
+    if (!kept.count(f.document) || !f.theirs) continue;
+    const std::string leaf = leafOf(f.field);
+    if (leaf != "createdBy" && leaf != "creationDate") continue;
+    if (const auto value = valueFieldOf(f.field);
+        value && std::none_of(rows.begin(), rows.end(), [&](const HeldChangeRow& row) {
+          return row.change == conflict.id && row.document == f.document && row.valueId == value->first &&
+                 row.choice != HeldChangeRow::Choice::takeTheirs;
+        }))
+      continue;
+    answer.restamped.push_back({f.document, f.field, *f.theirs, std::nullopt});
+  }
   // A record all of whose rows are taken is taken whole: its stamps too, and what no row shows.
   for (const auto& f : conflict.fields) {
     if (kept.count(f.document) || !taken.count(f.document)) continue;

@@ -148,6 +148,30 @@ TEST(HeldChangeAnswer, TakesExactlyTheRowsTakenAndDatesWhatIsKeptAtTheChoice) {
   }
 }
 
+// A key new to an import that a colleague added meanwhile: Keep mine keeps
+// the text, and who made the key and its value, and when, stay theirs; taken,
+// the value is theirs whole anyway.
+TEST(HeldChangeAnswer, KeepMineOverARecordMadeMeanwhileLeavesItsMakerTheirs) {
+  const std::string k = "projects/p/translationKeys/k";
+  const Value made(Timestamp(1000, 0)), mineMade(Timestamp(2000, 0));
+  HeldWriteConflict conflict{5, {{k, "translations.de|~|other.phrase", Value("Mein"), Value("Ihrs")},
+                                 {k, "translations.de|~|other.createdBy", Value("me"), Value("grace")},
+                                 {k, "createdBy", Value("me"), Value("grace")},
+                                 {k, "creationDate", mineMade, made}}};
+  auto rows = heldChangeRows(conflict, naming());
+  ASSERT_EQ(rows.size(), 1u);
+  const Timestamp now(2000000000, 0);
+  std::map<std::string, Value> put;
+  for (const auto& r : heldChangeAnswer(conflict, rows, now).restamped)
+    if (r.mine) put[r.field] = *r.mine;
+  EXPECT_EQ(put["createdBy"], Value("grace"));
+  EXPECT_EQ(put["creationDate"], made);
+  EXPECT_EQ(put["translations.de|~|other.createdBy"], Value("grace"));
+  EXPECT_EQ(put["modifiedDate"], Value(now)) << "the record's change is the keeper's";
+  rows[0].choice = Choice::takeTheirs;
+  for (const auto& r : heldChangeAnswer(conflict, rows, now).restamped) ADD_FAILURE() << "restamped " << r.field;
+}
+
 // The adapter applies a change once every row of it has a choice, each
 // answer to its own change; asked again, a change keeps the choices made.
 TEST(HeldChangesAdapter, AppliesEachChangeOnceAllItsRowsAreAnswered) {
