@@ -893,16 +893,16 @@ MainAdapterOnboarding DIFactory::makeMainAdapterOnboarding() {
   // the pending memberships followed bring them.
   o.pendingMemberships = [self](const std::string& userId) {
     auto memberships = self->members().membershipProvider2();
-    auto pending = [memberships, userId](int) { return memberships->getPendingMembershipsAndListenForUpdates(userId); };
+    auto pending = [memberships, userId] { return memberships->getPendingMembershipsAndListenForUpdates(userId); };
     auto user = self->firebaseAuth ? self->firebaseAuth->currentUser() : nullptr;
     const auto email = user && user->isEmailVerified() ? user->email() : std::nullopt;
-    if (!email) return pending(0);
-    const auto collection = self->firestoreReference->membershipReference.mainCollection();
-    auto later = followInvitationsAddressedTo(collection, *email, userId, self->networkScheduler)
-                     .filter([](int) { return false; })
-                     .map([](int) { return std::vector<MembershipViewModel>(); });
-    return platform::rx::merge(claimInvitationsAddressedTo(collection, *email, userId).take(1).flatMapLatest(pending),
-                               later);
+    if (!email) return pending();
+    std::weak_ptr<MembershipProvider2> weakMemberships = memberships;
+    return pendingMembershipsWithInvitationsTo(self->firestoreReference->membershipReference.mainCollection(), *email,
+                                               userId, self->networkScheduler, pending, [weakMemberships] {
+                                                 if (auto provider = weakMemberships.lock())
+                                                   provider->didModifyCollectionRelay.accept(true);
+                                               });
   };
   o.accessibleOrganizations = [self](const std::string& userId) {
     return self->organizationProvider2()->entityStreamUserId(userId);

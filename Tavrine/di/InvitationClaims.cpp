@@ -14,6 +14,7 @@
 #include "platform/docdb/QuerySnapshot.h"
 #include "platform/rx/ops/Combine.h"
 #include "platform/rx/ops/FlatMap.h"
+#include "platform/rx/ops/Transform.h"
 #include "platform/rx/ops/Time.h"
 
 namespace tavrine {
@@ -99,6 +100,23 @@ rx::Observable<int> followInvitationsAddressedTo(docdb::CollectionReference coll
     return rx::Disposable::create([registration] { registration.remove(); });
   });
   return rx::merge(heard, asked);
+}
+
+rx::Observable<std::vector<MembershipViewModel>> pendingMembershipsWithInvitationsTo(
+    docdb::CollectionReference collection, const std::string& email, const std::string& userId,
+    rx::SchedulerPtr scheduler, std::function<rx::Observable<std::vector<MembershipViewModel>>()> pending,
+    std::function<void()> readAgain) {
+  using Memberships = std::vector<MembershipViewModel>;
+  auto later = followInvitationsAddressedTo(collection, email, userId, std::move(scheduler))
+                   .filter([readAgain](int linked) {
+                     if (linked > 0 && readAgain) readAgain();
+                     return false;
+                   })
+                   .map([](int) { return Memberships(); });
+  return rx::merge(claimInvitationsAddressedTo(collection, email, userId).take(1).flatMapLatest([pending](int) {
+    return pending();
+  }),
+                   later);
 }
 
 }  // namespace tavrine

@@ -7,8 +7,11 @@
 // other. No Qt.
 
 #include <chrono>
+#include <functional>
 #include <string>
+#include <vector>
 
+#include "Tavrine/members/Membership.h"
 #include "platform/docdb/CollectionReference.h"
 #include "platform/rx/Observable.h"
 #include "platform/rx/Scheduler.h"
@@ -30,5 +33,15 @@ inline constexpr std::chrono::seconds kInvitationsAskedEvery{15};
 platform::rx::Observable<int> followInvitationsAddressedTo(platform::docdb::CollectionReference collection,
                                                            const std::string& email, const std::string& userId,
                                                            platform::rx::SchedulerPtr scheduler);
+
+// The account's pending memberships as `pending` reads and follows them,
+// first once the invitations to `email` are linked to `userId`, then with
+// those linked later as they come. A link is this program's own write, which
+// no listener of other clients' writes hears: each one linked later has
+// `readAgain` make the lists of memberships read again.
+platform::rx::Observable<std::vector<MembershipViewModel>> pendingMembershipsWithInvitationsTo(
+    platform::docdb::CollectionReference collection, const std::string& email, const std::string& userId,
+    platform::rx::SchedulerPtr scheduler, std::function<platform::rx::Observable<std::vector<MembershipViewModel>>()> pending,
+    std::function<void()> readAgain);
 
 }  // namespace tavrine

@@ -14,6 +14,8 @@
 #include "Tavrine/di/OrganizationWiring.h"
 #include "Tavrine/di/FactoryForTests.h"
 #include "Tavrine/di/InvitationClaims.h"
+#include "Tavrine/di/MemberWiring.h"
+#include "Tavrine/members/MembershipProvider2.h"
 #include "Tavrine/members/PermissionResolver.h"
 #include "Tavrine/members/TavrineRoles.h"
 #include "Tavrine/modules/members/adapter/PendingInvitationAdapter.h"
@@ -172,6 +174,53 @@ TEST(InvitationScreens, PendingInvitationsToTheAccountsAddressAreLinkedToItsReco
   invite("after", "jean@example.com", 42);
   QTest::qWait(100);
   EXPECT_EQ(userOf("after"), "placeholder");
+}
+
+// One linked as it comes is this program's own write, which no listener of
+// other clients' writes hears: the pending memberships followed are read
+// again and bring it, with no restart and no other write to wake them.
+TEST(InvitationScreens, AnInvitationLinkedAsItComesReachesThePendingMembershipsFollowed) {
+  platform::rx::bindMainSchedulerToQt();
+  std::shared_ptr<docdb::Database> db;
+  auto factory = test::makeBuilderTestFactory("invitation-followed", [&](DIFactory::Options& o) { db = o.db; });
+  auto memberships = factory->members().membershipProvider2();
+  std::vector<std::string> shown;
+  bool heard = false;
+  auto following =
+      pendingMembershipsWithInvitationsTo(
+          db->collection("membership"), "jean@example.com", "jean", platform::rx::MainScheduler::instance(),
+          [memberships] { return memberships->getPendingMembershipsAndListenForUpdates("jean"); },
+          [memberships] { memberships->didModifyCollectionRelay.accept(true); })
+          .observeOn(platform::rx::MainScheduler::instance())
+          .subscribe([&](const std::vector<MembershipViewModel>& pending) {
+            heard = true;
+            shown.clear();
+            for (const auto& m : pending) shown.push_back(m.id);
+          });
+  ASSERT_TRUE(test::waitUntil([&] { return heard; })) << "none pending yet";
+  EXPECT_TRUE(shown.empty());
+  // Its read of the server done (one asked after it answers after it): nothing but a new read brings more.
+  DbQueryParams params;
+  params.userId = "jean";
+  bool read = false;
+  auto reading = memberships->fetchEntities(params, true).take(1).observeOn(platform::rx::MainScheduler::instance())
+                     .subscribe([&](const std::vector<MembershipViewModel>&) { read = true; });
+  ASSERT_TRUE(test::waitUntil([&] { return read; }));
+  db->collection("membership").document("later").setData(
+      {{"userId", "placeholder"},
+       {"orgId", "o1"},
+       {"projectId", "p1"},
+       {"role", std::string(toRaw(TavrineRole::translator))},
+       {"languages", docdb::Array{docdb::Value("de")}},
+       {"invitationStatus", 42},
+       {"isDeleted", false},
+       {"invitation", docdb::Map{{"email", "jean@example.com"}, {"createdBy", "grace"}}},
+       {"creationDate", docdb::Timestamp(5, 0)},
+       {"modifiedDate", docdb::Timestamp(5, 0)}});
+  EXPECT_TRUE(test::waitUntil([&] { return shown == std::vector<std::string>{"later"}; }))
+      << "the invitation linked reaches the list";
+  following.dispose();
+  reading.dispose();
 }
 
 }  // namespace

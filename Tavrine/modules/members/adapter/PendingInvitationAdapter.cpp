@@ -137,13 +137,27 @@ void PendingInvitationAdapter::bindForm() {
         if (!self) return rx::Observable<std::pair<Memberships, Links>>::empty();
         if (pending.empty()) return rx::Observable<std::pair<Memberships, Links>>::just({});
         std::vector<rx::Observable<std::optional<InviteOrgLink>>> fetches;
+        std::weak_ptr<OrganizationProvider2> organizations = self->organizationProvider;
         for (const auto& membership : pending)
-          fetches.push_back(self->organizationProvider->fetchOrganization(membership.orgId)
-                                .asObservable()
-                                .map([membership](const std::optional<OrganizationViewModel>& org) {
-                                  return org ? std::optional<InviteOrgLink>(InviteOrgLink{membership, *org})
-                                             : std::optional<InviteOrgLink>();
-                                }));
+          // Read again with the memberships: an invitation linked to the account a
+          // moment ago shows here before the backend has the link, and until it has,
+          // the organisation is not the account's to read.
+          fetches.push_back(
+              self->membershipProvider->didModifyCollectionRelay.asObservable()
+                  .observeOn(network)
+                  .flatMapLatest([organizations, membership](bool) {
+                    auto provider = organizations.lock();
+                    if (!provider) return rx::Observable<std::optional<InviteOrgLink>>::empty();
+                    return provider->fetchOrganization(membership.orgId)
+                        .asObservable()
+                        .map([membership](const std::optional<OrganizationViewModel>& org) {
+                          return org ? std::optional<InviteOrgLink>(InviteOrgLink{membership, *org})
+                                     : std::optional<InviteOrgLink>();
+                        })
+                        .catchError([](std::exception_ptr) {
+                          return rx::Observable<std::optional<InviteOrgLink>>::just(std::nullopt);
+                        });
+                  }));
         return rx::combineLatest(std::move(fetches)).observeOn(network).map(
             [pending](const std::vector<std::optional<InviteOrgLink>>& found) {
               Links links;

@@ -116,6 +116,23 @@ class PendingInvitationTest : public ::testing::Test {
       memberships, projects, inviters);
 };
 
+// An invitation linked to the account a moment ago shows before the backend
+// has the link, and its organisation cannot be read until then: read again
+// with the memberships, its row comes.
+TEST_F(PendingInvitationTest, AnInvitationWhoseOrganisationCannotBeReadYetShowsOnceTheMembershipsAreReadAgain) {
+  invitation("m6", "o3", "p3", TavrineRole::translator, {docdb::Value("de")});
+  test::waitForPendingWrites(*client.db);
+  adapter->bindForm();
+  resolver->ready.onNext(true);
+  ASSERT_TRUE(test::eventually([&] { return shownRows().size() == 3; }));
+  organization("o3", "Moore School");
+  project("p3", "o3", "Eniac");
+  test::waitForPendingWrites(*client.db);
+  memberships->didModifyCollectionRelay.accept(true);
+  ASSERT_TRUE(test::eventually([&] { return shownRows().size() == 4; }));
+  EXPECT_EQ(shownRows().back(), "m6 Moore School/Eniac");
+}
+
 // A newly signed-up invitee belongs to no organisation, so none is ever
 // selected: the invitations come once the memberships are loaded, each with
 // its inviter, role and languages, and may be saved.
