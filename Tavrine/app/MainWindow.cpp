@@ -945,7 +945,7 @@ void MainWindow::buildMenu() {
   }));
   signOut->setObjectName(QStringLiteral("signOutAction"));
   file->addSeparator();
-  auto* quit = add(file, QStringLiteral("&Quit"), QKeySequence::Quit, [] { QApplication::closeAllWindows(); });
+  auto* quit = add(file, QStringLiteral("&Quit"), QKeySequence::Quit, [] { MainWindow::quit(); });
   quit->setObjectName(QStringLiteral("quitAction"));
   quit->setMenuRole(QAction::QuitRole);
   // A platform theme may give Quit no key of its own: Ctrl+Q then quits all the same.
@@ -1072,26 +1072,116 @@ void MainWindow::runAskingFirst(const std::function<void()>& run) {
     run();
     return;
   }
+  QPointer<MainWindow> self(this);
+  // Once the screen has gone: another may still hold work of its own.
+  askOver(holding, [self, run] {
+    if (self) self->runAskingFirst(run);
+  }, nullptr);
+}
+
+void MainWindow::askOver(BaseViewController* holding, std::function<void()> leftUnsaved, std::function<void()> saving) {
   QPointer<BaseViewController> asked(holding);
   holding->confirmLeavingWithoutSaving();
   QPointer<MainWindow> self(this);
-  // Once the screen has gone: another may still hold work of its own.
-  const auto goOn = [self, run] {
-    QTimer::singleShot(0, self, [self, run] {
-      if (self) self->runAskingFirst(run);
+  const auto later = [self](const std::function<void()>& then) {
+    if (!then) return;
+    QTimer::singleShot(0, self, [self, then] {
+      if (self) then();
     });
   };
   // The question stands over whatever the screen already presents (a sheet).
   platform::ui::ViewController* top = asked;
   while (top && top->presentedViewController()) top = top->presentedViewController();
   if (auto* question = dynamic_cast<platform::ui::AlertController*>(top); question && top != asked.data()) {
-    connect(question, &platform::ui::AlertController::answered, this, [goOn](platform::ui::AlertAction::Style style) {
-      if (style == platform::ui::AlertAction::Style::destructive) goOn();
-    });
+    unsavedQuestion_ = question;
+    connect(question, &platform::ui::AlertController::answered, this,
+            [later, leftUnsaved, saving](platform::ui::AlertAction::Style style) {
+              if (style == platform::ui::AlertAction::Style::destructive) later(leftUnsaved);
+              if (style == platform::ui::AlertAction::Style::defaultStyle) later(saving);
+            });
     return;
   }
   // Left without a question (it held nothing after all): the command goes on.
-  if (!asked || !asked->isViewLoaded() || !asked->view()->isVisible()) goOn();
+  if (!asked || !asked->isViewLoaded() || !asked->view()->isVisible()) later(leftUnsaved);
+}
+
+namespace {
+
+// Set while Quit closes every window: a close asked about then goes on with the whole quit.
+bool gQuitting = false;
+
+// After Save in the question a close asked: the close goes on once the screen has gone with what it
+// saved. Anything the user does first (an error's OK, more typing) ends the wait: the window stays.
+class CloseOnceSaved : public QObject {
+ public:
+  CloseOnceSaved(QWidget* view, std::function<void()> goOn, QObject* parent)
+      : QObject(parent), view_(view), goOn_(std::move(goOn)) {
+    qApp->installEventFilter(this);
+    if (view) connect(view, &QObject::destroyed, this, [this] { goOnOnce(); });
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == view_ && event->type() == QEvent::Hide) {
+      goOnOnce();
+    } else if (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress) {
+      goOn_ = nullptr;
+      deleteLater();
+    }
+    return false;
+  }
+
+ private:
+  void goOnOnce() {
+    auto goOn = std::exchange(goOn_, nullptr);
+    deleteLater();
+    if (goOn) QTimer::singleShot(0, parent(), goOn);
+  }
+  QPointer<QWidget> view_;
+  std::function<void()> goOn_;
+};
+
+}  // namespace
+
+void MainWindow::quit() {
+  // Nothing closes before every question is answered: a Cancel leaves every window as it was.
+  for (auto* window : registry())
+    if (window->isVisible() && window->askBeforeClosingOverUnsavedWork(true)) return;
+  gQuitting = true;
+  QApplication::closeAllWindows();
+  gQuitting = false;
+}
+
+bool MainWindow::askBeforeClosingOverUnsavedWork(bool quitting) {
+  if (!main_) return false;
+  // Asked already and not yet answered: the same question, in front.
+  if (auto* question = dynamic_cast<platform::ui::ViewController*>(unsavedQuestion_.data());
+      question && question->isViewLoaded() && question->view()->isVisible()) {
+    question->view()->window()->raise();
+    question->view()->window()->activateWindow();
+    return true;
+  }
+  BaseViewController* holding = main_->screenHoldingUnsavedWork();
+  if (!holding) return false;
+  raise();
+  activateWindow();
+  QPointer<MainWindow> self(this);
+  const auto goOn = [self, quitting] {
+    if (!self) return;
+    if (quitting)
+      MainWindow::quit();
+    else
+      self->close();
+  };
+  QPointer<QWidget> view = holding->view();
+  askOver(holding, goOn, [self, view, goOn] {
+    if (!self) return;
+    if (!view || !view->isVisible())
+      goOn();
+    else
+      new CloseOnceSaved(view, goOn, self);
+  });
+  return true;
 }
 
 bool MainWindow::askBeforeClosingOverRunningWork() {
@@ -1141,6 +1231,11 @@ bool MainWindow::askBeforeClosingOverRunningWork() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+  // A screen holding unsaved work asks what its Escape asks; the window stays until it is answered.
+  if (askBeforeClosingOverUnsavedWork(gQuitting)) {
+    event->ignore();
+    return;
+  }
   // Work a screen still does (an import) stops first, once the user agrees.
   if (askBeforeClosingOverRunningWork()) {
     event->ignore();

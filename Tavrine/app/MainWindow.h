@@ -187,6 +187,10 @@ class MainWindow : public platform::ui::Window {
   // (never below `least`), centred; a kept frame is moved and shrunk to lie inside it.
   static QRect firstGeometry(const QRect& available, QSize wanted, QSize least);
   static QRect keptGeometryInside(const QRect& available, const QRect& kept, QSize least);
+  // Ctrl+Q and File > Quit: each main window with a screen holding unsaved work asks first what
+  // that screen's Escape asks, and the program ends only once none holds any (Cancel: nothing
+  // changes).
+  static void quit();
 
   SceneToolbarController& toolbarController() { return toolbarController_; }
   std::string sceneDelegateName() const { return sceneDelegate_->sceneDelegateName(); }
@@ -219,6 +223,13 @@ class MainWindow : public platform::ui::Window {
   // Asks before a close that would cut a screen's work short (true: asked, the
   // close waits); agreed, the work stops and the window closes afterwards.
   bool askBeforeClosingOverRunningWork();
+  // Asks before a close (or the program's end, with `quitting`) that would drop the work a screen in
+  // view holds (true: asked, the close waits); left by "Do not save", or saved and gone, the close
+  // goes on.
+  bool askBeforeClosingOverUnsavedWork(bool quitting);
+  // The question `holding`'s Escape asks: `leftUnsaved` runs once it was left by "Do not save" (or
+  // without a question), `saving` once Save was chosen; Cancel runs neither.
+  void askOver(BaseViewController* holding, std::function<void()> leftUnsaved, std::function<void()> saving);
   // Runs a menu command that replaces or closes screens: where a screen in view holds unsaved
   // work, the question its Escape asks comes first, and the command goes on only once that
   // screen was left by "Do not save" (Cancel, or Save, leaves everything as it was).
@@ -234,6 +245,8 @@ class MainWindow : public platform::ui::Window {
   bool closingAfterWork_ = false;
   bool stoppingForClose_ = false;
   QPointer<QWidget> closeQuestion_;
+  // The question a close asked over unsaved work, while it stands.
+  QPointer<QObject> unsavedQuestion_;
 
   const VondrelashirePluginApi* plugin_;
   std::shared_ptr<MainSceneDelegate> sceneDelegate_;

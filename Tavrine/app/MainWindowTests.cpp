@@ -20,7 +20,9 @@
 #include "Tavrine/app/MainWindow.h"
 #include "Tavrine/ui_kit/CallToActionViewController.h"
 #include "Tavrine/ui_kit/BaseViewController.h"
+#include "platform/ui/AlertController.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/strings/Strings.h"
 #include "Tavrine/app/PluginLoader.h"
 #include "Tavrine/app/StoreStatusBanner.h"
 #include <QLabel>
@@ -36,6 +38,7 @@ namespace tavrine {
 namespace {
 
 using LayoutPanel = panels::Panel;
+using platform::strings::localized;
 
 QAction* toolbarAction(MainWindow& w, MacToolbarItem item) {
   for (QAction* a : w.mainToolbar()->actions())
@@ -567,6 +570,73 @@ TEST(MainWindowScene, HomeFromAnyScreenSearchToTheCentreAndNoCloseOverRunningWor
   busy->busy = false;
   busy->whenStopped();
   ASSERT_TRUE(test::waitUntil([&] { return !window; }));
+}
+
+// A screen of the centre holding a typed name: its Save button stores it and leaves a moment later.
+class TypedScreen : public BaseViewController {
+ public:
+  TypedScreen() : BaseViewController("Typed") { hasUnsavedChanges = true; }
+  bool saved = false;
+
+ protected:
+  void loadView() override {
+    auto* root = new QWidget;
+    auto* save = new QPushButton("Save", root);
+    save->setDefault(true);
+    connect(save, &QPushButton::clicked, this, [this] {
+      QTimer::singleShot(50, this, [this] {
+        saved = true;
+        hasUnsavedChanges = false;
+        closeView(this);
+      });
+    });
+    setView(root);
+  }
+};
+
+// Ctrl+Q (File > Quit) and the window's close over a screen holding unsaved work ask what its Escape
+// asks: Cancel keeps the window and the screen, Do not save ends, and Save ends once the screen has
+// stored its work and gone.
+TEST(MainWindowScene, QuittingOverUnsavedWorkAsksFirst) {
+  platform::rx::bindMainSchedulerToQt();
+  QApplication::setQuitOnLastWindowClosed(false);
+  struct Way {
+    const char* what;
+    bool byQuit;
+    std::string answer;
+    bool ends;
+  };
+  for (const Way& way : {Way{"Quit, Cancel", true, localized("common_cancel"), false},
+                         Way{"the close, Do not save", false, localized("do_not_save"), true},
+                         Way{"Quit, Save", true, localized("common_save"), true}}) {
+    SCOPED_TRACE(way.what);
+    QPointer<MainWindow> window = MainWindow::open(nullptr);
+    auto& model = window->mainViewController()->layout()->model();
+    auto typed = std::make_shared<TypedScreen>();
+    model.show(std::make_shared<BaseViewController>("Under"), LayoutPanel::center());
+    model.push(typed, LayoutPanel::center());
+    ASSERT_TRUE(test::waitUntil([&] { return typed->isViewLoaded() && typed->view()->isVisible(); }));
+    if (way.byQuit)
+      window->findChild<QAction*>("quitAction")->trigger();
+    else
+      window->close();
+    platform::ui::AlertController* question = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+      return (question = dynamic_cast<platform::ui::AlertController*>(typed->presentedViewController())) != nullptr;
+    })) << "asked first";
+    EXPECT_TRUE(window->isVisible()) << "nothing closes before the answer";
+    ASSERT_TRUE(question->tapAction(way.answer));
+    if (!way.ends) {
+      QTest::qWait(100);
+      EXPECT_TRUE(window && window->isVisible()) << "Cancel keeps the window";
+      EXPECT_TRUE(typed->view()->isVisible()) << "and the screen";
+      delete window;
+      continue;
+    }
+    EXPECT_TRUE(test::waitUntil([&] { return !window || !window->isVisible(); })) << "the program ends";
+    EXPECT_EQ(typed->saved, way.answer == localized("common_save")) << "Save stored the work first";
+    if (window) delete window;
+  }
 }
 
 }  // namespace

@@ -303,6 +303,17 @@ void quit(RoadProgram& program) {
     return;
   }
   action->trigger();
+  // A screen holding unsaved work (the order wizard's choices) asks first: its work is let go.
+  const QString doNotSave = QString::fromStdString(platform::strings::localized("do_not_save"));
+  QPointer<QAbstractButton> leave;
+  if (eventually([&] {
+        QWidget* focus = QApplication::focusWidget();
+        leave = focus && window && focus->window() != window.data() ? buttonWithText(doNotSave, focus->window()) : nullptr;
+        return !window || !window->isVisible() || window->findChild<QMessageBox*>(QStringLiteral("closeWithRunningWorkAlert")) ||
+               leave;
+      }, 5) &&
+      leave)
+    click(leave);
   // The window closes, or asks first.
   QPointer<QMessageBox> question;
   if (eventually([&] {
