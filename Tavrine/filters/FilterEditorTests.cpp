@@ -343,12 +343,11 @@ MilestoneViewModel milestone(const std::string& id) {
   return m;
 }
 
-TEST(FilterRestoration, RelinksCriteriaToTheCurrentRecords) {
-  using Tags = std::vector<TagViewModel>;
-  platform::rx::BehaviorSubject<Tags> tags(Tags{tag("t2"), tag("t3")});
-  platform::rx::BehaviorSubject<ProjectViewModel> selected(ProjectViewModel{});
+// The record streams of one project: a member, a status, no platforms or features yet, two milestones.
+FilterRestorationSources restorationSources(platform::rx::Observable<ProjectViewModel> selected,
+                                            std::function<platform::rx::Observable<std::vector<TagViewModel>>()> tags) {
   FilterRestorationSources sources;
-  sources.selectedProject = selected.asObservable();
+  sources.selectedProject = std::move(selected);
   sources.members = [](const ProjectViewModel&) {
     return platform::rx::Observable<std::vector<MemberLiteViewModel>>::just({member("u1", "Ann")});
   };
@@ -356,11 +355,49 @@ TEST(FilterRestoration, RelinksCriteriaToTheCurrentRecords) {
     return platform::rx::Observable<std::vector<StatusViewModel>>::just({status("s1", "Done")});
   };
   sources.platforms = [](const std::string&) { return platform::rx::Observable<std::vector<PlatformViewModel>>::never(); };
-  sources.tags = [&](const std::string&) { return tags.asObservable(); };
+  sources.tags = [tags](const std::string&) { return tags(); };
   sources.features = [](const std::string&) { return platform::rx::Observable<std::vector<FeatureViewModel>>::never(); };
   sources.milestones = [](const std::string&) {
     return platform::rx::Observable<std::vector<MilestoneViewModel>>::just({milestone("m1"), milestone("m2")});
   };
+  return sources;
+}
+
+// A filter's "has tag", "has no platform" or "has milestone" with no record picked (a one-time filter's
+// too, reopened) comes back to the editor as its method, where it came back as no criterion at all.
+TEST(FilterRestoration, APresenceWithoutARecordComesBackAsItsMethod) {
+  platform::rx::BehaviorSubject<ProjectViewModel> selected(ProjectViewModel{});
+  auto restorator = std::make_shared<FilterRestoratorImpl>(
+      restorationSources(selected.asObservable(),
+                         [] { return platform::rx::Observable<std::vector<TagViewModel>>::just({tag("t1")}); }),
+      std::make_shared<platform::rx::SerialDispatchQueueScheduler>("presence-test"),
+      std::shared_ptr<const LanguageProvider>(&LanguageProviderImpl::shared(), [](const auto*) {}));
+  Received got;
+  restorator->tagRestoration = got.into(got.tags);
+  restorator->platformRestoration = got.into(got.platforms);
+  restorator->milestoneRestoration = got.into(got.milestones);
+  FilterViewModel filter;
+  filter.hasTag = MethodBasedFilter{FM::doesHave};
+  filter.hasPlatform = MethodBasedFilter{FM::doesNotHave};
+  filter.hasMilestone = MethodBasedFilter{FM::doesHave};
+  restorator->restore(filter);
+  ProjectViewModel project;
+  project.id = "p1";
+  selected.onNext(project);
+  ASSERT_TRUE(got.waitFor([&] { return got.tags && got.platforms && got.milestones; }));
+  std::lock_guard lock(got.mutex);
+  EXPECT_EQ(got.tags->first, FM::doesHave);
+  EXPECT_TRUE(got.tags->second.empty());
+  EXPECT_EQ(got.platforms->first, FM::doesNotHave);
+  EXPECT_EQ(got.milestones->first, FM::doesHave);
+  EXPECT_TRUE(got.milestones->second.empty());
+}
+
+TEST(FilterRestoration, RelinksCriteriaToTheCurrentRecords) {
+  using Tags = std::vector<TagViewModel>;
+  platform::rx::BehaviorSubject<Tags> tags(Tags{tag("t2"), tag("t3")});
+  platform::rx::BehaviorSubject<ProjectViewModel> selected(ProjectViewModel{});
+  FilterRestorationSources sources = restorationSources(selected.asObservable(), [&] { return tags.asObservable(); });
   auto scheduler = std::make_shared<platform::rx::SerialDispatchQueueScheduler>("restoration-test");
   auto restorator = std::make_shared<FilterRestoratorImpl>(
       sources, scheduler, std::shared_ptr<const LanguageProvider>(&LanguageProviderImpl::shared(), [](const auto*) {}));

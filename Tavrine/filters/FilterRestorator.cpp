@@ -68,11 +68,11 @@ void FilterRestoratorImpl::restoreAll(const FilterViewModel& filter, const std::
 
 template <class Record>
 void FilterRestoratorImpl::restoreIdList(
-    const std::optional<IdBasedFilter>& criterion,
+    const std::optional<IdBasedFilter>& criterion, const std::optional<MethodBasedFilter>& presence,
     const std::function<FilterRestorationSources::Stream<Record>(const std::string&)>& stream,
     const std::function<void(const Restoration<Record>&)>& observer) {
   if (!criterion) {
-    if (observer) observer({FM::none, {}});
+    if (observer) observer({presence ? presence->method : FM::none, {}});
     return;
   }
   IdBasedFilter wanted = *criterion;
@@ -87,15 +87,15 @@ void FilterRestoratorImpl::restoreIdList(
 }
 
 void FilterRestoratorImpl::restorePlatforms(const FilterViewModel& filter) {
-  restoreIdList(filter.platform, sources_.platforms, platformRestoration);
+  restoreIdList(filter.platform, filter.hasPlatform, sources_.platforms, platformRestoration);
 }
 
 void FilterRestoratorImpl::restoreTags(const FilterViewModel& filter) {
-  restoreIdList(filter.tag, sources_.tags, tagRestoration);
+  restoreIdList(filter.tag, filter.hasTag, sources_.tags, tagRestoration);
 }
 
 void FilterRestoratorImpl::restoreFeatures(const FilterViewModel& filter) {
-  restoreIdList(filter.feature, sources_.features, featureRestoration);
+  restoreIdList(filter.feature, std::nullopt, sources_.features, featureRestoration);
 }
 
 void FilterRestoratorImpl::restoreMilestones(const FilterViewModel& filter) {
@@ -116,6 +116,8 @@ void FilterRestoratorImpl::restoreMilestones(const FilterViewModel& filter) {
                          auto anchor = std::find_if(milestones.begin(), milestones.end(),
                                                     [&](const MilestoneViewModel& m) { return m.id == anchorId; });
                          if (anchor != milestones.end()) pair = {filter.milestoneAnchor->method, {*anchor}};
+                       } else if (filter.hasMilestone) {
+                         pair = {filter.hasMilestone->method, {}};
                        }
                        if (self->milestoneRestoration) self->milestoneRestoration(pair);
                      }));

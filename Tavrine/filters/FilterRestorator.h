@@ -103,8 +103,9 @@ class FilterRestoratorImpl : public FilterRestorator, public std::enable_shared_
  private:
   void restoreAll(const FilterViewModel& filter, const std::vector<MemberLiteViewModel>& members,
                   const std::vector<StatusViewModel>& statuses);
+  // `presence`: the criterion's "has" or "has no" without a record picked, which stands where no list does.
   template <class Record>
-  void restoreIdList(const std::optional<IdBasedFilter>& criterion,
+  void restoreIdList(const std::optional<IdBasedFilter>& criterion, const std::optional<MethodBasedFilter>& presence,
                      const std::function<FilterRestorationSources::Stream<Record>(const std::string&)>& stream,
                      const std::function<void(const Restoration<Record>&)>& observer);
 
