@@ -104,6 +104,14 @@ TEST_F(KeyboardRoadMembers, LeavingTheNewMemberPaneUnsavedGivesTheKeyboardBackTo
   }
 }
 
+// The same on a new project's Members step (New Project: a name, a base language and two more, Next),
+// the window active again only after the pane has gone: "Do not save" gives the keyboard back to
+// "Create a new member", not to the side menu's first row.
+TEST_F(KeyboardRoadMembers, LeavingTheNewMemberPaneOfANewProjectsMembersStepGivesTheKeyboardBackToItsCard) {
+  ASSERT_NO_FATAL_FAILURE(toTheFirstProjectsMembers());
+  ASSERT_NO_FATAL_FAILURE(leaveTheNewMemberPaneUnsaved("Translator", true));
+}
+
 // The same pane by mouse, the side menu hidden and shown, the window back at once and late: the
 // card clicked is the one the keyboard comes back to.
 TEST_F(KeyboardRoadMembers, LeavingTheNewMemberPaneOpenedByMouseGivesTheKeyboardBackToItsCard) {
@@ -620,12 +628,47 @@ TEST_F(KeyboardRoadMembers, HidingTheSideMenuMovesTheKeyboardOnlyOutOfIt) {
   }
 }
 
-// A screen whose work a menu command would drop, made by keys from the project's actions.
+// A screen whose work a menu command or quitting would drop, made by keys from the project's actions.
 struct UnsavedWorkScreen {
   const char* name;
-  enum Kind { gitWizard, orderWizard, templateWizard, keyForm, newMemberPane } kind;
-  // Whether its Escape asks once the work is made; none where the screen decides alone.
-  std::optional<bool> asks;
+  enum Kind {
+    gitWizard,
+    orderWizard,
+    templateWizard,
+    templateWizardScope,
+    templateWizardNamed,
+    taskWizard,
+    keyForm,
+    newMemberPane,
+    editProject,
+    newProject,
+    statusForm
+  } kind;
+  // A sheet over the window: the window's menu and shortcuts are out of its reach, its close is not.
+  bool sheet = false;
+};
+
+// A way out of the screen in view.
+struct WayOut {
+  const char* name;
+  enum Kind { escape, shortcut, menuCommand, closeWindow } kind;
+  QKeySequence keys = {};
+  const char* menu = nullptr;
+  char letter = 0;
+  const char* action = nullptr;
+};
+
+const WayOut kWaysOut[] = {
+    {"Escape", WayOut::escape},
+    {"Ctrl+N", WayOut::shortcut, QKeySequence::New},
+    {"Ctrl+Shift+H", WayOut::shortcut, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_H)},
+    {"File > Import Files", WayOut::menuCommand, {}, "fileMenu", 'F', "importAction"},
+    {"File > Export Files", WayOut::menuCommand, {}, "fileMenu", 'F', "exportAction"},
+    {"File > Sign out", WayOut::menuCommand, {}, "fileMenu", 'F', "signOutAction"},
+    {"Window > Home", WayOut::menuCommand, {}, "windowMenu", 'W', "goHomeAction"},
+    {"Ctrl+Q", WayOut::shortcut, QKeySequence(Qt::CTRL | Qt::Key_Q)},
+    {"File > Quit", WayOut::menuCommand, {}, "fileMenu", 'F', "quitAction"},
+    {"the window's close", WayOut::closeWindow},
 };
 
 class KeyboardRoadUnsavedWork : public KeyboardRoad, public ::testing::WithParamInterface<UnsavedWorkScreen> {
@@ -635,6 +678,18 @@ class KeyboardRoadUnsavedWork : public KeyboardRoad, public ::testing::WithParam
     auto* vc = platform::ui::ViewController::owning(w);
     while (vc && dynamic_cast<BaseViewController*>(vc->parentViewController())) vc = vc->parentViewController();
     return dynamic_cast<BaseViewController*>(vc);
+  }
+
+  // The template wizard's Next, once it takes a Return; the step after it shown.
+  void nextInTemplateWizard(CreateTemplateViewController* wizard) {
+    QStringList passed;
+    const auto step = wizard->shownStep;
+    ROAD_STEP(tabUntil([&](QWidget* w) { return w == wizard->views.nextButton.data() && w->isEnabled(); }, &passed, 30))
+        << passed.join(", ").toStdString();
+    press(Qt::Key_Return);
+    ROAD_STEP(eventually([&] {
+      return wizard->shownStep != step && wizard->views.stepPage && focused() && wizard->views.stepPage->isAncestorOf(focused());
+    })) << describeFocus().toStdString();
   }
 
   // The screen opened with the keyboard in it, and the work made: `before` what it held between.
@@ -672,7 +727,9 @@ class KeyboardRoadUnsavedWork : public KeyboardRoad, public ::testing::WithParam
             << describeFocus().toStdString();
         return;
       }
-      case UnsavedWorkScreen::templateWizard: {
+      case UnsavedWorkScreen::templateWizard:
+      case UnsavedWorkScreen::templateWizardScope:
+      case UnsavedWorkScreen::templateWizardNamed: {
         ASSERT_NO_FATAL_FAILURE(toTheFirstProjectsActions());
         auto* actions = centerIs<ProjectActionViewController>();
         ROAD_STEP(actions);
@@ -690,6 +747,45 @@ class KeyboardRoadUnsavedWork : public KeyboardRoad, public ::testing::WithParam
         auto* formats = qobject_cast<platform::ui::CollectionView*>(focused());
         const QString android = QString::fromStdString(exportFormatName(SupportedExportFile::androidXml));
         ROAD_STEP(downUntil(formats, [&](QWidget* cell) { return showsText(cell, android); })) << describeScreen();
+        press(Qt::Key_Space);
+        if (kind == UnsavedWorkScreen::templateWizard) return;
+        ASSERT_NO_FATAL_FAILURE(nextInTemplateWizard(wizard));
+        if (kind == UnsavedWorkScreen::templateWizardScope) return;
+        for (int steps = 0; steps < 8 && wizard->shownStep != WizardStep::nameTemplate; ++steps)
+          ASSERT_NO_FATAL_FAILURE(nextInTemplateWizard(wizard));
+        ROAD_STEP(wizard->shownStep == WizardStep::nameTemplate && focused()->objectName() == "templateName")
+            << describeFocus().toStdString();
+        type("PO draft");
+        return;
+      }
+      case UnsavedWorkScreen::taskWizard: {
+        ASSERT_NO_FATAL_FAILURE(toTheFirstProjectsActions());
+        auto* actions = centerIs<ProjectActionViewController>();
+        ROAD_STEP(actions);
+        ASSERT_NO_FATAL_FAILURE(openAction(actions, QString::fromStdString(localized("manage_tasks_action"))));
+        ROAD_STEP(centerIs<ManageTasksViewController>());
+        ROAD_STEP(tabUntil(inCreateCard, &passed)) << passed.join(", ").toStdString();
+        press(Qt::Key_Return);
+        auto* wizard = centerIs<CreateTaskViewController>();
+        ROAD_STEP(wizard && eventually([&] {
+          return wizard->shownStep == WizardStep::selectScope && wizard->views.nextButton &&
+                 wizard->views.nextButton->isEnabled() && focused() && wizard->view()->isAncestorOf(focused());
+        })) << describeScreen();
+        screen = wizard;
+        before = screen->holdsUnsavedWork();
+        // All keys, then German ticked among the languages.
+        ROAD_STEP(tabUntil([&](QWidget* w) { return w == wizard->views.nextButton.data(); }, &passed, 40))
+            << passed.join(", ").toStdString();
+        press(Qt::Key_Return);
+        ProjectLangsViewController* languages = nullptr;
+        ROAD_STEP(eventually([&] {
+          languages = dynamic_cast<ProjectLangsViewController*>(wizard->stepScreen.get());
+          return languages && languages->mainCollectionView && languages->view()->isVisible();
+        })) << describeScreen();
+        platform::ui::CollectionView* list = languages->mainCollectionView;
+        ROAD_STEP(tabUntil([&](QWidget* w) { return w == list || list->isAncestorOf(w); }, &passed, 20))
+            << passed.join(", ").toStdString();
+        ROAD_STEP(downUntil(list, [](QWidget* cell) { return showsText(cell, "German"); })) << describeScreen();
         press(Qt::Key_Space);
         return;
       }
@@ -731,56 +827,183 @@ class KeyboardRoadUnsavedWork : public KeyboardRoad, public ::testing::WithParam
         press(Qt::Key_Space);
         return;
       }
+      case UnsavedWorkScreen::editProject:
+      case UnsavedWorkScreen::newProject: {
+        ASSERT_NO_FATAL_FAILURE(toTheFirstProjectsActions());
+        auto* actions = centerIs<ProjectActionViewController>();
+        ROAD_STEP(actions);
+        if (kind == UnsavedWorkScreen::editProject) {
+          ASSERT_NO_FATAL_FAILURE(openAction(
+              actions,
+              QString::fromStdString(actionCard(ActionWithDescription(ProjectSettingAction::manageProjectViewModel)).actionTitle)));
+        } else {
+          QTest::keySequence(focused(), QKeySequence::New);
+        }
+        CreateProjectViewController* form = nullptr;
+        QPointer<QLineEdit> name;
+        // The name field: the new form's first, where the keyboard is; the stored project's, by Tab.
+        ROAD_STEP(eventually([&] {
+          form = dynamic_cast<CreateProjectViewController*>(center());
+          if (!form || !form->view()->isVisible()) return false;
+          if (kind == UnsavedWorkScreen::newProject) {
+            name = qobject_cast<QLineEdit*>(focused());
+            return name && form->view()->isAncestorOf(name);
+          }
+          for (auto* field : form->view()->findChildren<QLineEdit*>())
+            if (field->isVisible() && field->text() == "Flow-Matic") name = field;
+          return name != nullptr;
+        })) << describeScreen();
+        ROAD_STEP(tabUntil([&](QWidget* w) { return w == name.data(); }, &passed, 20)) << passed.join(", ").toStdString();
+        screen = form;
+        QTest::qWait(200);  // the loaded project in the form
+        before = screen->holdsUnsavedWork();
+        press(Qt::Key_End);
+        type(kind == UnsavedWorkScreen::editProject ? "2" : "Webshop");
+        return;
+      }
+      case UnsavedWorkScreen::statusForm: {
+        ASSERT_NO_FATAL_FAILURE(toTheFirstProjectsActions());
+        auto* actions = centerIs<ProjectActionViewController>();
+        ROAD_STEP(actions);
+        ASSERT_NO_FATAL_FAILURE(openAction(actions, QString::fromStdString(localized("manage_statuses_action"))));
+        std::shared_ptr<SettingsFormViewController> form;
+        ASSERT_NO_FATAL_FAILURE(openNewSettingsForm(form));
+        screen = form.get();
+        before = screen->holdsUnsavedWork();
+        type("Draft");
+        return;
+      }
     }
   }
 };
 
-// Each screen whose Escape asks "Leave without saving?" holds its work as the menu commands see it,
-// and only then: opened, it holds nothing; once its work is made, Escape asks exactly when it holds
-// unsaved work, and "Do not save" leaves it.
-TEST_P(KeyboardRoadUnsavedWork, EscapeAsksExactlyWhenTheScreenHoldsUnsavedWork) {
+// Each screen holding unsaved work answers so (opened, it holds nothing; once its work is made, it
+// holds it), and every way out of it asks exactly while it does: Escape, each menu command that
+// replaces or closes screens, Ctrl+Q, File > Quit and the window's close (a sheet's screen: Escape
+// and the window's close). Cancel leaves the screen, its work and the window as they were; at the
+// end Escape's "Do not save" leaves it.
+TEST_P(KeyboardRoadUnsavedWork, EveryWayOutAsksExactlyWhenTheScreenHoldsUnsavedWork) {
   const UnsavedWorkScreen& c = GetParam();
   QPointer<BaseViewController> screen;
   bool before = true;
   ASSERT_NO_FATAL_FAILURE(openAndWork(c.kind, screen, before));
   ROAD_STEP(screen);
   EXPECT_FALSE(before) << "opened, it holds nothing";
-  if (c.asks == std::optional<bool>(true)) {
-    ROAD_STEP(eventually([&] { return screen && screen->holdsUnsavedWork(); })) << "its work is unsaved work";
-  }
+  ROAD_STEP(eventually([&] { return screen && screen->holdsUnsavedWork(); })) << "its work is unsaved work";
   queuedWorkFirst();
-  const bool holds = screen->holdsUnsavedWork();
-  if (c.asks) {
-    EXPECT_EQ(holds, *c.asks) << "its work is unsaved work";
-  }
   ROAD_STEP(focused() && screen->view()->isAncestorOf(focused())) << describeFocus().toStdString();
   // The screen's window: the program's, or a sheet's over it (the key form's).
   QPointer<QWidget> at = focused()->window();
-  press(Qt::Key_Escape);
-  QPointer<QWidget> question;
-  ROAD_STEP(eventually([&] {
-    question = focused() && focused()->window() != at && focused()->window() != window && focused()->window()->isVisible()
-                   ? focused()->window()
-                   : nullptr;
-    return question || !screen || !screen->isViewLoaded() || !screen->view()->isVisible();
-  })) << describeFocus().toStdString();
-  EXPECT_EQ(question != nullptr, holds) << "Escape asks as the menu commands do";
-  if (!question) return;
-  shot(std::string("unsaved-work-asks-") + c.name);
   QStringList passed;
+  // A close not asked about hides the window but leaves it to the fixture to delete.
+  window->setAttribute(Qt::WA_DeleteOnClose, false);
+  for (const WayOut& way : kWaysOut) {
+    if (c.sheet && way.kind != WayOut::escape && way.kind != WayOut::closeWindow) continue;
+    SCOPED_TRACE(way.name);
+    QPointer<QWidget> was = focused();
+    const bool holds = screen->holdsUnsavedWork();
+    switch (way.kind) {
+      case WayOut::escape: press(Qt::Key_Escape); break;
+      case WayOut::shortcut: QTest::keySequence(focused(), way.keys); break;
+      case WayOut::closeWindow: window->close(); break;
+      case WayOut::menuCommand: {
+        auto* menu = window->findChild<QMenu*>(way.menu);
+        auto* action = window->findChild<QAction*>(way.action);
+        ROAD_STEP(menu && action);
+        QMetaObject::invokeMethod(menu, "aboutToShow");
+        // Off where the screens cannot carry it out (import and export beside no project): no way out.
+        if (!action->isEnabled()) continue;
+        ASSERT_NO_FATAL_FAILURE(runMenuCommand(way.menu, way.letter, way.action, false));
+        break;
+      }
+    }
+    QPointer<QWidget> question;
+    ROAD_STEP(eventually([&] {
+      QWidget* f = focused();
+      question = f && f->window() != at && f->window() != window && f->window()->isVisible() &&
+                         e2e::widgetShowing(QString::fromStdString(localized("do_not_save")), f->window())
+                     ? f->window()
+                     : nullptr;
+      return question || !screen || !screen->isViewLoaded() || !screen->view()->isVisible() || !window->isVisible();
+    })) << describeFocus().toStdString();
+    EXPECT_EQ(question != nullptr, holds) << "asks exactly while the screen holds unsaved work";
+    if (!question) return;
+    if (way.kind == WayOut::escape || way.kind == WayOut::closeWindow || way.keys == QKeySequence(Qt::CTRL | Qt::Key_Q))
+      shot(std::string("unsaved-work-") + c.name + "-asks-on-" + (way.kind == WayOut::escape ? "escape" : way.kind == WayOut::closeWindow ? "close" : "ctrl-q"));
+    press(Qt::Key_Escape);
+    ROAD_STEP(eventually([&] { return !question || !question->isVisible(); })) << "Escape on the question cancels";
+    at->activateWindow();
+    ROAD_STEP(QTest::qWaitForWindowActive(at));
+    ROAD_STEP(eventually([&] { return screen && screen->view()->isVisible() && focused() && screen->view()->isAncestorOf(focused()); }))
+        << "Cancel gives the keyboard back to the screen: " << describeFocus().toStdString();
+    EXPECT_EQ(focused(), was.data()) << "back where it was: " << describeFocus().toStdString();
+    EXPECT_TRUE(screen->holdsUnsavedWork()) << "Cancel keeps the work";
+    EXPECT_TRUE(window->isVisible()) << "Cancel keeps the window";
+  }
+  press(Qt::Key_Escape);
+  ROAD_STEP(questionAsked("Escape"));
   ROAD_STEP(tabUntil(buttonShowing(QString::fromStdString(localized("do_not_save"))), &passed, 6))
       << passed.join(", ").toStdString();
   press(Qt::Key_Return);
   ROAD_STEP(eventually([&] { return !screen || !screen->isViewLoaded() || !screen->view()->isVisible(); })) << "Do not save leaves it";
+  EXPECT_TRUE(window->isVisible());
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, KeyboardRoadUnsavedWork,
-                         ::testing::Values(UnsavedWorkScreen{"git_wizard", UnsavedWorkScreen::gitWizard, true},
-                                           UnsavedWorkScreen{"order_wizard", UnsavedWorkScreen::orderWizard, true},
-                                           UnsavedWorkScreen{"template_wizard", UnsavedWorkScreen::templateWizard, std::nullopt},
-                                           UnsavedWorkScreen{"key_form", UnsavedWorkScreen::keyForm, true},
-                                           UnsavedWorkScreen{"new_member_pane", UnsavedWorkScreen::newMemberPane, true}),
-                         [](const ::testing::TestParamInfo<UnsavedWorkScreen>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Screens, KeyboardRoadUnsavedWork,
+    ::testing::Values(UnsavedWorkScreen{"git_wizard", UnsavedWorkScreen::gitWizard},
+                      UnsavedWorkScreen{"order_wizard", UnsavedWorkScreen::orderWizard},
+                      UnsavedWorkScreen{"template_wizard", UnsavedWorkScreen::templateWizard},
+                      UnsavedWorkScreen{"template_wizard_scope", UnsavedWorkScreen::templateWizardScope},
+                      UnsavedWorkScreen{"template_wizard_named", UnsavedWorkScreen::templateWizardNamed},
+                      UnsavedWorkScreen{"task_wizard", UnsavedWorkScreen::taskWizard},
+                      UnsavedWorkScreen{"key_form", UnsavedWorkScreen::keyForm, true},
+                      UnsavedWorkScreen{"new_member_pane", UnsavedWorkScreen::newMemberPane},
+                      UnsavedWorkScreen{"edit_project", UnsavedWorkScreen::editProject},
+                      UnsavedWorkScreen{"new_project", UnsavedWorkScreen::newProject},
+                      UnsavedWorkScreen{"status_form", UnsavedWorkScreen::statusForm}),
+    [](const ::testing::TestParamInfo<UnsavedWorkScreen>& info) { return std::string(info.param.name); });
+
+// Quitting over a new status's typed name: Ctrl+Q asks what Escape asks, and Cancel keeps the
+// program, the form and "Draft"; File > Quit asks again, and its Save stores the status before the
+// program ends.
+TEST_F(KeyboardRoadMenu, QuittingOverATypedStatusAsksAndSaveStoresItFirst) {
+  ASSERT_NO_FATAL_FAILURE(toTheFirstProjectsActions());
+  auto* actions = centerIs<ProjectActionViewController>();
+  ROAD_STEP(actions);
+  ASSERT_NO_FATAL_FAILURE(openAction(actions, QString::fromStdString(localized("manage_statuses_action"))));
+  auto* list = centerIs<SettingsListViewController>();
+  ROAD_STEP(list);
+  std::shared_ptr<SettingsFormViewController> form;
+  ASSERT_NO_FATAL_FAILURE(openNewSettingsForm(form));
+  QPointer<QLineEdit> name = qobject_cast<QLineEdit*>(focused());
+  type("Draft");
+  ROAD_STEP(eventually([&] { return form->holdsUnsavedWork(); }));
+  // The program's end hides the window but leaves it to the fixture to delete.
+  window->setAttribute(Qt::WA_DeleteOnClose, false);
+  QTest::keySequence(focused(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+  QPointer<QWidget> question = questionAsked("Ctrl+Q");
+  ROAD_STEP(question);
+  shot("quit-over-a-typed-status-asks");
+  press(Qt::Key_Escape);
+  ROAD_STEP(eventually([&] { return !question || !question->isVisible(); })) << "Escape on the question cancels";
+  window->activateWindow();
+  ROAD_STEP(QTest::qWaitForWindowActive(window));
+  ROAD_STEP(eventually([&] { return focused() == name.data(); })) << "Cancel gives the keyboard back: " << describeFocus().toStdString();
+  EXPECT_TRUE(window->isVisible()) << "Cancel keeps the program";
+  EXPECT_EQ(name->text(), "Draft") << "Cancel keeps what was typed";
+  shot("quit-cancelled-keeps-the-typed-status");
+
+  ASSERT_NO_FATAL_FAILURE(runMenuCommand("fileMenu", 'F', "quitAction", false));
+  question = questionAsked("File > Quit");
+  ROAD_STEP(question);
+  QStringList passed;
+  ROAD_STEP(tabUntil(buttonShowing(QString::fromStdString(localized("common_save"))), &passed, 6))
+      << passed.join(", ").toStdString();
+  press(Qt::Key_Return);
+  ROAD_STEP(eventually([&] { return !window->isVisible(); }, 20)) << "Save, then the program ends: " << describeScreen();
+  EXPECT_TRUE(form->isSaved()) << "the status was stored before the end";
+}
 
 }  // namespace keyboard_road
 }  // namespace tavrine

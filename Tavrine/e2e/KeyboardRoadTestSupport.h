@@ -651,9 +651,9 @@ class KeyboardRoad : public ::testing::Test {
     landedOn("home", home->view());
   }
 
-  // From the first start to the first project's actions, by keyboard: Home as above, the project with
-  // its languages picked in the pickers, its members left by Done, its card on Home.
-  void toTheFirstProjectsActions() {
+  // From the first start to the first project's Members step, by keyboard: Home as above, the project
+  // named, its base language and two more picked in the pickers, Next.
+  void toTheFirstProjectsMembers() {
     ASSERT_NO_FATAL_FAILURE(toTheNewOrganisationsHome());
     QStringList passed;
 
@@ -711,10 +711,16 @@ class KeyboardRoad : public ::testing::Test {
     changingScreen();
     press(Qt::Key_Return);
 
-    // The first project's members: Tab to Done, Return; home again.
     ROAD_STEP(eventually([&] { return dynamic_cast<ManageMembersViewController*>(center()) != nullptr; }, 30))
         << describeScreen();
     landedOn("members", center()->view());
+  }
+
+  // From the first start to the first project's actions, by keyboard: its Members step as above, left
+  // by Done, its card on Home.
+  void toTheFirstProjectsActions() {
+    ASSERT_NO_FATAL_FAILURE(toTheFirstProjectsMembers());
+    QStringList passed;
     QTest::qWait(300);
     everyControlNamed("members");
     passed.clear();
@@ -1016,6 +1022,26 @@ class KeyboardRoad : public ::testing::Test {
       QTest::keyClick(menu, Qt::Key_Return);
     }
     ROAD_STEP(eventually([&] { return !menu->isVisible(); }, 5)) << menuName << " closes";
+  }
+
+  // A settings list in the centre (statuses, tags): Tab into it, Down to its create card, Return: the
+  // new record's form, its name field with the keyboard.
+  void openNewSettingsForm(std::shared_ptr<SettingsFormViewController>& form) {
+    SettingsListViewController* list = nullptr;
+    ROAD_STEP(eventually([&] {
+      list = dynamic_cast<SettingsListViewController*>(center());
+      return list && list->mainCollectionView && list->view()->isVisible();
+    })) << describeScreen();
+    QStringList passed;
+    ROAD_STEP(tabUntil([&](QWidget* w) { return w == list->mainCollectionView.data(); }, &passed, 30))
+        << passed.join(", ").toStdString();
+    ROAD_STEP(downUntil(list->mainCollectionView, inCreateCard)) << describeScreen();
+    press(Qt::Key_Return);
+    ROAD_STEP(eventually([&] {
+      form = list->openEditor.lock();
+      auto* field = qobject_cast<QLineEdit*>(focused());
+      return form && form->view()->isVisible() && field && !field->isReadOnly() && form->view()->isAncestorOf(field);
+    }, 20)) << describeFocus().toStdString();
   }
 
   // The question a screen's Escape asks: it has the keyboard, in a window over this one.

@@ -264,9 +264,30 @@ void CreateProjectAdapter::load(const ProjectViewModel& project) {
     f.originalIconRelativePath = project.iconRelativePath;
     f.keyType = project.keyType;
   });
+  {
+    platform::MutexLock lock(fieldsMutex_);
+    opened_ = fields_;
+  }
   log("initial project icon relative path: " + project.iconRelativePath);
   reloadViewRelay.accept(false);
   validateForm();
+}
+
+bool CreateProjectAdapter::holdsChanges() const {
+  platform::MutexLock lock(fieldsMutex_);
+  const Fields& f = fields_;
+  const Fields& o = opened_;
+  // An attribute row counts by what it names and holds, not by its row's id.
+  const auto attributes = [](const Fields& x) {
+    std::vector<std::pair<std::string, std::string>> named;
+    for (const auto& a : x.requiredAttributes)
+      if (!isBlank(a.key) || !isBlank(a.value)) named.emplace_back(a.key, a.value);
+    return named;
+  };
+  return projectNameToStore(f.name) != projectNameToStore(o.name) || f.description != o.description ||
+         f.brief != o.brief || !(f.baseLanguage == o.baseLanguage) || f.languages != o.languages ||
+         f.countries != o.countries || f.keyType != o.keyType || f.didUserUpdateIcon != o.didUserUpdateIcon ||
+         attributes(f) != attributes(o);
 }
 
 void CreateProjectAdapter::updateNavBarTitle(TransactionMode mode) {

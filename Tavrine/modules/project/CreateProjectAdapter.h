@@ -176,6 +176,10 @@ class CreateProjectAdapter : public BaseCreateEntityAdapter<ProjectViewModel, Cr
   // The document picker chose these files; only the first counts.
   void didPickDocuments(const std::vector<std::filesystem::path>& files);
 
+  // Whether the form's values differ from those it opened with (a new project's: an empty form),
+  // so that leaving it would lose them.
+  bool holdsChanges() const;
+
   // ---- saving
   ProjectViewModel buildProject(bool isDeleted);
   void submitProject();
@@ -230,6 +234,8 @@ class CreateProjectAdapter : public BaseCreateEntityAdapter<ProjectViewModel, Cr
   }
   mutable platform::Mutex fieldsMutex_;
   mutable Fields fields_ GUARDED_BY(fieldsMutex_);
+  // The values the form opened with: the loaded project's, or none for a new one.
+  Fields opened_ GUARDED_BY(fieldsMutex_);
   platform::Mutex attributeToFocusMutex_;
   std::optional<std::string> attributeToFocus_ GUARDED_BY(attributeToFocusMutex_);  // a row added, its field focused once shown
 };

@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "Tavrine/filters/screens/ManageFiltersViewController.h"
+#include "Tavrine/ui_kit/AlertPresenting.h"
 #include "Tavrine/ui_kit/AuxiliaryWindow.h"
 #include "Tavrine/ui_kit/SavedNotice.h"
 #include "Tavrine/ui_kit/SceneRouting.h"
@@ -134,6 +135,26 @@ void CreateTaskViewController::viewWillDismiss() {
   createTaskAdapter->setDataSource(nullptr);
   createTaskAdapter->setTableDataSource(nullptr);
   createTaskAdapter->disposeBag = rx::DisposeBag();
+}
+
+bool CreateTaskViewController::holdsUnsavedWork() {
+  if (!isViewLoaded() || !shownStep) return false;
+  if (*shownStep != WizardStep::selectScope) return true;
+  auto filters = filtersVC_.lock();
+  return filters && filters->manageFiltersAdapter->ephemeralEntityRelay.value().has_value();
+}
+
+void CreateTaskViewController::confirmLeavingWithoutSaving() {
+  hasUnsavedChanges = holdsUnsavedWork();
+  if (!hasUnsavedChanges) {
+    closeView(this);
+    return;
+  }
+  // A task half made cannot be stored from here: the question offers no Save.
+  QPointer<CreateTaskViewController> guard(this);
+  showLeavingWithoutSavingAlert(*this, nullptr, [guard](const ui::AlertAction&) {
+    if (guard) guard->closeView(guard);
+  });
 }
 
 void CreateTaskViewController::reloadStepList() {

@@ -74,6 +74,10 @@ class CreateTaskViewController : public GenericCreateTableVC, public DismissesSp
   void configureBindings() override;
   void viewWillAppear(bool animated) override;
   void viewWillDismiss() override;
+  // The choices made toward a task not yet stored: a one-time filter made for it, and every step
+  // from the languages on. Escape, the menu commands and quitting ask first.
+  bool holdsUnsavedWork() override;
+  void confirmLeavingWithoutSaving() override;
 
  protected:
   void loadView() override;

@@ -318,7 +318,32 @@ void CreateTemplateViewController::reloadStepList() {
   if (views.frame) views.frame->showSteps(createTemplateAdapter->items());
 }
 
+bool CreateTemplateViewController::holdsUnsavedWork() {
+  // The run page comes once the template is stored (an export made once stores nothing to keep).
+  if (!isViewLoaded() || shownStep == WizardStep::wizardComplete) return false;
+  if (reported_) return true;
+  // A format chosen on the first page, before its Next.
+  auto formats = std::dynamic_pointer_cast<FileFormatsViewController>(stepScreen);
+  if (!formats) return false;
+  const auto chosen = formats->fileFormatsAdapter->selectedFileFormatRelay.value();
+  return chosen && *chosen != createTemplateAdapter->selectedFileFormat();
+}
+
+void CreateTemplateViewController::confirmLeavingWithoutSaving() {
+  hasUnsavedChanges = holdsUnsavedWork();
+  if (!hasUnsavedChanges) {
+    closeView(this);
+    return;
+  }
+  // A template half made cannot be stored from here: the question offers no Save.
+  QPointer<CreateTemplateViewController> guard(this);
+  showLeavingWithoutSavingAlert(*this, nullptr, [guard](const platform::ui::AlertAction&) {
+    if (guard) guard->closeView(guard);
+  });
+}
+
 void CreateTemplateViewController::report(EntityPayload payload) {
+  reported_ = true;
   const bool back = payload.navigationIntent == NavigationIntent::goBack;
   createTemplateAdapter->handleStepPayload(payload);
   // The adapter only moves the highlight back; the page it names is shown here.

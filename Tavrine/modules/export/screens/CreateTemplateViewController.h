@@ -68,6 +68,10 @@ class CreateTemplateViewController : public BaseViewController {
   void configureBindings() override;
   void viewWillAppear(bool animated) override;
   void viewWillDismiss() override;
+  // The choices made toward a template not yet stored, from a chosen format on: Escape, the menu
+  // commands and quitting ask first.
+  bool holdsUnsavedWork() override;
+  void confirmLeavingWithoutSaving() override;
 
   void showStepScreen(WizardStep step);
   void reloadStepList();
@@ -90,6 +94,8 @@ class CreateTemplateViewController : public BaseViewController {
   std::optional<FilterViewModel> oneTimeFilter_;
   // The scope page's choice not yet reported (the id; empty for all keys).
   std::optional<std::string> scopeChoice_;
+  // A step was reported: what it holds is the wizard's only copy until the template is stored.
+  bool reported_ = false;
   QWidget* makeFormatPage();
   QWidget* makeScopePage();
   QWidget* makeLanguagesPage();

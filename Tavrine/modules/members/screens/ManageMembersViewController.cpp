@@ -262,7 +262,10 @@ void ManageMembersViewController::showMemberForm(const std::optional<ProjectMemb
   };
   reportDismissal(*form);
   form->createMemberAdapter->loadMember(member, false);
-  if (workflow == ViewWorkflow::manageEntity) form->inspectorCompanion = this;
+  // The pane stands beside this list in a new project's Members step too: its leaving gives the
+  // keyboard, the title and the toolbar back here.
+  if (workflow == ViewWorkflow::manageEntity || workflow == ViewWorkflow::initialProjectCreation)
+    form->inspectorCompanion = this;
   form->workflow = workflow == ViewWorkflow::viewEntity ? ViewWorkflow::viewEntity : ViewWorkflow::createEntity;
   form->applyWorkflowToAdapters();
   inspectorVC = form;

@@ -469,6 +469,27 @@ void CreateProjectViewController::confirmBaseLanguageChange(const KnownLanguage&
 
 void CreateProjectViewController::didSelectDone() { createProjectAdapter->submitProject(); }
 
+bool CreateProjectViewController::holdsUnsavedWork() {
+  return isViewLoaded() && createProjectAdapter->holdsChanges();
+}
+
+void CreateProjectViewController::confirmLeavingWithoutSaving() {
+  if (!holdsUnsavedWork()) {
+    closeView(this);
+    return;
+  }
+  auto weak = std::weak_ptr<CreateProjectViewController>(
+      std::static_pointer_cast<CreateProjectViewController>(weakSelf().lock()));
+  // Save does what the form's own Save does; a form that cannot be saved yet offers none.
+  AlertHandler save = [weak](const ui::AlertAction&) {
+    if (auto self = weak.lock()) self->didSelectDone();
+  };
+  if (!createProjectAdapter->validFormRelay().value().isSavable()) save = nullptr;
+  showLeavingWithoutSavingAlert(*this, std::move(save), [weak](const ui::AlertAction&) {
+    if (auto self = weak.lock()) self->closeView(self.get());
+  });
+}
+
 void CreateProjectViewController::viewWillDismiss() {
   GenericCreateCollectionVC::viewWillDismiss();
   createProjectAdapter->setDataSource(nullptr);

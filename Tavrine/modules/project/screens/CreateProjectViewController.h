@@ -80,6 +80,9 @@ class CreateProjectViewController : public GenericCreateCollectionVC {
   void configureBindings() override;
   void viewWillDismiss() override;
   void didSelectDone() override;
+  // What was typed or chosen and not yet saved: Escape, the menu commands and quitting ask first.
+  bool holdsUnsavedWork() override;
+  void confirmLeavingWithoutSaving() override;
 
  protected:
   void viewWillAppear(bool animated) override;
