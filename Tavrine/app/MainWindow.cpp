@@ -43,6 +43,7 @@
 #include "Tavrine/ui_kit/BaseViewController.h"
 #include "Tavrine/ui_kit/CallToActionViewController.h"
 #include "Tavrine/ui_kit/FirstFocus.h"
+#include "Tavrine/ui_kit/SheetAnchor.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScreenChanges.h"
 #include "Tavrine/shared/ui/AppColors.h"
@@ -1057,7 +1058,12 @@ BaseViewController* holdingUnsavedWork(platform::ui::ViewController* controller)
 }  // namespace
 
 BaseViewController* MainViewController::screenHoldingUnsavedWork() const {
+  // A sheet over the window first (the new key's form): it stands over every panel.
+  if (auto* over = holdingUnsavedWork(presentedViewController())) return over;
   if (!layout_) return nullptr;
+  // A sheet a plain widget presented, from an anchor hidden in the window.
+  for (auto* spot : layout_->window()->findChildren<QWidget*>(QLatin1String(SheetAnchor::kObjectName)))
+    if (auto* over = holdingUnsavedWork(platform::ui::ViewController::owning(spot))) return over;
   for (const auto& [panel, navigation] : layout_->model().viewControllers()) {
     if (!navigation) continue;
     for (const auto& vc : navigation->viewControllers())

@@ -12,11 +12,14 @@ namespace tavrine {
 
 class SheetAnchor : public platform::ui::ViewController {
  public:
+  static constexpr const char* kObjectName = "tavrine.sheetAnchor";
   explicit SheetAnchor(QWidget& host) : host_(&host) {}
 
  protected:
   void loadView() override {
     auto* spot = new QWidget(host_);
+    // Found by name where the window looks for the sheets over it.
+    spot->setObjectName(QLatin1String(kObjectName));
     spot->hide();
     setView(spot);
   }
