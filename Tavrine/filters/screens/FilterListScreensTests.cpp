@@ -150,6 +150,43 @@ TEST_F(Form, OnlyAChoiceThatChangesTheFilterIsWorkToLose) {
   }
 }
 
+// A one-time filter's editor reopened from its card ("Has tag", no tag picked, as the task wizard
+// reopens it): the criterion is the editor's again, its row says so, the filter it builds keeps it,
+// and nothing is work to lose until the user changes it.
+TEST_F(Form, AOneTimeFiltersPresenceCriterionComesBackAsItsEditorReopens) {
+  FilterRestorationSources sources;
+  ProjectViewModel project;
+  project.id = "p1";
+  sources.selectedProject = rx::Observable<ProjectViewModel>::just(project);
+  sources.members = [](const ProjectViewModel&) { return rx::Observable<std::vector<MemberLiteViewModel>>::just({}); };
+  sources.statuses = [](const std::string&) { return rx::Observable<std::vector<StatusViewModel>>::just({}); };
+  sources.platforms = [](const std::string&) { return rx::Observable<std::vector<PlatformViewModel>>::just({}); };
+  sources.tags = [](const std::string&) { return rx::Observable<std::vector<TagViewModel>>::just({}); };
+  sources.features = [](const std::string&) { return rx::Observable<std::vector<FeatureViewModel>>::just({}); };
+  sources.milestones = [](const std::string&) { return rx::Observable<std::vector<MilestoneViewModel>>::just({}); };
+  CreateFilterAdapter::Dependencies d;
+  d.serialScheduler = rx::ImmediateScheduler::instance();
+  d.computationScheduler = rx::ImmediateScheduler::instance();
+  d.filterApplicator = realApplicator();
+  d.idGenerator = std::make_shared<Ids>();
+  d.filterRestorator = std::make_shared<FilterRestoratorImpl>(
+      sources, rx::ImmediateScheduler::instance(),
+      std::shared_ptr<const LanguageProvider>(&LanguageProviderImpl::shared(), [](const auto*) {}));
+  form = std::make_shared<CreateFilterAdapter>(std::move(d));
+  form->currentProject.id = "p1";
+  FilterViewModel oneTime = FilterViewModel::makeEmpty();
+  oneTime.id = "once";
+  oneTime.projectId = "p1";
+  oneTime.hasTag = MethodBasedFilter{FM::doesHave};
+  form->registerFilterToEdit(oneTime, true);
+  form->bind();
+  EXPECT_EQ(form->buildFilter(false).hasTag, std::optional<MethodBasedFilter>(MethodBasedFilter{FM::doesHave}));
+  EXPECT_FALSE(form->buildFilter(false).tag);
+  EXPECT_FALSE(form->activeFilterSelections[S::tag].description.empty()) << "the tag row says what it holds";
+  EXPECT_FALSE(form->holdsEdits()) << "reopened, nothing is changed yet";
+  form->unbind();
+}
+
 TEST_F(Form, TheTechniqueTravelsFromTheSummaryToTheStoredFilterAndBack) {
   form->registerFilterToEdit(std::nullopt, false);
   form->bind();
