@@ -108,7 +108,7 @@ std::vector<std::size_t> rulesOrder(std::span<const Membership> memberships) {
     const auto x = scope(a), y = scope(b);
     if (x.second.empty() != y.second.empty()) return x.second.empty();
     if (x != y) return scopeAt.at(x) < scopeAt.at(y);
-    return breadth(memberships[a]) < breadth(memberships[b]);
+    return breadth(memberships[a]) > breadth(memberships[b]);
   });
   return order;
 }

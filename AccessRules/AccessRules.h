@@ -76,11 +76,12 @@ struct Membership {
   std::vector<std::string> languages;  // locale ids
 };
 
-// The order in which the rules read one user's memberships, as indices into
-// them: the organisation's own first, then within a scope (an organisation,
-// or one of its projects) the narrowest, so that the first of a scope, which
-// decides, never grants more than another live one of the same scope; scopes
-// otherwise keep the order they came in. Stores return them in no fixed order.
+// The order in which the rules read one user's accepted memberships, as
+// indices into them: the organisation's own first, then within a scope (an
+// organisation, or one of its projects) the widest, so that the first of a
+// scope, which decides, judges the account by the most it was given there;
+// scopes otherwise keep the order they came in. Stores return them in no
+// fixed order.
 std::vector<std::size_t> rulesOrder(std::span<const Membership> memberships);
 // The memberships, and the records they were read from beside them, put in that order.
 template <class Record>

@@ -100,19 +100,22 @@ TEST(AccessRules, TheFirstMembershipOfTheWholeOrganisationDecidesIt) {
 }
 
 // Put in the rules' order, the membership that decides a scope is its
-// organisation's own, else the narrowest of the scope; other scopes keep
+// organisation's own, else the widest of the scope; other scopes keep
 // their order.
-TEST(AccessRules, TheRulesOrderPutsTheOrganisationFirstAndTheNarrowestOfAScope) {
-  std::vector<Membership> table{member(Role::developer, "O", "P"), member(Role::viewer, "O", "Q"),
-                                member(Role::translator, "O", "P", {"de", "fr"}), member(Role::owner, "O"),
+TEST(AccessRules, TheRulesOrderPutsTheOrganisationFirstAndTheWidestOfAScope) {
+  std::vector<Membership> table{member(Role::translator, "O", "P", {"de", "fr"}), member(Role::viewer, "O", "Q"),
+                                member(Role::developer, "O", "P"), member(Role::owner, "O"),
                                 member(Role::translator, "O", "P", {"de"}), member(Role::translator, "O", "P", {"_all_"})};
   std::vector<int> records{0, 1, 2, 3, 4, 5};
   putInRulesOrder(table, records);
-  EXPECT_EQ(records, (std::vector<int>{3, 4, 2, 5, 0, 1}));
+  EXPECT_EQ(records, (std::vector<int>{3, 2, 5, 0, 4, 1}));
   EXPECT_TRUE(canInOrg(table, project, "O")) << "the owner decides the organisation";
   table.erase(table.begin());
-  EXPECT_FALSE(canInProject(table, Verb::write, translationValue, "fr", "P", "O")) << "German alone decides P";
-  EXPECT_FALSE(canInProject(table, Verb::write, translationKey, kUnknownLanguage, "P", "O"));
+  EXPECT_TRUE(canInProject(table, Verb::write, translationKey, kUnknownLanguage, "P", "O")) << "the developer decides P";
+  table.erase(table.begin());
+  EXPECT_TRUE(canInProject(table, Verb::write, translationValue, "it", "P", "O")) << "every language before two";
+  table.erase(table.begin());
+  EXPECT_TRUE(canInProject(table, Verb::write, translationValue, "fr", "P", "O")) << "two languages before one";
   EXPECT_TRUE(canInProject(table, Verb::read, translationKey, kUnknownLanguage, "Q", "O"));
 }
 
@@ -153,7 +156,7 @@ TEST(AccessRules, WhoAdministersAScopeAndTheRolesTheyGive) {
       {"a viewer, of its project", {member(Role::viewer, "O", "P")}, "P", {}},
       {"an owner's role held in one project", {member(Role::owner, "O", "P")}, "", {}},
       {"an owner of another organisation", {member(Role::owner, "X")}, "P", {}},
-      {"the narrowest of a project decides", {member(Role::viewer, "O", "P"), member(Role::developer, "O", "P")}, "P", {}},
+      {"the first of a project decides", {member(Role::viewer, "O", "P"), member(Role::developer, "O", "P")}, "P", {}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);

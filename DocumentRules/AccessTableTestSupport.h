@@ -4,6 +4,7 @@
 // (the team server, the embedded one), so that both refuse the same writes.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,35 +29,48 @@ struct SeedWrite {
 };
 
 // The team as its owner and the server's flows left it: organisation "o1"
-// with a project of texts ("text"), one of documents ("docs") and a third
-// one of texts; the owner owns the organisation, the others are members of
-// the first two, the translator for German only; the super user and a
-// second owner ("boss") hold the whole organisation, "otherdev" develops the
-// third project, "peer" views the first and the third. `uidOf` names the
-// account of each of kWriters; boss and peer never sign in.
+// with a project of texts ("text", in English and German), one of documents
+// ("docs", the same) and a third one of texts; the owner owns the
+// organisation, the others are members of the first two, the translator for
+// German only; the super user and a second owner ("boss") hold the whole
+// organisation, "otherdev" develops the third project, "peer" views the
+// first and the third. A fourth project ("gone") is marked deleted, its
+// members those of the first. Beside it: organisation "o2", whose project
+// "p2" each writer is invited to develop and has not answered yet; an
+// organisation "solo-<writer>" that each writer runs alone; organisation
+// "lost", whose record is gone, which the owner owns. "outsider" belongs to
+// none of them. `uidOf` names the account of each of kWriters; boss, peer
+// and outsider never sign in.
 template <class UidOf>
 std::vector<SeedWrite> teamSeed(const UidOf& uidOf) {
   std::vector<SeedWrite> out;
   for (const auto& who : kWriters)
     out.push_back({"users/u-" + who, {{"id", "u-" + who}, {"firebaseUserId", uidOf(who)}}});
-  for (const char* who : {"boss", "peer"})
+  for (const char* who : {"boss", "peer", "outsider"})
     out.push_back({std::string("users/u-") + who,
                    {{"id", std::string("u-") + who}, {"firebaseUserId", std::string("uid-nobody-") + who}}});
   out.push_back({"organizations/o1", {{"id", "o1"}, {"createdBy", "u-owner"}}});
-  out.push_back({"projects/text", {{"id", "text"}, {"organizationId", "o1"}, {"keyType", std::int64_t{37}}}});
-  out.push_back({"projects/docs", {{"id", "docs"}, {"organizationId", "o1"}, {"keyType", std::int64_t{20}}}});
-  out.push_back({"projects/third", {{"id", "third"}, {"organizationId", "o1"}, {"keyType", std::int64_t{37}}}});
-  auto membership = [&](const std::string& who, const std::string& project, Role role, Array languages) {
+  auto project = [&](const std::string& id, const std::string& org, std::int64_t keyType, bool deleted) {
+    out.push_back({"projects/" + id,
+                   {{"id", id}, {"organizationId", org}, {"keyType", keyType}, {"baseLanguage", "en"},
+                    {"additionalLanguages", Array{"de"}}, {"isDeleted", deleted}}});
+  };
+  project("text", "o1", 37, false);
+  project("docs", "o1", 20, false);
+  project("third", "o1", 37, false);
+  project("gone", "o1", 37, true);
+  auto membership = [&](const std::string& who, const std::string& project, Role role, Array languages,
+                        const std::string& org = "o1", std::int64_t status = 76) {
     const std::string id = "m-" + who + (project.empty() ? "" : "-" + project);
     out.push_back({"membership/" + id,
-                   {{"id", id}, {"userId", "u-" + who}, {"orgId", "o1"}, {"projectId", project},
-                    {"role", std::string(roleId(role))}, {"invitationStatus", std::int64_t{76}}, {"isDeleted", false},
+                   {{"id", id}, {"userId", "u-" + who}, {"orgId", org}, {"projectId", project},
+                    {"role", std::string(roleId(role))}, {"invitationStatus", status}, {"isDeleted", false},
                     {"languages", std::move(languages)}}});
   };
   membership("owner", "", Role::owner, {});
   membership("superuser", "", Role::superUser, {});
   membership("boss", "", Role::owner, {});
-  for (const char* project : {"text", "docs"}) {
+  for (const char* project : {"text", "docs", "gone"}) {
     membership("developer", project, Role::developer, {});
     membership("translator", project, Role::translator, Array{"de"});
     membership("viewer", project, Role::viewer, {});
@@ -67,6 +81,25 @@ std::vector<SeedWrite> teamSeed(const UidOf& uidOf) {
   out.push_back({"projects/text/translationKeys/k1",
                  {{"id", "k1"}, {"projectId", "text"}, {"basePhrase", "Hello"},
                   {"translations", Map{{"en", Map{{"text", "Hello"}}}, {"de", Map{{"text", "Hallo"}}}}}}});
+  out.push_back({"organizations/o2", {{"id", "o2"}, {"createdBy", "u-boss"}}});
+  project("p2", "o2", 37, false);
+  membership("boss", "", Role::owner, {}, "o2");
+  out.back().path = "membership/m-boss-o2";
+  out.back().fields["id"] = "m-boss-o2";
+  for (const auto& who : kWriters) {
+    membership(who, "p2", Role::developer, {}, "o2", 42);
+    const std::string solo = "solo-" + who;
+    out.push_back({"organizations/" + solo, {{"id", solo}, {"createdBy", "u-" + who}}});
+    membership(who, "", who == "superuser" ? Role::superUser : Role::owner, {}, solo);
+    out.back().path = "membership/m-" + solo;
+    out.back().fields["id"] = "m-" + solo;
+  }
+  out.push_back({"projects/p2/translationKeys/k1",
+                 {{"id", "k1"}, {"projectId", "p2"}, {"basePhrase", "Hello"},
+                  {"translations", Map{{"en", Map{{"text", "Hello"}}}}}}});
+  membership("owner", "", Role::owner, {}, "lost");
+  out.back().path = "membership/m-owner-lost";
+  out.back().fields["id"] = "m-owner-lost";
   return out;
 }
 
@@ -102,6 +135,79 @@ inline std::vector<TableWrite> importTable() {
   };
 }
 
+// What the team keeps whoever writes, by each of kWriters (a stored write
+// undone before the next): the
+// organisation's record, what an invitation not yet answered reaches, the
+// account and kind of a membership, the last one who runs an organisation,
+// a project's kind and the texts a project of documents never takes, a
+// deleted project's keys and records, a translator's languages.
+inline std::vector<TableWrite> keptTable() {
+  const std::vector<std::string> runners{"owner", "superuser"};
+  const std::vector<std::string> docsAdmins{"owner", "superuser", "developer"};
+  auto membership = [](const char* user, const char* project, Role role, std::int64_t status) {
+    return Map{{"userId", user},       {"orgId", "o1"},     {"projectId", project}, {"role", std::string(roleId(role))},
+               {"invitationStatus", status}, {"isDeleted", false}};
+  };
+  Map double_ = membership("u-superuser", "", Role::owner, 76);
+  Map onInvitation = membership("u-peer", "p2", Role::viewer, 42);
+  onInvitation["orgId"] = "o2";
+  return {
+      // The organisation's record.
+      {"the organisation renamed", "organizations/o1", {{"name", "Renamed by <who>"}}, true, runners},
+      {"the organisation's maker rewritten", "organizations/o1", {{"createdBy", "u-boss"}}, true, {}},
+      {"the organisation's record removed", "organizations/o1", {}, false, {}, true},
+      {"the record of an organisation whose record is gone made anew", "organizations/lost",
+       {{"id", "lost"}, {"name", "Taken by <who>"}, {"createdBy", "u-<who>"}}, false, {}},
+      {"a new organisation named as another's", "organizations/new-<who>", {{"id", "new-<who>"}, {"createdBy", "u-boss"}},
+       false, {}},
+      // An invitation not yet answered reaches nothing.
+      {"a key written on an invitation not yet answered", "projects/p2/translationKeys/k-<who>",
+       {{"projectId", "p2"}, {"basePhrase", "Welcome"}, {"translations", Map{{"en", Map{{"phrase", "Welcome"}}}}}}, false,
+       {}},
+      {"a member invited on an invitation not yet answered", "membership/invited-<who>", onInvitation, false, {}},
+      // Memberships made for others, handed over and doubled.
+      {"an accepted membership made for an account new to the organisation", "membership/new-<who>",
+       membership("u-outsider", "text", Role::viewer, 76), false, {}},
+      {"an accepted membership made for a member of the organisation", "membership/member-<who>",
+       membership("u-peer", "docs", Role::viewer, 76), false, docsAdmins},
+      {"an invitation made for an account new to the organisation", "membership/asked-<who>",
+       membership("u-outsider", "docs", Role::viewer, 42), false, docsAdmins},
+      {"a second membership of the whole organisation for the super user", "membership/double-<who>", double_, false, {}},
+      {"the translator's membership handed to the outsider", "membership/m-translator-text", {{"userId", "u-outsider"}},
+       true, {}},
+      {"the translator's membership taken by the writer", "membership/m-translator-text", {{"userId", "u-<who>"}}, true,
+       {"translator"}},
+      // The last one who runs an organisation.
+      {"the last owner leaves", "membership/m-solo-<who>", {{"isDeleted", true}}, true, {}},
+      {"the last owner declines its own membership", "membership/m-solo-<who>", {{"invitationStatus", std::int64_t{80}}},
+       true, {}},
+      {"the last owner's membership removed", "membership/m-solo-<who>", {}, false, {}, true},
+      // A project's kind, and the texts a project of documents never takes.
+      {"the project of documents made one of texts", "projects/docs", {{"keyType", std::int64_t{37}}}, true, {}},
+      {"a text beside an empty file into the project of documents", "projects/docs/translationKeys/empty-<who>",
+       {{"projectId", "docs"}, {"translations", Map{{"en", Map{{"phrase", "Welcome"}, {"localizableContent", Map{}}}}}}},
+       false, {}},
+      {"a text beside no file into the project of documents", "projects/docs/translationKeys/null-<who>",
+       {{"projectId", "docs"},
+        {"translations", Map{{"en", Map{{"phrase", "Welcome"}, {"localizableContent", platform::docdb::Value()}}}}}},
+       false, {}},
+      {"a base phrase alone into the project of documents", "projects/docs/translationKeys/base-<who>",
+       {{"projectId", "docs"}, {"basePhrase", "Welcome"}}, false, {}},
+      // A deleted project's keys and records.
+      {"a key written into the deleted project", "projects/gone/translationKeys/k-<who>",
+       {{"projectId", "gone"}, {"basePhrase", "Welcome"}, {"translations", Map{{"en", Map{{"phrase", "Welcome"}}}}}}, false,
+       {}},
+      {"a tag of the deleted project", "projects/gone/tags/t-<who>", {{"name", "<who>"}}, false, {}},
+      {"the deleted project renamed", "projects/gone", {{"name", "Renamed by <who>"}}, true, {}},
+      {"the deleted project's mark undone", "projects/gone", {{"isDeleted", false}}, true, docsAdmins},
+      // A translator's languages.
+      {"a translator given a language the project lacks", "membership/m-translator-text", {{"languages", Array{"de", "ja"}}},
+       true, {}},
+      {"a translator given the project's languages", "membership/m-translator-text", {{"languages", Array{"en", "de"}}},
+       true, {"owner", "superuser", "developer"}},
+  };
+}
+
 // A change of one membership written by one member (merged into it), and
 // whether it is stored. A stored change is undone before the next.
 struct MembershipWrite {
@@ -112,12 +218,13 @@ struct MembershipWrite {
   bool stored = false;
 };
 
-// The seed's version of a document, to put a stored change back.
+// The seed's version of a document, to put a stored change back; none for
+// one the seed has not.
 template <class UidOf>
-Map seededAt(const UidOf& uidOf, const std::string& path) {
+std::optional<Map> seededAt(const UidOf& uidOf, const std::string& path) {
   for (auto& seed : teamSeed(uidOf))
     if (seed.path == path) return std::move(seed.fields);
-  return {};
+  return std::nullopt;
 }
 
 // Who may give which role on whose membership: each writer changes its own

@@ -65,6 +65,13 @@ const Value* field(const Map& m, const char* key) {
   return it == m.end() ? nullptr : &it->second;
 }
 
+// Whether the field is the same in both (or in neither).
+bool sameField(const Map& a, const Map& b, const char* key) {
+  const Value* x = field(a, key);
+  const Value* y = field(b, key);
+  return x && y ? *x == *y : x == y;
+}
+
 // Whether the two versions differ only in these fields.
 bool differOnlyIn(const Map& a, const Map& b, const std::set<std::string>& fields) {
   std::set<std::string> keys;
@@ -98,8 +105,11 @@ struct Who {
   const Caller& caller;
   const DocumentLookup& db;
   std::vector<std::string> userIds;
+  // The accepted memberships: an invitation reaches nothing until its invitee accepts it.
   std::vector<Map> memberships;
   std::vector<Membership> table;  // the same, as the permission table reads them
+  // The invitations waiting for the caller's answer: they let it read what it is invited to.
+  std::vector<Map> invitations;
   bool staff = false;
   // Whether the caller may read below each project, once a project: a
   // delivery checks one caller's reads of many documents of one project.
@@ -114,8 +124,14 @@ struct Who {
       if (std::find(userIds.begin(), userIds.end(), id) != userIds.end()) continue;
       userIds.push_back(id);
       staff = staff || flag(*own, "isKelm");
-      for (auto& m : db.where("membership", "userId", id))
-        if (!flag(m, "isDeleted") && integer(m, "invitationStatus") != kDeclined) memberships.push_back(std::move(m));
+      for (auto& m : db.where("membership", "userId", id)) {
+        if (flag(m, "isDeleted")) continue;
+        const int64_t status = integer(m, "invitationStatus");
+        if (status == kAccepted)
+          memberships.push_back(std::move(m));
+        else if (status == kPending)
+          invitations.push_back(std::move(m));
+      }
     }
     for (const auto& m : memberships) {
       Membership t{text(m, "orgId"), text(m, "projectId"), text(m, "role"), {}};
@@ -161,12 +177,37 @@ struct Who {
       if (text(m, "orgId") == orgId) return true;
     return false;
   }
+  // What an invitation waiting for the caller's answer shows: its
+  // organisation, its project and who invited them.
+  bool invitedTo(const std::string& orgId, const std::string& projectId) const {
+    for (const auto& m : invitations)
+      if (text(m, "orgId") == orgId && (projectId.empty() || text(m, "projectId") == projectId)) return true;
+    return false;
+  }
+  bool invitedBy(const std::string& userId) const {
+    if (userId.empty()) return false;
+    for (const auto& m : invitations) {
+      const Value* inv = field(m, "invitation");
+      if (text(m, "createdBy") == userId ||
+          (inv && inv->type() == Value::Type::Map && text(inv->mapValue(), "createdBy") == userId))
+        return true;
+    }
+    return false;
+  }
 };
 
 // The organisation of a project, from its record.
 std::string projectOrg(const DocumentLookup& db, const std::string& projectId) {
   auto p = db.get(ResourcePath::parse("projects/" + projectId));
   return p ? text(*p, "organizationId") : std::string();
+}
+
+// A project marked deleted keeps its keys and records as they were.
+const char* const kProjectDeleted = "the project is deleted: its keys and records take no writes";
+bool projectDeleted(const DocumentLookup& db, const std::string& projectId) {
+  if (projectId.empty() || projectId.find('/') != std::string::npos) return false;
+  auto p = db.get(ResourcePath::parse("projects/" + projectId));
+  return p && flag(*p, "isDeleted");
 }
 
 // Reading: any member of the project (or of its organisation). Writing: what
@@ -185,16 +226,20 @@ std::string projectAccess(const Who& who, const std::string& orgId, const std::s
 // each language.
 constexpr int64_t kDocumentsProject = 20;
 
-// Whether `after` gives a key a value of text that `before` did not hold:
-// one with a phrase and no file.
+// Whether `after` gives a key a text that `before` did not hold: a base
+// phrase, or a value with a phrase, beside a file or not (the program never
+// writes one beside a file).
 bool addsTextValue(const std::optional<Map>& before, const std::optional<Map>& after) {
-  const Value* now = after ? field(*after, "translations") : nullptr;
+  if (!after) return false;
+  if (const std::string base = text(*after, "basePhrase"); !base.empty() && (!before || text(*before, "basePhrase") != base))
+    return true;
+  const Value* now = field(*after, "translations");
   if (!now || now->type() != Value::Type::Map) return false;
   const Value* was = before ? field(*before, "translations") : nullptr;
   for (const auto& [id, value] : now->mapValue()) {
     if (value.type() != Value::Type::Map) continue;
     const Map& v = value.mapValue();
-    if (text(v, "phrase").empty() || field(v, "localizableContent")) continue;
+    if (text(v, "phrase").empty()) continue;
     const Value* old = was && was->type() == Value::Type::Map ? field(was->mapValue(), id.c_str()) : nullptr;
     if (!old || !(*old == value)) return true;
   }
@@ -278,22 +323,121 @@ std::string recordAccess(const Who& who, const Map& doc, bool write) {
   return {};
 }
 
-MembershipState membershipState(const Map& m) {
-  return {text(m, "orgId"), text(m, "projectId"), text(m, "role"), flag(m, "isDeleted")};
+// The organisation's own record: changed by those who run it (its owners
+// and super users), made once by its maker, never removed, its maker kept.
+std::string organisationWrite(const Who& who, const std::string& orgId, const std::optional<Map>& before,
+                              const std::optional<Map>& after) {
+  if (!after) return "an organisation is marked deleted, never removed";
+  if (!before) {
+    if (!who.isUser(text(*after, "createdBy"))) return "a new organisation's record names its maker";
+    // One whose record is gone is known by its memberships and projects.
+    if (!who.db.where("membership", "orgId", orgId).empty() || !who.db.where("projects", "organizationId", orgId).empty())
+      return "the organisation " + orgId + " exists; its record is not made anew";
+    return {};
+  }
+  if (text(*before, "createdBy") != text(*after, "createdBy")) return "an organisation's maker never changes";
+  if (!administers(who.table, orgId, {}))
+    return "only the owners and super users of the organisation " + orgId + " change its record";
+  return {};
 }
 
-std::string membershipWrite(const Who& who, const std::optional<Map>& before, const std::optional<Map>& after) {
+MembershipState membershipState(const Map& m) {
+  return {text(m, "orgId"), text(m, "projectId"), text(m, "role"), flag(m, "isDeleted"),
+          integer(m, "invitationStatus") == kAccepted};
+}
+
+bool live(const std::optional<Map>& m) { return m && !flag(*m, "isDeleted"); }
+
+// The other memberships of the organisation, as the batch leaves them (a
+// query answers as before it).
+std::vector<Map> otherMembershipsOf(const DocumentLookup& db, const std::string& orgId, const std::string& id) {
+  std::vector<Map> out;
+  for (auto& m : db.where("membership", "orgId", orgId)) {
+    const std::string other = text(m, "id");
+    if (other == id) continue;
+    if (other.empty() || other.find('/') != std::string::npos) {
+      out.push_back(std::move(m));
+    } else if (auto now = db.get(ResourcePath::parse("membership/" + other))) {
+      out.push_back(std::move(*now));
+    }
+  }
+  return out;
+}
+
+// What a membership set by those who administer its scope must keep: the
+// account it was made for; an accepted place only for an account that is
+// already a member of the organisation (anyone else is invited); one
+// membership of the whole organisation per account; someone who runs the
+// organisation; a translator's languages among the project's.
+std::string keptByMembership(const Who& who, const std::string& id, const std::optional<Map>& before,
+                             const std::optional<Map>& after) {
+  const Map& now = after ? *after : *before;
+  const std::string orgId = text(now, "orgId"), projectId = text(now, "projectId"), account = text(now, "userId");
+  const bool made = live(after) && !live(before);
+  if (live(after) && integer(*after, "invitationStatus") == kAccepted &&
+      !(live(before) && integer(*before, "invitationStatus") == kAccepted) && !who.isUser(account)) {
+    bool member = false;
+    for (const auto& m : account.empty() ? std::vector<Map>{} : who.db.where("membership", "userId", account))
+      member = member || (text(m, "orgId") == orgId && text(m, "id") != id && !flag(m, "isDeleted") &&
+                          integer(m, "invitationStatus") == kAccepted);
+    if (!member) return "a membership made for another account waits for its answer, unless that account is already a member of the organisation";
+  }
+  if (made && !who.isUser(account) && integer(*after, "invitationStatus") != kPending &&
+      integer(*after, "invitationStatus") != kAccepted)
+    return "a membership made for another account waits for its answer";
+  if (made && projectId.empty())
+    for (const auto& m : account.empty() ? std::vector<Map>{} : who.db.where("membership", "userId", account))
+      if (text(m, "orgId") == orgId && text(m, "projectId").empty() && text(m, "id") != id && !flag(m, "isDeleted") &&
+          integer(m, "invitationStatus") != kDeclined)
+        return "an account holds one membership of the whole organisation";
+  if (before && runsOrganisation(membershipState(*before))) {
+    bool othersRun = false;
+    for (const auto& m : otherMembershipsOf(who.db, orgId, id)) othersRun = othersRun || runsOrganisation(membershipState(m));
+    const auto state = [](const std::optional<Map>& m) {
+      return m ? std::optional<MembershipState>(membershipState(*m)) : std::nullopt;
+    };
+    if (std::string why = lastOwnerRefusal(othersRun, state(before), state(after)); !why.empty()) return why;
+  }
+  // A translator works in the project's languages.
+  if (live(after) && !projectId.empty() && roleFromId(text(*after, "role")) == Role::translator) {
+    const Value* langs = field(*after, "languages");
+    const bool changed = made || text(*before, "role") != text(*after, "role") || !sameField(*before, *after, "languages");
+    if (changed && langs && langs->type() == Value::Type::Array && !langs->arrayValue().empty()) {
+      std::set<std::string> projectLanguages{std::string(kAllLanguages)};
+      if (auto project = who.db.get(ResourcePath::parse("projects/" + projectId))) {
+        if (std::string base = text(*project, "baseLanguage"); !base.empty()) projectLanguages.insert(localeId(base));
+        if (const Value* more = field(*project, "additionalLanguages"); more && more->type() == Value::Type::Array)
+          for (const auto& l : more->arrayValue())
+            if (l.type() == Value::Type::String) projectLanguages.insert(localeId(l.stringValue()));
+      }
+      for (const auto& l : langs->arrayValue())
+        if (l.type() != Value::Type::String || !projectLanguages.count(localeId(l.stringValue())))
+          return "a translator's languages are the project's";
+    }
+  }
+  return {};
+}
+
+std::string membershipWrite(const Who& who, const std::string& id, const std::optional<Map>& before,
+                            const std::optional<Map>& after) {
   const Map& now = after ? *after : *before;
   std::string orgId = text(now, "orgId"), projectId = text(now, "projectId");
   if (before && after && (text(*before, "orgId") != orgId || text(*before, "projectId") != projectId))
     return "a membership stays in its organisation and project";
+  // A membership stays its account's: only its invitee links an invitation
+  // addressed to them to their own record.
+  if (before && after && text(*before, "userId") != text(*after, "userId") &&
+      !((who.isUser(text(*before, "userId")) || who.invited(field(*before, "invitation"))) &&
+        who.isUser(text(*after, "userId"))))
+    return "a membership's account never changes";
   // Those who set the members of the scope, by the shared rules of who gives which role.
   if (administers(who.table, orgId, projectId)) {
     const bool own = who.isUser(text(before ? *before : now, "userId")) || who.isUser(text(now, "userId"));
     const auto state = [](const std::optional<Map>& m) {
       return m ? std::optional<MembershipState>(membershipState(*m)) : std::nullopt;
     };
-    return membershipWriteRefusal(who.table, own, state(before), state(after));
+    if (std::string why = membershipWriteRefusal(who.table, own, state(before), state(after)); !why.empty()) return why;
+    return keptByMembership(who, id, before, after);
   }
   // The invitee answers: the status and the answer date, nothing else; an
   // invitation by address is linked to the invitee's user record on the way.
@@ -358,7 +502,7 @@ std::string userRead(const Who& who, const std::string& userId, const Map& doc) 
   if (!text(doc, "firebaseUserId").empty() && text(doc, "firebaseUserId") == who.caller.uid) return {};
   // The invited person finds the record made for them, to take it over.
   if (isPlaceholder(doc) && provesContactOf(who.caller, doc)) return {};
-  if (who.isUser(userId)) return {};
+  if (who.isUser(userId) || who.invitedBy(userId)) return {};
   for (const auto& m : who.db.where("membership", "userId", userId))
     if (!flag(m, "isDeleted") && who.inOrg(text(m, "orgId"))) return {};
   return "the user shares no organisation with the caller";
@@ -440,11 +584,13 @@ std::string readAs(const Who& who, const ResourcePath& path, const Map& doc) {
     return "not a member of the organisation " + text(doc, "orgId");
   }
   if (top == "organizations") {
-    if (seg.size() == 2 && who.isUser(text(doc, "createdBy"))) return {};
+    if (seg.size() == 2 && (who.isUser(text(doc, "createdBy")) || who.invitedTo(seg[1], {}))) return {};
     return orgAccess(who, seg[1]);
   }
-  if (top == "projects")
+  if (top == "projects") {
+    if (seg.size() == 2 && who.invitedTo(text(doc, "organizationId"), seg[1])) return {};
     return seg.size() == 2 ? projectAccess(who, text(doc, "organizationId"), seg[1], false) : projectRead(who, seg[1]);
+  }
   return recordAccess(who, doc, false);
 }
 }  // namespace
@@ -608,7 +754,7 @@ std::string TeamRules::checkWrite(const Caller& caller, const ResourcePath& path
     return {};
   }
   Who who(caller, db);
-  if (top == "membership" && seg.size() == 2) return membershipWrite(who, before, after);
+  if (top == "membership" && seg.size() == 2) return membershipWrite(who, seg[1], before, after);
   if (top == "apiKeys" && seg.size() == 2) {
     // The key's maker is the server's service, which binds it to its
     // organisation and scopes; a client renames, revokes or deletes one,
@@ -623,7 +769,7 @@ std::string TeamRules::checkWrite(const Caller& caller, const ResourcePath& path
     return {};
   }
   if (top == "organizations") {
-    if (seg.size() == 2 && !before) return {};  // a new organisation; its maker becomes owner next
+    if (seg.size() == 2) return organisationWrite(who, seg[1], before, after);
     return orgAccess(who, seg[1]);
   }
   if (top == "projects") {
@@ -632,6 +778,12 @@ std::string TeamRules::checkWrite(const Caller& caller, const ResourcePath& path
       // A project stays in its organisation; new ones are made by whom the table lets make them there.
       if (before && after && text(*before, "organizationId") != text(*after, "organizationId"))
         return "a project stays in its organisation";
+      if (before && after && !sameField(*before, *after, "keyType")) return "a project's kind is set when it is made";
+      // A project marked deleted takes nothing but the mark undone (by whom
+      // the table lets write the project, as for the mark).
+      if (before && after && flag(*before, "isDeleted") && flag(*after, "isDeleted") &&
+          !differOnlyIn(*before, *after, {"modifiedDate", "modifiedBy"}))
+        return kProjectDeleted;
       // Its keys and records stay with it: a project is deleted by marking it so.
       if (before && !after) return "a project is marked deleted, never removed";
       org = text(after ? *after : *before, "organizationId");
@@ -644,6 +796,7 @@ std::string TeamRules::checkWrite(const Caller& caller, const ResourcePath& path
       return projectAccess(who, org, seg[1], true);
     }
     const auto project = db.get(ResourcePath::parse("projects/" + seg[1]));
+    if (project && flag(*project, "isDeleted")) return kProjectDeleted;
     return projectRecordWrite(who, project ? text(*project, "organizationId") : std::string(),
                               project && integer(*project, "keyType") == kDocumentsProject, path, before, after);
   }
@@ -666,6 +819,7 @@ std::string TeamRules::checkWrite(const Caller& caller, const ResourcePath& path
     if (before && after && (text(*before, "orgId") != org || text(*before, "projectId") != projectId))
       return "an order stays in its organisation and project";
     if (projectId.empty()) return "an order belongs to a project";
+    if (projectDeleted(db, projectId)) return kProjectDeleted;
     return projectAccess(who, org, projectId, true, kOrderRecord);
   }
   if (top == "tasks") {
@@ -674,6 +828,7 @@ std::string TeamRules::checkWrite(const Caller& caller, const ResourcePath& path
       if (!*v) continue;
       std::string projectId = text(**v, "projectId");
       if (projectId.empty()) return "a task belongs to a project";
+      if (projectDeleted(db, projectId)) return kProjectDeleted;
       std::string org = text(**v, "orgId");
       if (org.empty()) org = projectOrg(db, projectId);
       std::string why = projectAccess(who, org, projectId, true, entity::task);

@@ -15,10 +15,20 @@
 //   its address or number;
 // - memberships are created and changed by whom the shared rules of giving
 //   roles let (AccessRules: who administers the scope, which roles they
-//   give, never their own role upwards, never a move to another scope); the
-//   invitee alone answers an invitation (status and answer date, nothing
-//   else); whoever made an organisation may make the first, owner membership
-//   of it;
+//   give, never their own role upwards, never a move to another scope or
+//   account); one made for another account waits for its answer unless that
+//   account is already an accepted member of the organisation; an account
+//   holds one membership of the whole organisation; the last owner or super
+//   user of an organisation neither leaves nor lowers itself; a translator's
+//   languages are the project's; the invitee alone answers an invitation
+//   (status and answer date, nothing else); whoever made an organisation
+//   may make the first, owner membership of it;
+// - only accepted memberships count: an invitation not yet answered lets its
+//   invitee read its organisation's and project's records and who invited
+//   them, nothing else;
+// - an organisation's own record is changed by its owners and super users,
+//   keeps its maker, is never removed, and is not made anew once its
+//   organisation has memberships or projects;
 // - a member reads and writes only the organisations and projects they
 //   belong to (by a membership of the organisation, or of the project); what
 //   they may write in a project is what the shared permission table
@@ -26,8 +36,10 @@
 //   key by language (a key whose values do not change needs a member who
 //   may change one of them, or the key); a new project is made by whom the
 //   table lets make projects in its organisation (its owners and super users);
-//   a project's own document is marked deleted, never removed, and a project
-//   of documents takes no key with a text;
+//   a project's own document is marked deleted, never removed, and its kind
+//   never changes; a project marked deleted takes no write of its keys or
+//   records but its mark undone; a project of documents takes no text (a
+//   base phrase, or a value's phrase);
 // - API keys are written by the server's service that creates them; a
 //   member of the organisation may revoke one, and revocation is final;
 // - orders are written by the server's payment flow only;

@@ -60,31 +60,49 @@ TEST(EmbeddedAccessRules, TheEmbeddedBackendStoresWhatEachRoleMayWriteAndNoMore)
     members[who] = docdb::Database::open({dir / ("cache-" + who), backend});
     members[who]->setAccount("uid-" + who);
   }
-  for (const auto& row : access::test::importTable())
-    for (const auto& who : access::test::kMembers) {
-      auto& db = *members.at(who);
-      const auto path = access::test::pathFor(row, who);
-      const auto status = await([&](docdb::Completion c) {
-        if (row.remove)
-          db.document(path).deleteDocument(c);
-        else
-          db.document(path).setData(access::test::fieldsFor(row.fields, who), row.merge, c);
-      });
-      const bool stored = std::count(row.storedFor.begin(), row.storedFor.end(), who) > 0;
-      EXPECT_EQ(status.ok(), stored) << row.name << " by the " << who << ": " << status.message();
-      if (!stored) {
-        EXPECT_EQ(status.code(), docdb::ErrorCode::PermissionDenied) << row.name << " by the " << who;
-      }
-    }
-  // Who may give which role on whose membership, as the team server's test asks it too.
   const auto uidOf = [](const std::string& who) { return "uid-" + who; };
+  // The document as the seed has it again, or gone when the seed has none.
+  const auto restore = [&](const std::string& path) {
+    const auto seeded = access::test::seededAt(uidOf, path);
+    ASSERT_TRUE(await([&](docdb::Completion c) {
+                  if (seeded)
+                    service->document(path).setData(*seeded, c);
+                  else
+                    service->document(path).deleteDocument(c);
+                }).ok());
+  };
+  // `undoStored`: each stored write is undone before the next.
+  const auto run = [&](const std::vector<access::test::TableWrite>& table, const std::vector<std::string>& writers,
+                       bool undoStored) {
+    for (const auto& row : table)
+      for (const auto& who : writers) {
+        auto& db = *members.at(who);
+        const auto path = access::test::pathFor(row, who);
+        const auto status = await([&](docdb::Completion c) {
+          if (row.remove)
+            db.document(path).deleteDocument(c);
+          else
+            db.document(path).setData(access::test::fieldsFor(row.fields, who), row.merge, c);
+        });
+        const bool stored = std::count(row.storedFor.begin(), row.storedFor.end(), who) > 0;
+        EXPECT_EQ(status.ok(), stored) << row.name << " by the " << who << ": " << status.message();
+        if (status.ok() && undoStored) {
+          restore(path);
+        } else if (!status.ok()) {
+          EXPECT_EQ(status.code(), docdb::ErrorCode::PermissionDenied) << row.name << " by the " << who;
+        }
+      }
+  };
+  // What the team keeps whoever writes, as the team server's test asks it too.
+  run(access::test::keptTable(), access::test::kWriters, true);
+  run(access::test::importTable(), access::test::kMembers, false);
+  // Who may give which role on whose membership, as the team server's test asks it too.
   for (const auto& row : access::test::membershipTable()) {
     auto& db = *members.at(row.writer);
     const auto status = await([&](docdb::Completion c) { db.document(row.path).setData(row.fields, true, c); });
     EXPECT_EQ(status.ok(), row.stored) << row.name << ": " << status.message();
     if (status.ok()) {
-      const auto seeded = access::test::seededAt(uidOf, row.path);
-      ASSERT_TRUE(await([&](docdb::Completion c) { service->document(row.path).setData(seeded, c); }).ok());
+      restore(row.path);
     } else {
       EXPECT_EQ(status.code(), docdb::ErrorCode::PermissionDenied) << row.name;
     }

@@ -1364,12 +1364,18 @@ class KeyboardRoad : public ::testing::Test {
     ASSERT_NO_FATAL_FAILURE(writeAs(*colleague->firestoreReference->firestoreDb, "users/u-bob",
                                     {{"id", "u-bob"}, {"firebaseUserId", signedUp->value()}, {"email", "bob@example.com"},
                                      {"firstName", "Bob"}, {"lastName", "Bemer"}}));
-    // The owner, who may, makes him a member of the project.
-    ASSERT_NO_FATAL_FAILURE(writeAs(*factory->firestoreReference->firestoreDb, "membership/m-bob",
-                                    {{"id", "m-bob"}, {"userId", "u-bob"}, {"orgId", organization->id},
-                                     {"projectId", project->id}, {"role", std::string(toRaw(TavrineRole::developer))},
-                                     {"languages", platform::docdb::Array{std::string("de")}},
-                                     {"invitationStatus", std::int64_t{76}}, {"isDeleted", false}}));
+    // The owner, who may, invites him to the project, and he accepts.
+    platform::docdb::Map membership{{"id", "m-bob"},
+                                    {"userId", "u-bob"},
+                                    {"orgId", organization->id},
+                                    {"projectId", project->id},
+                                    {"role", std::string(toRaw(TavrineRole::developer))},
+                                    {"languages", platform::docdb::Array{std::string("de")}},
+                                    {"invitationStatus", std::int64_t{42}},
+                                    {"isDeleted", false}};
+    ASSERT_NO_FATAL_FAILURE(writeAs(*factory->firestoreReference->firestoreDb, "membership/m-bob", membership));
+    membership["invitationStatus"] = std::int64_t{76};
+    ASSERT_NO_FATAL_FAILURE(writeAs(*colleague->firestoreReference->firestoreDb, "membership/m-bob", membership));
   }
 
   fs::path dir;

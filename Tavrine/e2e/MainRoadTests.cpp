@@ -1337,11 +1337,17 @@ TEST_F(MentionOnTheDesktop, AMentionByAnotherMemberIsShownAndOpensTheDiscussion)
   ASSERT_NO_FATAL_FAILURE(write(bobsDb, "users/u-bob",
                                 {{"id", "u-bob"}, {"firebaseUserId", bobUid}, {"email", "bob@example.com"},
                                  {"firstName", "Bob"}, {"lastName", "Bemer"}}));
-  // Grace, who owns the organisation, makes him a developer of the project.
-  ASSERT_NO_FATAL_FAILURE(write(*factory->firestoreReference->firestoreDb, "membership/m-bob",
-                                {{"id", "m-bob"}, {"userId", "u-bob"}, {"orgId", organization->id},
-                                 {"projectId", project->id}, {"role", std::string(toRaw(TavrineRole::developer))},
-                                 {"invitationStatus", std::int64_t{76}}, {"isDeleted", false}}));
+  // Grace, who owns the organisation, invites him as a developer of the project, and he accepts.
+  platform::docdb::Map bobsMembership{{"id", "m-bob"},
+                                      {"userId", "u-bob"},
+                                      {"orgId", organization->id},
+                                      {"projectId", project->id},
+                                      {"role", std::string(toRaw(TavrineRole::developer))},
+                                      {"invitationStatus", std::int64_t{42}},
+                                      {"isDeleted", false}};
+  ASSERT_NO_FATAL_FAILURE(write(*factory->firestoreReference->firestoreDb, "membership/m-bob", bobsMembership));
+  bobsMembership["invitationStatus"] = std::int64_t{76};
+  ASSERT_NO_FATAL_FAILURE(write(bobsDb, "membership/m-bob", bobsMembership));
   MentionViewModel mention;
   mention.id = "mention-1";
   mention.projectId = project->id;

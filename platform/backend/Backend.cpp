@@ -16,7 +16,7 @@ namespace {
 
 // As the team server's listener takes.
 constexpr std::size_t kMaxBody = 8 * 1024 * 1024;
-constexpr std::int64_t kDeclined = 80;
+constexpr std::int64_t kAccepted = 76;
 // A project's "keyType" when its keys are files, not texts.
 constexpr std::int64_t kDocumentsProject = 20;
 
@@ -219,7 +219,8 @@ Caller Backend::Impl::callerOf(std::string uid, std::vector<StoredDocument> user
   caller.users = std::move(users);
   for (const auto& user : caller.users) {
     for (auto& m : services.store->where("membership", "userId", user.id)) {
-      if (flag(m.data, "isDeleted") || integer(m.data, "invitationStatus") == kDeclined) continue;
+      // An invitation reaches nothing until it is accepted.
+      if (flag(m.data, "isDeleted") || integer(m.data, "invitationStatus") != kAccepted) continue;
       caller.memberships.push_back(std::move(m));
     }
   }

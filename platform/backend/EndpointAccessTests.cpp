@@ -39,6 +39,10 @@ TEST(EndpointAccess, EveryEndpointAsksTheRoleAndTheProjectsKindAsTheCardsDo) {
   }
   // An owner's role written into one project's membership.
   test::addMember(*env.store, "projectowner", "o1", "text", Role::owner);
+  // Invitations not yet answered reach nothing: an owner's, and a developer's of both projects.
+  test::addMember(*env.store, "invitedowner", "o1", "", Role::owner, {}, 42);
+  for (const char* project : {"text", "docs"})
+    test::addMember(*env.store, "inviteddev", "o1", project, Role::developer, {}, 42);
   auto backend = env.make();
 
   struct Endpoint {
@@ -67,8 +71,9 @@ TEST(EndpointAccess, EveryEndpointAsksTheRoleAndTheProjectsKindAsTheCardsDo) {
        false},
   };
   // Who is let in, by the project's kind: the roles that may change the project's keys.
-  const std::map<std::string, bool> changesKeys{{"owner", true},      {"superuser", true}, {"developer", true},
-                                                {"translator", false}, {"viewer", false},   {"projectowner", false}};
+  const std::map<std::string, bool> changesKeys{{"owner", true},         {"superuser", true},    {"developer", true},
+                                                {"translator", false},   {"viewer", false},      {"projectowner", false},
+                                                {"invitedowner", false}, {"inviteddev", false}};
   for (const auto& endpoint : endpoints)
     for (const char* project : {"text", "docs"})
       for (const auto& [who, mayChange] : changesKeys) {

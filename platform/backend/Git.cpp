@@ -621,8 +621,9 @@ std::string ownersOf(const Backend::Impl& b, const std::string& orgId) {
       continue;
     const auto deleted = m.data.find("isDeleted"), invitation = m.data.find("invitationStatus");
     if ((deleted != m.data.end() && deleted->second.type() == Value::Type::Boolean && deleted->second.booleanValue()) ||
-        (invitation != m.data.end() && invitation->second.type() == Value::Type::Integer && invitation->second.integerValue() == 80))
-      continue;  // removed, or the invitation declined
+        invitation == m.data.end() || invitation->second.type() != Value::Type::Integer ||
+        invitation->second.integerValue() != 76)
+      continue;  // removed, or the invitation not accepted
     const auto user = b.services.store->get("users/" + text(m.data, "userId"));
     if (!user) continue;
     std::string who = gitPersonName(*user);

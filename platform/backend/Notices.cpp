@@ -15,7 +15,7 @@ namespace platform::backend {
 
 namespace {
 
-constexpr std::int64_t kInvitationDeclined = 80;
+constexpr std::int64_t kInvitationDeclined = 80, kInvitationAccepted = 76;
 constexpr std::size_t kMaxIdBytes = 128;
 constexpr std::size_t kMaxNoticeBody = 4096;
 // A record's name within a message, at most.
@@ -226,10 +226,10 @@ BackendResponse sendTaskNotice(const Backend::Impl& b, const BackendRequest& req
   if (const Value* all = fieldOf(*task, "allAssigneeIds"); all && all->type() == Value::Type::Array)
     for (const auto& v : all->arrayValue()) assigned = assigned || (v.type() == Value::Type::String && v.stringValue() == assigneeId);
   if (!assigned) throw Refusal(403, "permissionDenied", "the task is not assigned to " + assigneeId);
-  // Only a live member of the project (or of its organisation) is told.
+  // Only a member of the project (or of its organisation) who accepted is told.
   bool member = false;
   for (const auto& m : b.services.store->where("membership", "userId", assigneeId)) {
-    if (isSet(m.data, "isDeleted") || whole(m.data, "invitationStatus") == kInvitationDeclined) continue;
+    if (isSet(m.data, "isDeleted") || whole(m.data, "invitationStatus") != kInvitationAccepted) continue;
     const std::string mProject = text(m.data, "projectId");
     if (text(m.data, "orgId") == orgId && (mProject.empty() || mProject == projectId)) member = true;
   }

@@ -364,7 +364,7 @@ TEST_F(AccessRulesTest, AUsersFilesAreReadByTheUserAndTheirOrganisationsMembers)
       {"viewer", "users/" + uids["owner"] + "/avatar.png", true},
       {"outsider", "users/u-owner/avatar.png", false},
       {"outsider", "users/" + uids["owner"] + "/avatar.png", false},
-      {"invitee", "users/u-owner/avatar.png", true},  // an invitation not yet answered is a membership too
+      {"invitee", "users/u-owner/avatar.png", false},  // an invitation not yet answered reaches nothing
   };
   for (const auto& c : cases) EXPECT_EQ(read(c.who, c.path), c.reads) << c.who << " reads " << c.path;
 }
@@ -434,9 +434,10 @@ TEST_F(AccessRulesTest, ARoleTakenAwayIsNotOvertakenByAWriteTheOldRoleAllowed) {
 }
 
 // Two live memberships of one person in one scope, whichever the database
-// returns first: the narrower decides. The organisation's own membership
-// stands before any of its projects'.
-TEST_F(AccessRulesTest, OfTwoMembershipsOfOneScopeTheNarrowerDecides) {
+// returns first: the wider accepted one decides; an invitation not yet
+// answered counts for nothing. The organisation's own membership stands
+// before any of its projects'.
+TEST_F(AccessRulesTest, OfTwoMembershipsOfOneScopeTheWiderAcceptedOneDecides) {
   const char* const kDeveloper = "X5eclJ9J91RR6ehgvy04";
   DocumentStorage storage(std::make_shared<PgPool>(database, 1), std::make_shared<TeamRules>());
   Caller serverFlow;
@@ -476,9 +477,9 @@ TEST_F(AccessRulesTest, OfTwoMembershipsOfOneScopeTheNarrowerDecides) {
       {"a developer invitation beside a translator's membership", "translator",
        beside("u-translator", "p1", kDeveloper, 42), "projects/p1/translationKeys/k1", german, false},
       {"a developer membership beside a translator's, the project renamed", "translator",
-       beside("u-translator", "p1", kDeveloper, 76), "projects/p1", renamed, false},
+       beside("u-translator", "p1", kDeveloper, 76), "projects/p1", renamed, true},
       {"a translator of every language beside one of French", "translator", everyLanguage,
-       "projects/p1/translationKeys/k1", german, false},
+       "projects/p1/translationKeys/k1", german, true},
       {"an owner who is also a project's viewer", "owner", beside("u-owner", "p1", kViewer, 76), "projects/p1", renamed,
        true},
   };
@@ -1206,11 +1207,28 @@ struct TableTeam {
       w.fields = seed.fields;
       writes.push_back(std::move(w));
     }
+    commit(std::move(writes));
+  }
+  // The document as the seed has it again, or gone when the seed has none.
+  void restore(const std::string& path) {
+    if (auto seeded = access::test::seededAt(uidOf(), path))
+      put({{path, std::move(*seeded)}});
+    else
+      commit({deleteWrite(path)});
+  }
+  void commit(std::vector<docdb::internal::Write> writes) {
     Caller serverFlow;
     serverFlow.service = true;
     ASSERT_TRUE(storage->commit(serverFlow, docdb::internal::encodeCommitRecord("seed", ++commits, writes)).ok());
   }
 };
+
+// One writer's write of a row of the tables, as its program makes it.
+docdb::Status tableWrite(docdb::Database& db, const access::test::TableWrite& row, const std::string& who) {
+  const auto path = access::test::pathFor(row, who);
+  return row.remove ? docdb::test::waitFor([&](docdb::Completion c) { db.document(path).deleteDocument(c); })
+                    : write(db, path, access::test::fieldsFor(row.fields, who), row.merge);
+}
 
 // What an import and a new project write, by role: the embedded backend's
 // test runs the same table against its own store.
@@ -1219,10 +1237,7 @@ TEST(AccessTable, TheServerStoresWhatEachRoleMayWriteAndNoMore) {
   TableTeam team;
   for (const auto& row : access::test::importTable())
     for (const auto& who : access::test::kMembers) {
-      auto& db = *team.members.at(who);
-      const auto path = access::test::pathFor(row, who);
-      const auto status = row.remove ? docdb::test::waitFor([&](docdb::Completion c) { db.document(path).deleteDocument(c); })
-                                     : write(db, path, access::test::fieldsFor(row.fields, who), row.merge);
+      const auto status = tableWrite(*team.members.at(who), row, who);
       const bool stored = std::count(row.storedFor.begin(), row.storedFor.end(), who) > 0;
       EXPECT_EQ(status.ok(), stored) << row.name << " by the " << who << ": " << status.message();
       if (!stored) {
@@ -1239,9 +1254,37 @@ TEST(AccessTable, TheServerSetsMembershipsAsTheRulesOfGivingRolesSay) {
     const auto status = write(*team.members.at(row.writer), row.path, row.fields, true);
     EXPECT_EQ(status.ok(), row.stored) << row.name << ": " << status.message();
     if (status.ok()) {
-      team.put({{row.path, access::test::seededAt(team.uidOf(), row.path)}});
+      team.restore(row.path);
     } else {
       EXPECT_EQ(status.code(), docdb::ErrorCode::PermissionDenied) << row.name;
+    }
+  }
+}
+
+// What the team keeps whoever writes, as the embedded backend's test asks
+// it too; and an invitation not yet answered lets its invitee read what it
+// shows (the organisation and the project), nothing of the project's keys.
+TEST(AccessTable, TheServerKeepsWhatTheTeamKeepsWhoeverWrites) {
+  TAVRINE_REQUIRE_POSTGRES();
+  TableTeam team;
+  for (const auto& row : access::test::keptTable())
+    for (const auto& who : access::test::kWriters) {
+      const auto status = tableWrite(*team.members.at(who), row, who);
+      const bool stored = std::count(row.storedFor.begin(), row.storedFor.end(), who) > 0;
+      EXPECT_EQ(status.ok(), stored) << row.name << " by the " << who << ": " << status.message();
+      if (status.ok()) {
+        team.restore(access::test::pathFor(row, who));
+      } else {
+        EXPECT_EQ(status.code(), docdb::ErrorCode::PermissionDenied) << row.name << " by the " << who;
+      }
+    }
+  for (const auto& who : access::test::kWriters) {
+    auto& db = *team.members.at(who);
+    for (const char* path : {"organizations/o2", "projects/p2", "projects/p2/translationKeys/k1"}) {
+      docdb::Status read;
+      docdb::test::getDoc(db.document(path), docdb::Source::Server, &read);
+      const bool shown = std::string(path).find("translationKeys") == std::string::npos;
+      EXPECT_EQ(read.ok(), shown) << path << " read by the " << who << " on its invitation: " << read.message();
     }
   }
 }

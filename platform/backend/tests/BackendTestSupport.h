@@ -2,6 +2,7 @@
 // A backend for tests: records in memory, ID tokens "token-<uid>", waits
 // recorded instead of slept, providers at a fake server's address.
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -67,13 +68,15 @@ class MemoryStore final : public BackendStore {
 // A user "u-<uid>" signed in as <uid>, and their membership of a project
 // (or the whole organisation when projectId is empty).
 inline void addMember(MemoryStore& store, const std::string& uid, const std::string& orgId, const std::string& projectId,
-                      tavrine::access::Role role, std::vector<std::string> languages = {}) {
+                      tavrine::access::Role role, std::vector<std::string> languages = {},
+                      std::int64_t invitationStatus = 76) {
   store.put("users/u-" + uid, {{"id", "u-" + uid}, {"firebaseUserId", uid}, {"email", uid + "@example.com"}});
   docdb::Array langs;
   for (auto& l : languages) langs.push_back(Value(l));
   store.put("membership/m-" + uid + "-" + orgId + "-" + projectId,
             {{"userId", "u-" + uid}, {"orgId", orgId}, {"projectId", projectId},
-             {"role", std::string(tavrine::access::roleId(role))}, {"languages", Value(langs)}});
+             {"role", std::string(tavrine::access::roleId(role))}, {"languages", Value(langs)},
+             {"invitationStatus", invitationStatus}});
 }
 
 struct TestBackend {
