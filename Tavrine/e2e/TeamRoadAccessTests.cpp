@@ -535,4 +535,38 @@ TEST_F(TeamRoadAccess, AProjectDeletedWhileOpenIsLeftWithANoticeSayingSo) {
   ROAD_STEP(eventually([&] { return accessLostNotice(*colleague) == nullptr; }));
 }
 
+// The colleague, made a viewer, has their program remove the organisation's
+// record: the team server refuses it, and each member's program, started
+// again, opens the organisation and its project as before.
+TEST_F(TeamRoadAccess, AViewersRemovalOfTheOrganisationIsRefusedAndEveryMemberStillOpensIt) {
+  using namespace access_road;
+  ASSERT_NO_FATAL_FAILURE(makeTheTeam());
+  auto written = std::make_shared<e2e::Reply<docdb::Status>>();
+  owner->db->document("membership/" + colleagueMembershipId)
+      .setData({{"role", docdb::Value(std::string(toRaw(TavrineRole::viewer)))}}, true,
+               [written](const docdb::Status& s) { written->set(s); });
+  ROAD_STEP(eventually([&] { return written->has_value(); }, 30));
+  ASSERT_TRUE(written->value().ok()) << written->value().toString();
+
+  auto removal = std::make_shared<e2e::Reply<docdb::Status>>();
+  colleague->db->document("organizations/" + organizationId).deleteDocument([removal](const docdb::Status& s) {
+    removal->set(s);
+  });
+  ROAD_STEP(eventually([&] { return removal->has_value(); }, 30));
+  EXPECT_EQ(removal->value().code(), docdb::ErrorCode::PermissionDenied) << removal->value().toString();
+  bool kept = false;
+  for (const auto& d : e2e::serverDocuments(*owner->db, "organizations")) kept = kept || d.documentID() == organizationId;
+  EXPECT_TRUE(kept) << "the team server still holds the organisation's record";
+
+  for (auto* program : {&owner, &colleague}) {
+    const std::string member = program == &owner ? "owner" : "colleague";
+    ASSERT_NO_FATAL_FAILURE(startAgain(*program, member));
+    auto* home = (*program)->centerIs<HomeViewController>(60);
+    ROAD_STEP(home) << "the " << member << "'s program opens the organisation";
+    ROAD_STEP(eventually([&] { return e2e::widgetShowing(kProject, home->view()) != nullptr; }, 30))
+        << "the " << member << " sees the project";
+    (*program)->shot("home-after-a-refused-removal");
+  }
+}
+
 }  // namespace tavrine
