@@ -96,12 +96,23 @@ void CreateMemberAdapter::bindForm() {
   didSelectMember.asObservable().observeOn(genericScheduler).subscribe([weak](const MemberSelectionViewModel& m) {
     if (auto self = weak.lock()) self->selectMember(m);
   }).disposed(disposeBag);
+  // Counted where the screen sends them, handled on the generic scheduler.
+  auto onTheWay = [weak](auto&&) {
+    if (auto self = weak.lock()) ++self->choicesOnTheWay_;
+  };
+  roleSelectionRelay.asObservable().subscribe(onTheWay).disposed(disposeBag);
+  languageSelectionRelay.asObservable().subscribe(onTheWay).disposed(disposeBag);
+  languageDeselectionRelay.asObservable().subscribe(onTheWay).disposed(disposeBag);
   roleSelectionRelay.asObservable().observeOn(genericScheduler).subscribe([weak](const SelectableEntityViewModel& r) {
-    if (auto self = weak.lock()) self->didSelectRole(r);
+    auto self = weak.lock();
+    if (!self) return;
+    const ChoiceHandled handled{*self};
+    self->didSelectRole(r);
   }).disposed(disposeBag);
   languageSelectionRelay.asObservable().observeOn(genericScheduler).subscribe([weak](const KnownLanguage& l) {
     auto self = weak.lock();
     if (!self) return;
+    const ChoiceHandled handled{*self};
     const KnownLanguage all = KnownLanguage::makeAllLanguages();
     const std::size_t projectLanguages = self->fixedProjectLanguages().size();
     std::vector<IndexPath> deselect;
@@ -128,6 +139,7 @@ void CreateMemberAdapter::bindForm() {
   languageDeselectionRelay.asObservable().observeOn(genericScheduler).subscribe([weak](const KnownLanguage& l) {
     auto self = weak.lock();
     if (!self) return;
+    const ChoiceHandled handled{*self};
     self->changeForm([&](MemberFormState& f) {
       f.choiceMade = true;
       f.selectedLanguages.erase(l);
@@ -200,6 +212,7 @@ bool CreateMemberAdapter::computeCanSignedInUserAlterMembership() const {
 }
 
 bool CreateMemberAdapter::holdsUnsavedChoice() const {
+  if (choicesOnTheWay_.load() > 0) return true;
   const auto state = form();
   if (!state.canSignedInUserAlterMembership && transactionMode() != TransactionMode::create) return false;
   if (transactionMode() == TransactionMode::create) return state.choiceMade;

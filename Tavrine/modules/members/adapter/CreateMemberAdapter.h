@@ -14,6 +14,7 @@
 // subscriptions) and sits behind a lock; the signed-in user's context is read
 // on networkScheduler, the resend runs there. Create with std::make_shared.
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -182,6 +183,13 @@ class CreateMemberAdapter : public BaseCreateEntityAdapter<ProjectMemberViewMode
   LanguageSelectionViewModel languageRow(const KnownLanguage& language, const MemberFormState& state) const;
   bool isCreateWorkflow() const;
 
+  // Choices the screen sent that the generic scheduler has not handled yet: an Escape right
+  // behind a click must see them as made.
+  std::atomic<int> choicesOnTheWay_{0};
+  struct ChoiceHandled {
+    CreateMemberAdapter& adapter;
+    ~ChoiceHandled() { --adapter.choicesOnTheWay_; }
+  };
   mutable platform::Mutex formMutex_;
   MemberFormState form_ GUARDED_BY(formMutex_);
   TavrineRole fixedSignedInUsersRole_ GUARDED_BY(formMutex_) = TavrineRole::viewer;
