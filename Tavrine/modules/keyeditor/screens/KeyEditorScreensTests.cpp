@@ -274,6 +274,29 @@ TEST_F(EditorFromListTest, VariantRowsAreCaptionedAndTypedIn) {
   EXPECT_EQ(textOf(records->saved.back(), "fr|~|one"), "Toucher pour ouvrir %#@count@");
 }
 
+// Return in a value saves what was typed, as leaving it does, with no line break in it;
+// the caret stays. Shift+Return breaks the line.
+TEST_F(EditorFromListTest, ReturnInAValueSavesItWithoutALineBreakAndKeepsTheCaret) {
+  showKeys({pluralKey()});
+  QTextEdit* one = openFirstKey("de|~|one");
+  ASSERT_TRUE(one);
+  type(one, "eine Nachricht");
+  QTest::keyClick(one, Qt::Key_Return);
+  ASSERT_TRUE(test::waitUntil([&] { return !records->saved.empty(); })) << "Return saves the value";
+  EXPECT_EQ(textOf(records->saved.back(), "de|~|one"), "eine Nachricht");
+  EXPECT_EQ(one->toPlainText(), "eine Nachricht") << "no line break is typed";
+  EXPECT_EQ(QApplication::focusWidget(), one) << "the keyboard stays in the value";
+  QTest::keyClick(one, Qt::Key_Enter, Qt::KeypadModifier);
+  EXPECT_EQ(one->toPlainText(), "eine Nachricht");
+  test::saveScreenshot(*presenter->window(), "key-editor-return-saved.png");
+
+  QTest::keyClick(one, Qt::Key_Return, Qt::ShiftModifier);
+  QTest::keyClicks(one, "heute");
+  presenter->window()->close();
+  ASSERT_TRUE(test::waitUntil([&] { return !presenter->window(); }));
+  EXPECT_EQ(textOf(records->saved.back(), "de|~|one"), "eine Nachricht\nheute");
+}
+
 // The rows are laid out again while a value is typed in (its new text, a highlight, a
 // late load): the typing goes on in the same value, never in the next row's.
 TEST_F(EditorFromListTest, TypingStaysInItsValueWhileTheRowsAreLaidOutAgain) {

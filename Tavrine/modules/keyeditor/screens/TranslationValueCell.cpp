@@ -10,6 +10,7 @@
 #include <QDesktopServices>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -171,6 +172,7 @@ void TranslationValueCell::awakeFromNib() {
   addTapGesture(translationStatusContainer, this, "didClickOnTranslationStatus");
   translationLabel->installEventFilter(this);
   translationTextBlocker->installEventFilter(this);
+  translationText->installEventFilter(this);
   connect(translationText, &GrowingTextView::textChanged, this, [this] { textViewDidChange(); });
   connect(translationText, &GrowingTextView::focusEntered, this, [this] { textViewShouldBeginEditing(); });
   connect(translationText, &GrowingTextView::focusLeft, this, [this] { textViewDidEndEditing(); });
@@ -191,6 +193,20 @@ void TranslationValueCell::awakeFromNib() {
 }
 
 bool TranslationValueCell::eventFilter(QObject* watched, QEvent* event) {
+  // Return hands the typed text on to be saved, as leaving the value does, and keeps the
+  // caret where it is; only Shift+Return breaks the line. A Return typed into the text
+  // would be stored with it.
+  if (watched == translationText && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !(key->modifiers() & Qt::ShiftModifier)) {
+      if (!key->isAutoRepeat() && !translationText->isReadOnly() && _viewModel && _uiState)
+        if (auto d = delegate.lock()) {
+          d->didFinishEditingTranslation(_key, *_viewModel, *_uiState);
+          d->didBeginEditingTranslation(_key, *_viewModel, *_uiState);
+        }
+      return true;
+    }
+  }
   if (event->type() == QEvent::MouseButtonRelease) {
     auto* mouse = static_cast<QMouseEvent*>(event);
     if (mouse->button() == Qt::LeftButton) {
