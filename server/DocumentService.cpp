@@ -93,9 +93,10 @@ class Refused final : public grpc::ServerWriteReactor<grpc::ByteBuffer> {
 
 DocumentService::DocumentService(std::shared_ptr<DocumentStorage> storage, Authenticate authenticate,
                                  CheckToken checkToken, std::shared_ptr<CallPool> calls, WatchLimits limits,
-                                 std::shared_ptr<WaitingAnswers> answers)
+                                 std::shared_ptr<WaitingAnswers> answers, std::shared_ptr<CallPool> commitCalls)
     : storage_(std::move(storage)), authenticate_(std::move(authenticate)), checkToken_(std::move(checkToken)),
-      calls_(std::move(calls)), limits_(limits), answers_(std::move(answers)) {
+      calls_(std::move(calls)), commitCalls_(commitCalls ? std::move(commitCalls) : calls_), limits_(limits),
+      answers_(std::move(answers)) {
   {
     auto c = storage_->pool().acquire();
     version_ = c->exec("SELECT version FROM docdb_state WHERE id = 1").integer(0, 0);
@@ -649,7 +650,7 @@ void DocumentService::sweep() {
 
 grpc::ServerUnaryReactor* DocumentService::Commit(grpc::CallbackServerContext* ctx, const wire::CommitBatches* req,
                                                   wire::CommitOutcomes* resp) {
-  return calls_->run(ctx, [this, ctx, req, resp] { return commit(*ctx, *req, *resp); });
+  return commitCalls_->run(ctx, [this, ctx, req, resp] { return commit(*ctx, *req, *resp); });
 }
 
 grpc::ServerUnaryReactor* DocumentService::GetDocument(grpc::CallbackServerContext* ctx, const wire::GetRequest* req,

@@ -75,11 +75,11 @@ using DocumentServiceBase = platform::docdb::wire::DocumentService::WithCallback
 
 class DocumentService final : public DocumentServiceBase {
  public:
-  // The unary calls run on `calls`.
+  // The unary calls run on `calls`, commits on `commitCalls` (none: on `calls`).
   // Queries' answers wait for their clients' windows in `answers` (none: unbounded).
   DocumentService(std::shared_ptr<DocumentStorage> storage, Authenticate authenticate, CheckToken checkToken,
                   std::shared_ptr<CallPool> calls, WatchLimits limits = {},
-                  std::shared_ptr<WaitingAnswers> answers = nullptr);
+                  std::shared_ptr<WaitingAnswers> answers = nullptr, std::shared_ptr<CallPool> commitCalls = nullptr);
   ~DocumentService() override;
   void shutdown();
 
@@ -141,6 +141,7 @@ class DocumentService final : public DocumentServiceBase {
   Authenticate authenticate_;
   CheckToken checkToken_;
   std::shared_ptr<CallPool> calls_;
+  std::shared_ptr<CallPool> commitCalls_;
   WatchLimits limits_;
   std::shared_ptr<WaitingAnswers> answers_;
   platform::Mutex mu_;

@@ -3,6 +3,7 @@
 #include <grpcpp/support/status_code_enum.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <thread>
 #include <cmath>
@@ -187,26 +188,75 @@ PgStatement sharedLocks(const std::vector<std::string>& keys) {
           {PgParam::byteaArray(keys)}};
 }
 
+PgStatement documentRead(const std::string& key) {
+  return {"SELECT body FROM documents WHERE path = $1", {PgParam::bytes(key)}};
+}
+
+// The document a read of documentRead found, or none; nullopt when its
+// body cannot be read.
+std::optional<std::optional<Map>> documentFound(const PgResult& r) {
+  std::optional<Map> fields;
+  if (r.rows()) {
+    wire::Document d;
+    fields.emplace();
+    if (!decodeBody(r.bytes(0, 0), &d, &*fields)) return std::nullopt;
+  }
+  return fields;
+}
+
+// The documents of `collection` whose text `field` is `value`: their lock
+// (shared, in the order of their hashes, as sharedLocks) and their read
+// (path, body).
+std::pair<PgStatement, PgStatement> lookupStatements(const std::string& collection, const std::string& field,
+                                                     const std::string& value) {
+  std::string coll = ResourcePath::parse(collection).canonical();
+  const std::string where =
+      " FROM documents d WHERE d.collection = $1 AND d.path IN (SELECT f.path FROM "
+      "document_fields f WHERE f.collection = $1 AND f.field = $2 AND NOT f.element AND f.kind = 4 AND "
+      "substring(f.txt from 1 for 1024) = substring($3::bytea from 1 for 1024) AND f.txt = $3)";
+  const std::vector<PgParam> params{PgParam::bytes(coll), PgParam::bytes(field), PgParam::bytes(value)};
+  return {{"SELECT count(pg_advisory_xact_lock_shared(h)) FROM (SELECT DISTINCT "
+           "hashtextextended(encode(d.path, 'hex'), 7443) h" + where + " ORDER BY h OFFSET 0) s",
+           params},
+          {"SELECT d.path, d.body" + where, params}};
+}
+
+// What a lookup's read found; nullopt when a body cannot be read.
+std::optional<std::vector<Map>> lookupFound(const PgResult& r) {
+  std::vector<Map> out;
+  for (int i = 0; i < r.rows(); ++i) {
+    wire::Document d;
+    Map fields;
+    if (!decodeBody(r.bytes(i, 1), &d, &fields)) return std::nullopt;
+    out.push_back(std::move(fields));
+  }
+  return out;
+}
+
+std::string lookupKey(const std::string& collection, const std::string& field, const std::string& value) {
+  return collection + '\0' + field + '\0' + value;
+}
+
 // Reads documents on the commit's connection, each once.
 struct Reader {
   std::function<PgConnection&()> c;  // asked for only when a document is read
   std::map<std::string, std::optional<Map>> seen;
   std::optional<Map> get(const ResourcePath& path) {
     std::string key = path.canonical();
-    if (lockWhatRulesRead) asked.push_back(key);
+    if (lockWhatRulesRead) {
+      asked.push_back(key);
+      if (std::find(lookedUp.documents.begin(), lookedUp.documents.end(), key) == lookedUp.documents.end())
+        lookedUp.documents.push_back(key);
+    }
     auto it = seen.find(key);
     if (it != seen.end()) return it->second;
-    PgStatement read{"SELECT body FROM documents WHERE path = $1", {PgParam::bytes(key)}};
+    PgStatement read = documentRead(key);
     // Locked, then read as committed before the lock, in one round trip.
     PgResult r = lockWhatRulesRead ? std::move(c().execAll({sharedLocks({key}), read}).at(1)) : c().exec(read.sql, read.params);
-    std::optional<Map> fields;
-    if (r.rows()) {
-      wire::Document d;
-      fields.emplace();
-      if (!decodeBody(r.bytes(0, 0), &d, &*fields)) throw DocdbError(ErrorCode::DataLoss, "unreadable document");
-    }
-    seen.emplace(key, fields);
-    return fields;
+    auto fields = documentFound(r);
+    if (!fields) throw DocdbError(ErrorCode::DataLoss, "unreadable document");
+    seen.emplace(key, *fields);
+    return *fields;
   }
   // Asked again and again by the rules of one call (who the caller is):
   // read once. In a commit these are as before the batch anyway.
@@ -220,36 +270,28 @@ struct Reader {
   // last cleared (documents; collections looked up by a field).
   std::vector<std::string> asked{};
   std::set<std::string> looked{};
+  // In a commit: every document and lookup the rules asked for in it, each once.
+  DocumentStorage::LookedUp lookedUp{};
   std::vector<Map> where(const std::string& collection, const std::string& field, const std::string& value) {
-    if (lockWhatRulesRead) looked.insert(ResourcePath::parse(collection).canonical());
-    std::string key = collection + '\0' + field + '\0' + value;
+    if (lockWhatRulesRead) {
+      looked.insert(ResourcePath::parse(collection).canonical());
+      const std::array<std::string, 3> lookup{collection, field, value};
+      if (std::find(lookedUp.lookups.begin(), lookedUp.lookups.end(), lookup) == lookedUp.lookups.end())
+        lookedUp.lookups.push_back(lookup);
+    }
+    std::string key = lookupKey(collection, field, value);
     auto it = found.find(key);
     if (it != found.end()) return it->second;
     return found[key] = whereNow(collection, field, value);
   }
   std::vector<Map> whereNow(const std::string& collection, const std::string& field, const std::string& value) {
-    std::string coll = ResourcePath::parse(collection).canonical();
-    const std::string where =
-        " FROM documents d WHERE d.collection = $1 AND d.path IN (SELECT f.path FROM "
-        "document_fields f WHERE f.collection = $1 AND f.field = $2 AND NOT f.element AND f.kind = 4 AND "
-        "substring(f.txt from 1 for 1024) = substring($3::bytea from 1 for 1024) AND f.txt = $3)";
-    const std::vector<PgParam> params{PgParam::bytes(coll), PgParam::bytes(field), PgParam::bytes(value)};
-    const PgStatement find{"SELECT d.path, d.body" + where, params};
-    // Locked as found (in the order of their hashes, as sharedLocks), then
-    // read again as committed once locked, in one round trip: a change
-    // waiting for the locks comes after this batch.
-    const PgStatement lock{"SELECT count(pg_advisory_xact_lock_shared(h)) FROM (SELECT DISTINCT "
-                           "hashtextextended(encode(d.path, 'hex'), 7443) h" + where + " ORDER BY h OFFSET 0) s",
-                           params};
+    // Locked as found, then read again as committed once locked, in one
+    // round trip: a change waiting for the locks comes after this batch.
+    const auto [lock, find] = lookupStatements(collection, field, value);
     const PgResult r = lockWhatRulesRead ? std::move(c().execAll({lock, find}).at(1)) : c().exec(find.sql, find.params);
-    std::vector<Map> out;
-    for (int i = 0; i < r.rows(); ++i) {
-      wire::Document d;
-      Map fields;
-      if (!decodeBody(r.bytes(i, 1), &d, &fields)) throw DocdbError(ErrorCode::DataLoss, "unreadable document");
-      out.push_back(std::move(fields));
-    }
-    return out;
+    auto out = lookupFound(r);
+    if (!out) throw DocdbError(ErrorCode::DataLoss, "unreadable document");
+    return std::move(*out);
   }
   // The documents whose text field is each of `values`, in one read; each
   // is also kept as a document read.
@@ -918,6 +960,22 @@ Outcome keptRefusal(PgConnection& c, PgTransaction& tx, const Batch& b, const st
 
 }  // namespace
 
+DocumentStorage::LookedUp DocumentStorage::lookedUpBefore(const std::string& account) {
+  platform::MutexLock lock(lookupsMu_);
+  const auto it = lookedUp_.find(account);
+  return it == lookedUp_.end() ? LookedUp{} : it->second;
+}
+
+void DocumentStorage::rememberLookups(const std::string& account, LookedUp lookedUp) {
+  // A commit's first round trip stays one of a few statements.
+  constexpr size_t kMostEach = 16, kMostAccounts = 20'000;
+  if (lookedUp.documents.size() > kMostEach) lookedUp.documents.resize(kMostEach);
+  if (lookedUp.lookups.size() > kMostEach) lookedUp.lookups.resize(kMostEach);
+  platform::MutexLock lock(lookupsMu_);
+  if (lookedUp_.size() >= kMostAccounts && !lookedUp_.count(account)) lookedUp_.clear();
+  lookedUp_[account] = std::move(lookedUp);
+}
+
 std::vector<Outcome> DocumentStorage::commitGroup(const Caller& caller, const std::vector<std::string_view>& records,
                                                   size_t from, size_t* taken) {
   Batch head;
@@ -949,6 +1007,24 @@ std::vector<Outcome> DocumentStorage::commitGroup(const Caller& caller, const st
       begin.push_back({"SELECT path, body, bytes, owner, org FROM documents WHERE path = ANY($1::bytea[])",
                        {PgParam::byteaArray(keys)}});
     }
+    // What the rules asked for in the account's last commit, after the
+    // documents' locks as the rules' own reads would come: locked and read
+    // now, they cost the rules no round trip of their own. Asked for
+    // nothing now, they were locked for nothing, which costs nothing more.
+    const LookedUp ahead = owner.empty() ? LookedUp{} : lookedUpBefore(owner);
+    const size_t aheadFrom = begin.size();
+    std::vector<std::string> aheadDocuments;
+    for (const std::string& key : ahead.documents)
+      if (!g.documents.count(key)) {
+        aheadDocuments.push_back(key);
+        begin.push_back(sharedLocks({key}));
+        begin.push_back(documentRead(key));
+      }
+    for (const auto& [collection, field, value] : ahead.lookups) {
+      auto [lock, find] = lookupStatements(collection, field, value);
+      begin.push_back(std::move(lock));
+      begin.push_back(std::move(find));
+    }
     std::vector<PgResult> begun;
     PgTransaction tx(*c, begin, &begun);
     const PgResult& client = begun.front();
@@ -956,7 +1032,7 @@ std::vector<Outcome> DocumentStorage::commitGroup(const Caller& caller, const st
     g.after(client.rows() ? client.integer(0, 0) : 0);
     *taken = g.batches.size();
     Stored stored;
-    if (!keys.empty()) stored.take(std::move(begun.back()));
+    if (!keys.empty()) stored.take(std::move(begun.at(aheadFrom - 1)));
 
     // Stage: the first as it would go alone, the rest while each stays.
     Batch& first = g.batches.front();
@@ -965,7 +1041,26 @@ std::vector<Outcome> DocumentStorage::commitGroup(const Caller& caller, const st
     // What the rules read stays locked until the commit: read once for all.
     Reader reader{[&]() -> PgConnection& { return *c; }, {}, {}};
     reader.lockWhatRulesRead = true;
-    if (auto answer = stageBatch(*rules_, caller, owner, stored, reader, first, false)) return {std::move(*answer)};
+    // A body that cannot be read is left for the rules' own read to find.
+    size_t at = aheadFrom + 1;
+    for (const std::string& key : aheadDocuments) {
+      if (auto fields = documentFound(begun.at(at))) reader.seen.emplace(key, std::move(*fields));
+      at += 2;
+    }
+    for (const auto& [collection, field, value] : ahead.lookups) {
+      if (auto found = lookupFound(begun.at(at))) reader.found.emplace(lookupKey(collection, field, value), std::move(*found));
+      at += 2;
+    }
+    std::optional<Outcome> answer = stageBatch(*rules_, caller, owner, stored, reader, first, false);
+    if (!owner.empty()) {
+      // The batch's own documents are locked and read with it anyway.
+      auto& documents = reader.lookedUp.documents;
+      documents.erase(std::remove_if(documents.begin(), documents.end(),
+                                     [&](const std::string& key) { return g.documents.count(key) > 0; }),
+                      documents.end());
+      rememberLookups(owner, std::move(reader.lookedUp));
+    }
+    if (answer) return {std::move(*answer)};
     if (!first.refusal.ok()) return {keptRefusal(*c, tx, first, owner)};
     g.staged(first);
     size_t size = 1;

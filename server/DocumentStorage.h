@@ -25,6 +25,7 @@
 // documents until it ends (the version's and the byte counts' only for its
 // last round trips). A ReadChecks is one thread's.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -32,9 +33,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "platform/sync/Mutex.h"
 #include "server/AccessRules.h"
 #include "server/Log.h"
 #include "server/Pg.h"
@@ -122,6 +125,15 @@ class DocumentStorage {
   const AccessRules& rules() const { return *rules_; }
   PgPool& pool() { return *pool_; }
 
+  // What the rules asked for in an account's commit: its next commit locks
+  // and reads them in its first round trip, with its documents, so that a
+  // writer's lone batch to a database far away takes two round trips, not
+  // one more a lookup.
+  struct LookedUp {
+    std::vector<std::string> documents;                // canonical paths
+    std::vector<std::array<std::string, 3>> lookups;  // collection, field, text value
+  };
+
  private:
   // The batches of commitBatches in one transaction, or its first alone:
   // locked, staged, written, answered (the reasons a batch cannot join are
@@ -146,6 +158,11 @@ class DocumentStorage {
   std::shared_ptr<const AccessRules> rules_;
   std::shared_ptr<PgClock> clock_;
   ByteLimits limits_;
+  // What each account's rules asked for last (bounded; forgotten whole when full).
+  LookedUp lookedUpBefore(const std::string& account);
+  void rememberLookups(const std::string& account, LookedUp lookedUp);
+  platform::Mutex lookupsMu_;
+  std::unordered_map<std::string, LookedUp> lookedUp_ GUARDED_BY(lookupsMu_);
   CountedLog refusedReads_{"refused", "read(s) the rules do not allow", std::chrono::seconds(60), "accounts"};
 };
 

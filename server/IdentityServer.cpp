@@ -44,13 +44,51 @@ auto PgIdentityStore::onConnection(F f) {
 }
 
 std::optional<std::string> PgIdentityStore::get(const std::string& key) {
-  return storage([&] {
-    return onConnection([&](PgConnection& c) -> std::optional<std::string> {
-      PgResult r = c.exec("SELECT value FROM identity_records WHERE key = $1", {PgParam::bytes(key)});
-      if (!r.rows()) return std::nullopt;
-      return std::string(r.bytes(0, 0));
+  if (lockedBy_.load() == std::this_thread::get_id())
+    return storage([&] {
+      PgResult r = (*locked_)->exec("SELECT value FROM identity_records WHERE key = $1", {PgParam::bytes(key)});
+      if (!r.rows()) return std::optional<std::string>();
+      return std::optional<std::string>(std::string(r.bytes(0, 0)));
     });
-  });
+  Read mine{key, std::nullopt};
+  platform::MutexLock lock(readsMu_);
+  queued_.push_back(&mine);
+  while (!mine.done) {
+    if (reading_ >= kReadsAtOnce || queued_.empty()) {
+      readsCv_.wait(readsMu_);
+      continue;
+    }
+    // Those asked before this read starts, whose answer is as of then or later.
+    std::vector<Read*> taken;
+    taken.swap(queued_);
+    ++reading_;
+    lock.unlock();
+    std::vector<std::string> keys;
+    for (const Read* r : taken) keys.push_back(r->key);
+    bool failed = false;
+    std::map<std::string, std::string, std::less<>> values;
+    try {
+      auto c = pool_->acquire();
+      const PgResult r = c->exec("SELECT key, value FROM identity_records WHERE key = ANY($1::bytea[])",
+                                 {PgParam::byteaArray(keys)});
+      for (int i = 0; i < r.rows(); ++i) values.emplace(r.bytes(i, 0), r.bytes(i, 1));
+    } catch (const PgError& e) {
+      // Logged once for all who asked; a lost database is logged by the pool.
+      if (!e.isConnectionLost()) logLine(std::string("identity store: ") + e.what());
+      failed = true;
+    }
+    lock.lock();
+    --reading_;
+    for (Read* r : taken) {
+      if (auto it = values.find(r->key); it != values.end()) r->value = it->second;
+      r->failed = failed;
+      r->done = true;
+    }
+    readsCv_.notifyAll();
+  }
+  lock.unlock();
+  if (mine.failed) fail(IdentityErrorCode::storage);
+  return mine.value;
 }
 
 void PgIdentityStore::write(const Batch& batch) {

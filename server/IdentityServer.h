@@ -41,6 +41,20 @@ class PgIdentityStore final : public platform::identity::IdentityStore {
   std::shared_ptr<PgPool> pool_;
   std::optional<PgPool::Lease> locked_;  // the connection holding the advisory lock; its holder's alone
   std::atomic<std::thread::id> lockedBy_{};
+
+  // Reads outside the lock go together: every call's token check reads its
+  // account, and the threads that ask while a read is out take one round
+  // trip and one connection for all of them, not one each.
+  struct Read {
+    std::string key;
+    std::optional<std::string> value;
+    bool done = false, failed = false;
+  };
+  static constexpr int kReadsAtOnce = 2;
+  platform::Mutex readsMu_;
+  platform::CondVar readsCv_;
+  std::vector<Read*> queued_ GUARDED_BY(readsMu_);
+  int reading_ GUARDED_BY(readsMu_) = 0;
 };
 
 // The failure counts of sign-in attempts in the database, so that every

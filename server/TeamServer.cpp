@@ -268,6 +268,7 @@ struct TeamServer::Impl {
   std::unique_ptr<FileGrpcService> fileService;
   std::shared_ptr<CallPool> calls;
   std::shared_ptr<CallPool> identityCalls;
+  std::shared_ptr<CallPool> commitCalls;
   std::shared_ptr<WaitingAnswers> answers;  // outlives gRPC's calls, whose ends it counts
   std::unique_ptr<grpc::Server> server;
   std::unique_ptr<TlsFront> front;
@@ -360,6 +361,10 @@ TeamServer::TeamServer(ServerConfig config, std::shared_ptr<const AccessRules> r
   // commits, each holding a call thread while it waits for a writers'
   // connection to a database that may be far away.
   impl_->identityCalls = std::make_shared<CallPool>(c.databaseConnections / 4 + 4);
+  // Commits on threads of their own, a few more than the writers' share of
+  // the connections: a read never queues behind a crowd of commits, each
+  // holding a call thread while it waits for a writers' connection.
+  impl_->commitCalls = std::make_shared<CallPool>(c.databaseConnections + 8);
   AnswerLimits answerLimits;
   answerLimits.maxAnswerBytesWaiting = c.maxAnswerBytesWaiting;
   answerLimits.maxAnswerBytesInAll = c.maxAnswerBytesInAll;
@@ -370,7 +375,7 @@ TeamServer::TeamServer(ServerConfig config, std::shared_ptr<const AccessRules> r
       [impl = impl_.get()](const std::string& peer) { return impl->front ? impl->front->addressOf(peer) : std::string(); },
       [impl = impl_.get()](const std::string& peer) { return impl->front ? impl->front->answerBytesSent(peer) : -1; });
   impl_->documentService = std::make_unique<DocumentService>(impl_->documents, authenticate, checkToken, impl_->calls,
-                                                             watchLimits, impl_->answers);
+                                                             watchLimits, impl_->answers, impl_->commitCalls);
   impl_->identityService = std::make_unique<IdentityGrpcService>(
       impl_->identity, impl_->identityCalls,
       [impl = impl_.get()](const std::string& peer) {
@@ -411,6 +416,7 @@ TeamServer::TeamServer(ServerConfig config, std::shared_ptr<const AccessRules> r
     impl_->documentService->shutdown();
     impl_->calls->stop();
     impl_->identityCalls->stop();
+    impl_->commitCalls->stop();
     throw std::runtime_error(why);
   };
   if (!impl_->server) fail("cannot start serving");
@@ -488,6 +494,7 @@ void TeamServer::shutdown() {
   impl_->server->Shutdown(std::chrono::system_clock::now() + std::chrono::seconds(2));
   impl_->calls->stop();
   impl_->identityCalls->stop();
+  impl_->commitCalls->stop();
   impl_->server->Wait();
   impl_->answers->stop();
   impl_->front->stop();

@@ -184,6 +184,9 @@ void BM_FiftyClientsTeamServer(benchmark::State& state) {
 // sent (every writer is sent every other writer's keys) is not the server's
 // time, nor do the server's threads wait behind them.
 constexpr int kListeners = 5, kKeysEach = 500, kBatch = 25;
+// A writer at work, one batch at a time: its keys (five batches).
+constexpr int kKeysEachOneAtATime = 125;
+int keysEach(bool oneAtATime) { return oneAtATime ? kKeysEachOneAtATime : kKeysEach; }
 constexpr const char* kDeveloper = "X5eclJ9J91RR6ehgvy04";  // may write keys
 const std::string kTeamKeys = "projects/p1/translationKeys";
 
@@ -226,7 +229,7 @@ double monotonicMs() {
 // <failed> <first write ms> <last answer ms>", on the monotonic clock
 // every process shares) or its listeners listen until they have
 // `expected` keys each (printing "<all> <last key seen ms>").
-int teamMembersMain(int port, const std::string& caFile, bool writers, const std::string& tokensFile,
+int teamMembersMain(int port, const std::string& caFile, bool writers, bool oneAtATime, const std::string& tokensFile,
                     const std::string& go, int64_t expected) {
   const platform::remote::ServerSettings settings = childSettings(port, caFile);
   std::vector<std::string> numbers, tokens;
@@ -289,14 +292,14 @@ int teamMembersMain(int port, const std::string& caFile, bool writers, const std
   std::atomic<double> lastAnswer{0};
   std::mutex latencyMu;
   std::vector<double> latencies;  // each batch's, from its commit to its answer
-  const int64_t total = int64_t(members.size()) * kKeysEach;
+  const int64_t total = int64_t(members.size()) * keysEach(oneAtATime);
   const double first = monotonicMs();
   std::vector<std::thread> threads;
   for (size_t i = 0; i < members.size(); ++i)
     threads.emplace_back([&, i] {
       auto& db = *members[i];
       const std::string& writer = numbers[i];
-      for (int b = 0; b < kKeysEach / kBatch; ++b) {
+      for (int b = 0; b < keysEach(oneAtATime) / kBatch; ++b) {
         WriteBatch batch = db.batch();
         for (int k = 0; k < kBatch; ++k) {
           int n = b * kBatch + k;
@@ -306,7 +309,9 @@ int teamMembersMain(int port, const std::string& caFile, bool writers, const std
                          {"tags", Array{"ui", "v2"}}});
         }
         const double committed = monotonicMs();
-        batch.commit([&, committed](const Status& s) {
+        auto answered = std::make_shared<std::promise<void>>();
+        std::future<void> answer = answered->get_future();
+        batch.commit([&, committed, answered](const Status& s) {
           if (s.ok())
             acknowledged += kBatch;
           else
@@ -318,7 +323,10 @@ int teamMembersMain(int port, const std::string& caFile, bool writers, const std
           }
           for (double was = lastAnswer.load(); was < now && !lastAnswer.compare_exchange_weak(was, now);) {
           }
+          answered->set_value();
         });
+        // A writer at work: its next batch once this one is answered.
+        if (oneAtATime) answer.wait();
       }
     });
   for (auto& t : threads) t.join();
@@ -343,7 +351,8 @@ int teamMembersMain(int port, const std::string& caFile, bool writers, const std
 
 // The team's load from the members' processes: `tokens` of the writers,
 // then of the listeners; nullopt when a process gave no answer.
-std::optional<TeamRun> teamMembersInTheirProcesses(int port, const std::vector<std::string>& tokens, int writers) {
+std::optional<TeamRun> teamMembersInTheirProcesses(int port, const std::vector<std::string>& tokens, int writers,
+                                                  bool oneAtATime) {
   const auto dir = tavrine::test::makeTempDir("team");
   const auto go = dir / "go";
   const int parts = std::min(kWriterProcesses, writers);
@@ -360,8 +369,8 @@ std::optional<TeamRun> teamMembersInTheirProcesses(int port, const std::vector<s
     }
     const std::string command = std::filesystem::read_symlink("/proc/self/exe").string() + " --team-members " +
                                 std::to_string(port) + " " + tavrine::server::test::TestTls::get().certificateFile +
-                                (writing ? " writers " : " listeners ") + file.string() + " " + go.string() + " " +
-                                std::to_string(int64_t(writers) * kKeysEach);
+                                (!writing ? " listeners " : oneAtATime ? " writers-one-at-a-time " : " writers ") + file.string() + " " + go.string() + " " +
+                                std::to_string(int64_t(writers) * keysEach(oneAtATime));
     children.push_back({::popen(command.c_str(), "r"), writing});
   };
   for (int p = 0; p < parts; ++p) start(size_t(writers * p / parts), size_t(writers * (p + 1) / parts), true);
@@ -417,7 +426,7 @@ std::optional<TeamRun> teamMembersInTheirProcesses(int port, const std::vector<s
 // `writers` and listeners in their processes: their run, or nullopt with
 // the row's error set.
 std::optional<TeamRun> teamLoad(benchmark::State& state, const std::string& database, const std::string& seedDatabase,
-                                int writers, int clockRemeasureMs, bool deliveryGoal) {
+                                int writers, int clockRemeasureMs, bool deliveryGoal, bool oneAtATime = false) {
   using namespace tavrine::server;
   auto config = test::replicaConfig(database);
   config.databaseConnections = 16;
@@ -495,9 +504,38 @@ std::optional<TeamRun> teamLoad(benchmark::State& state, const std::string& data
       std::this_thread::sleep_until(start + std::chrono::milliseconds(500));
     }
   });
-  auto run = teamMembersInTheirProcesses(server.port(), tokens, writers);
+  // A member reading a document from the server one call after another
+  // meanwhile, through the program's own client: its time and failures.
+  std::vector<double> readMs;
+  int readsFailed = 0;
+  std::thread reading([&] {
+    const std::string token = tokens.at(size_t(writers));
+    auto reader = test::openMember(test::settingsFor({server.port()}), [token] { return token; });
+    while (writing) {
+      const auto start = std::chrono::steady_clock::now();
+      std::promise<bool> read;
+      reader->document("projects/p1").getDocument(Source::Server, [&read](const DocumentSnapshot&, const Status& s) {
+        read.set_value(s.ok());
+      });
+      if (read.get_future().get())
+        readMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+      else
+        ++readsFailed;
+      std::this_thread::sleep_until(start + std::chrono::milliseconds(200));
+    }
+    reader->close();
+  });
+  auto run = teamMembersInTheirProcesses(server.port(), tokens, writers, oneAtATime);
   writing = false;
   signingIn.join();
+  reading.join();
+  std::sort(readMs.begin(), readMs.end());
+  state.counters["reads_during"] = double(readMs.size());
+  state.counters["reads_during_failed"] = readsFailed;
+  if (!readMs.empty()) {
+    state.counters["read_p50_ms"] = readMs[readMs.size() / 2];
+    state.counters["read_p99_ms"] = readMs[std::min(readMs.size() - 1, readMs.size() * 99 / 100)];
+  }
   std::sort(signInMs.begin(), signInMs.end());
   state.counters["sign_ins_during"] = double(signInMs.size());
   state.counters["sign_ins_during_failed"] = signInsRefused;
@@ -612,9 +650,10 @@ void BM_TeamLoadWithDelayedDatabase(benchmark::State& state) {
     test::DelayedDatabase far(database, oneWay);
     // The listeners' lag is told, not held to the delivery's goal: each
     // change's read checks go to the far database too.
-    const auto run = teamLoad(state, far.conninfo(), database, writers, int(PgClock::kRemeasure.count()), false);
+    const auto run =
+        teamLoad(state, far.conninfo(), database, writers, int(PgClock::kRemeasure.count()), false, state.range(2) == 1);
     if (!run) return;
-    rate = double(int64_t(writers) * kKeysEach) / (run->writtenMs / 1'000);
+    rate = double(int64_t(writers) * keysEach(state.range(2) == 1)) / (run->writtenMs / 1'000);
     state.counters["documents_per_s"] = rate;
     state.SetIterationTime(run->writtenMs / 1'000);
   }
@@ -3021,7 +3060,7 @@ BENCHMARK(BM_SingleWritesSeenBySecondMember)->Arg(0)->Arg(50000)->UseManualTime(
 // Five runs of a second or so each: the median row is the one to read.
 BENCHMARK(BM_TenBatchesAgainstCopy)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::times(1))->Repetitions(bench::times(5));
 BENCHMARK(BM_TeamLoadAgainstDirectInserts)->Arg(20)->Arg(200)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::times(1));
-BENCHMARK(BM_TeamLoadWithDelayedDatabase)->Args({200, 50})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::times(1));
+BENCHMARK(BM_TeamLoadWithDelayedDatabase)->Args({200, 50, 0})->Args({200, 50, 1})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::times(1));
 BENCHMARK(BM_FiftyClientsEmbedded)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::times(2));
 BENCHMARK(BM_FiftyClientsTeamServer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::times(2));
 
@@ -3031,8 +3070,8 @@ int main(int argc, char** argv) {
   if (argc == 6 && std::string(argv[1]) == "--starting-program")
     return startingProgramMain(std::atoi(argv[2]), argv[3], argv[4], argv[5]);
   if (argc == 8 && std::string(argv[1]) == "--team-members")
-    return teamMembersMain(std::atoi(argv[2]), argv[3], std::string(argv[4]) == "writers", argv[5], argv[6],
-                           std::atoll(argv[7]));
+    return teamMembersMain(std::atoi(argv[2]), argv[3], std::string(argv[4]).starts_with("writers"),
+                           std::string(argv[4]) == "writers-one-at-a-time", argv[5], argv[6], std::atoll(argv[7]));
   tavrine::test::setUpTestEnvironment();
   // A peer that hangs up ends a write with EPIPE, not this process and its replicas.
   ::signal(SIGPIPE, SIG_IGN);

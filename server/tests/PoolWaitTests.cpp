@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <future>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -170,6 +171,82 @@ TEST_F(PoolWaitTest, ACallsBatchesGoInTwoRoundTripsAndIndexAsCopyDoes) {
   EXPECT_EQ(count.integer(0, 0), 200 * 9) << "the replaced documents' old rows gone";
 }
 
+// A writer's lone batches under the team's rules: once the rules' lookups
+// of its last commit are known, each goes in two round trips, those
+// lookups locked and read with its documents; what they read is as it is
+// then, so a membership taken away between two batches refuses the second.
+TEST_F(PoolWaitTest, AWritersLoneBatchesGoInTwoRoundTripsOnceItsRulesLookupsAreKnown) {
+  auto pool = std::make_shared<PgPool>(database, 1);
+  auto clock = std::make_shared<PgClock>(pool, std::function<int64_t()>{}, 1h);
+  clock->nowNs();
+  DocumentStorage storage(pool, std::make_shared<TeamRules>(), clock);
+  Caller service;
+  service.service = true;
+  auto membership = [](bool deleted) {
+    return setWrite("membership/m1", {{"id", "m1"}, {"userId", "u1"}, {"orgId", "o1"}, {"projectId", "p1"},
+                                      {"role", "X5eclJ9J91RR6ehgvy04"}, {"invitationStatus", 76}, {"isDeleted", deleted}});
+  };
+  ASSERT_TRUE(storage
+                  .commit(service, docdb::internal::encodeCommitRecord(
+                                       "seed", 1,
+                                       {setWrite("organizations/o1", {{"id", "o1"}}),
+                                        setWrite("projects/p1", {{"id", "p1"}, {"organizationId", "o1"}}),
+                                        setWrite("users/u1", {{"id", "u1"}, {"firebaseUserId", "account-1"}}),
+                                        membership(false)}))
+                  .ok());
+  Caller writer;
+  writer.uid = "account-1";
+  int64_t batchId = 0;
+  auto lone = [&](int64_t* roundTrips) {
+    std::vector<docdb::internal::Write> writes;
+    for (int k = 0; k < 25; ++k)
+      writes.push_back(setWrite("projects/p1/translationKeys/b" + std::to_string(batchId) + "-" + std::to_string(k),
+                                {{"basePhrase", "Key " + std::to_string(k)}}));
+    const std::string record = docdb::internal::encodeCommitRecord("writer-client", ++batchId, writes);
+    const int64_t before = pool->roundTrips();
+    const Outcome o = storage.commit(writer, record);
+    *roundTrips = pool->roundTrips() - before;
+    return o;
+  };
+  int64_t first = 0, next = 0;
+  ASSERT_TRUE(lone(&first).ok());
+  EXPECT_GT(first, 2) << "the first asks the rules' lookups one by one";
+  for (int b = 0; b < 3; ++b) {
+    const Outcome o = lone(&next);
+    EXPECT_TRUE(o.ok()) << o.message;
+    EXPECT_EQ(next, 2) << "batch " << b;
+  }
+  ASSERT_TRUE(storage.commit(service, docdb::internal::encodeCommitRecord("seed", 2, {membership(true)})).ok());
+  const Outcome refused = lone(&next);
+  EXPECT_EQ(refused.code, grpc::StatusCode::PERMISSION_DENIED) << "written by a member no more: " << refused.message;
+  ASSERT_TRUE(storage.commit(service, docdb::internal::encodeCommitRecord("seed", 3, {membership(false)})).ok());
+  EXPECT_TRUE(lone(&next).ok()) << "a member again";
+}
+
+// Records read outside the identity lock by many threads at once: each
+// thread has its own record's value (none for a record never written),
+// though their reads share round trips.
+TEST_F(PoolWaitTest, RecordsReadByManyThreadsAtOnceAreEachTheirOwn) {
+  auto pool = std::make_shared<PgPool>(database, 4);
+  PgIdentityStore store(pool);
+  platform::identity::IdentityStore::Batch batch;
+  constexpr int kThreads = 24, kReads = 20;
+  for (int i = 0; i < kThreads; i += 2) batch.Put("a/account-" + std::to_string(i), "value " + std::to_string(i));
+  store.write(batch);
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kReads; ++i) {
+        const auto value = store.get("a/account-" + std::to_string(t));
+        if (t % 2 == 0 ? value != "value " + std::to_string(t) : value.has_value()) ++wrong;
+      }
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_LE(pool->roundTrips(), int64_t(1 + kThreads * kReads));
+}
+
 // The budgets of new accounts and the counts of failed sign-ins lock their
 // rows and write them in two round trips (every sign-up and sign-in of
 // every replica waits on those rows, and the database may be far away),
@@ -279,7 +356,7 @@ TEST_F(PoolWaitTest, TheClockIsReadWithoutWaitingForAConnectionAnotherHolds) {
 // Commits stuck behind locks hold every writers' connection, and more of
 // them every call thread they may have and the queue: a sign-in still goes
 // through, at once, on the connections and threads writers leave.
-TEST_F(PoolWaitTest, ASignInGoesThroughWhileCommitsHoldEveryWritersConnectionAndThread) {
+TEST_F(PoolWaitTest, ASignInAndAReadGoThroughWhileCommitsHoldEveryWritersConnectionAndThread) {
   constexpr int kWriters = 24;  // past the 16 call threads of a replica of four connections
   auto config = replicaConfig(database);
   config.databaseConnections = 4;
@@ -317,6 +394,20 @@ TEST_F(PoolWaitTest, ASignInGoesThroughWhileCommitsHoldEveryWritersConnectionAnd
     std::this_thread::sleep_for(20ms);
   }
   EXPECT_NO_THROW(ids.signInAnonymously()) << "a sign-in queued behind the stuck commits";
+  {
+    // Answered, whatever the rules say of it: not queued behind the commits.
+    auto grant = ids.signInAnonymously();
+    auto reader = openMember(settingsFor({server.port()}), [t = grant.idToken] { return t; });
+    std::promise<docdb::ErrorCode> read;
+    reader->document("projects/none").getDocument(docdb::Source::Server, [&](const docdb::DocumentSnapshot&,
+                                                                           const docdb::Status& s) {
+      read.set_value(s.code());
+    });
+    auto answer = read.get_future();
+    ASSERT_EQ(answer.wait_for(60s), std::future_status::ready) << "a read queued behind the stuck commits";
+    EXPECT_NE(answer.get(), docdb::ErrorCode::Unavailable);
+    reader->close();
+  }
   {
     std::lock_guard lock(mu);
     EXPECT_EQ(answered, 0) << "the commits were stuck meanwhile";
