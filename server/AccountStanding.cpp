@@ -1,6 +1,10 @@
 #include "server/AccountStanding.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <vector>
+
+#include "server/Log.h"
 
 namespace tavrine::server {
 
@@ -12,26 +16,35 @@ constexpr size_t kMostKept = 20'000;
 constexpr const char* kNewFor = "6 hours";
 
 // Texts are kind 4 in the index, flags kind 1, numbers kind 2; a text is
-// matched by its indexed prefix and then whole. The last column: the
-// server never recorded seeing the account.
+// matched by its indexed prefix and then whole. From the account's records
+// to their memberships, their organisations and those organisations' other
+// memberships, each step by the index: what it reads grows with the
+// account's organisations, not with every membership stored. The last
+// column: the server never recorded seeing the account.
 constexpr const char* kStanding = R"(
 WITH mine AS (
   SELECT d.doc_id FROM document_fields f JOIN documents d ON d.path = f.path
   WHERE f.collection = 'users' AND f.field = 'firebaseUserId' AND NOT f.element AND f.kind = 4
     AND substring(f.txt from 1 for 1024) = substring($1::bytea from 1 for 1024) AND f.txt = $1 AND d.collection = 'users'),
-live AS (
-  SELECT u.path, u.txt AS user_id, o.txt AS org FROM document_fields u
+orgs AS (
+  SELECT DISTINCT o.txt AS org FROM mine
+  JOIN document_fields u ON u.collection = 'membership' AND u.field = 'userId' AND NOT u.element AND u.kind = 4
+    AND substring(u.txt from 1 for 1024) = substring(mine.doc_id from 1 for 1024) AND u.txt = mine.doc_id
   JOIN document_fields o ON o.path = u.path AND o.field = 'orgId' AND NOT o.element AND o.kind = 4
-  WHERE u.collection = 'membership' AND u.field = 'userId' AND NOT u.element AND u.kind = 4
-    AND NOT EXISTS (SELECT 1 FROM document_fields x WHERE x.path = u.path AND NOT x.element AND
+  WHERE NOT EXISTS (SELECT 1 FROM document_fields x WHERE x.path = u.path AND NOT x.element AND
                     ((x.field = 'isDeleted' AND x.kind = 1 AND x.num = 1) OR
                      (x.field = 'invitationStatus' AND x.kind = 2 AND x.num IN (42, 80))))),
 shared AS (
-  SELECT DISTINCT m.org FROM live m
-  JOIN live other ON other.org = m.org AND other.path <> m.path
-  JOIN document_fields a ON a.collection = 'users' AND a.path = 'users/'::bytea || other.user_id
+  SELECT DISTINCT orgs.org FROM orgs
+  JOIN document_fields f ON f.collection = 'membership' AND f.field = 'orgId' AND NOT f.element AND f.kind = 4
+    AND substring(f.txt from 1 for 1024) = substring(orgs.org from 1 for 1024) AND f.txt = orgs.org
+  JOIN document_fields u ON u.path = f.path AND u.field = 'userId' AND NOT u.element AND u.kind = 4
+  JOIN document_fields a ON a.collection = 'users' AND a.path = 'users/'::bytea || u.txt
     AND a.field = 'firebaseUserId' AND NOT a.element AND a.kind = 4
-  WHERE m.user_id IN (SELECT doc_id FROM mine) AND a.txt <> $1 AND a.txt <> ''::bytea),
+  WHERE a.txt <> $1 AND a.txt <> ''::bytea
+    AND NOT EXISTS (SELECT 1 FROM document_fields x WHERE x.path = f.path AND NOT x.element AND
+                    ((x.field = 'isDeleted' AND x.kind = 1 AND x.num = 1) OR
+                     (x.field = 'invitationStatus' AND x.kind = 2 AND x.num IN (42, 80))))),
 seen AS (SELECT first_seen FROM account_history WHERE account = $1)
 SELECT EXISTS (SELECT 1 FROM shared),
   coalesce((SELECT first_seen FROM seen) < now() - $2::interval, false),
@@ -54,14 +67,17 @@ TlsFront::HolderStanding AccountStanding::standingOf(const std::string& account)
   }
   TlsFront::HolderStanding standing;
   bool unseen = false;
+  const auto asked = std::chrono::steady_clock::now();
   try {
     auto c = pool_->acquire();
     const PgResult r = c->exec(kStanding, {PgParam::bytes(account), PgParam::text(kNewFor)});
     standing = {r.boolean(0, 0), r.boolean(0, 1), r.boolean(0, 2)};
     unseen = r.boolean(0, 3);
-  } catch (const PgError&) {
+  } catch (const PgError& e) {
+    counted(asked, e.what());
     return {true, true, true};
   }
+  counted(asked, {});
   std::vector<std::string> record;
   {
     platform::MutexLock lock(mu_);
@@ -86,6 +102,55 @@ TlsFront::HolderStanding AccountStanding::standingOf(const std::string& account)
     for (auto it = known_.begin(); it != known_.end();) it = now - it->second.at >= kKept ? known_.erase(it) : std::next(it);
   if (known_.size() < kMostKept) known_[account] = {standing, now};
   return standing;
+}
+
+void AccountStanding::counted(std::chrono::steady_clock::time_point asked, const std::string& failure) {
+  const auto now = std::chrono::steady_clock::now();
+  std::string line;
+  {
+    platform::MutexLock lock(mu_);
+    if (minuteFrom_ == std::chrono::steady_clock::time_point{}) minuteFrom_ = asked;
+    if (failure.empty())
+      tookMs_.push_back(std::chrono::duration<double, std::milli>(now - asked).count());
+    else if (++failed_ == 1)
+      firstFailure_ = failure;
+    if (now - minuteFrom_ < logEvery_) return;
+    line = lineLocked(now);
+  }
+  logLine(line);
+}
+
+void AccountStanding::flushLog() {
+  std::string line;
+  {
+    platform::MutexLock lock(mu_);
+    const auto now = std::chrono::steady_clock::now();
+    if ((tookMs_.empty() && failed_ == 0) || now - minuteFrom_ < logEvery_) return;
+    line = lineLocked(now);
+  }
+  logLine(line);
+}
+
+std::string AccountStanding::lineLocked(std::chrono::steady_clock::time_point now) {
+  char times[160] = "";
+  if (!tookMs_.empty()) {
+    std::sort(tookMs_.begin(), tookMs_.end());
+    std::snprintf(times, sizeof times, ", %.1f ms at the median, %.1f ms at the 99th percentile, %.1f ms at most",
+                  tookMs_[tookMs_.size() / 2], tookMs_[std::min(tookMs_.size() - 1, tookMs_.size() * 99 / 100)],
+                  tookMs_.back());
+  }
+  std::string line = "account standing: " + std::to_string(tookMs_.size() + size_t(failed_)) +
+                     " look-up(s) of what a holder stands to lose in the last " +
+                     std::to_string(std::chrono::duration_cast<std::chrono::seconds>(now - minuteFrom_).count()) + " s" +
+                     times;
+  if (failed_ > 0)
+    line += "; " + std::to_string(failed_) + " failed, those holders kept as members of a team (first: " +
+            shortened(firstFailure_) + ")";
+  tookMs_.clear();
+  failed_ = 0;
+  firstFailure_.clear();
+  minuteFrom_ = now;
+  return line;
 }
 
 }  // namespace tavrine::server

@@ -12,6 +12,7 @@
 #include <set>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "server/Pg.h"
 #include "server/TlsFront.h"
@@ -21,16 +22,24 @@ namespace tavrine::server {
 
 class AccountStanding {
  public:
-  explicit AccountStanding(std::shared_ptr<PgPool> pool) : pool_(std::move(pool)) {}
+  // `logEvery`: how often a line tells the look-ups' times and failures.
+  explicit AccountStanding(std::shared_ptr<PgPool> pool, std::chrono::milliseconds logEvery = std::chrono::seconds(60))
+      : pool_(std::move(pool)), logEvery_(logEvery) {}
   // `member`: one of the account's live memberships (neither deleted, nor
   // a pending or declined invitation) is of an organisation in which
   // another account holds one too. The account is recorded as seen now if
   // it never was (within a second). All true when it cannot be read now: the database away
   // costs nobody their place.
   TlsFront::HolderStanding standingOf(const std::string& account);
+  // Writes the line of a period that is over (a timer's).
+  void flushLog();
 
  private:
+  // A look-up of the database asked at `asked`, failed for `failure` (none: answered).
+  void counted(std::chrono::steady_clock::time_point asked, const std::string& failure);
+  std::string lineLocked(std::chrono::steady_clock::time_point now) EXCLUSIVE_LOCKS_REQUIRED(mu_);
   std::shared_ptr<PgPool> pool_;
+  const std::chrono::milliseconds logEvery_;
   platform::Mutex mu_;
   struct Known {
     TlsFront::HolderStanding standing;
@@ -40,6 +49,11 @@ class AccountStanding {
   // Accounts seen and not yet recorded, and when they last were.
   std::set<std::string> pending_ GUARDED_BY(mu_);
   std::chrono::steady_clock::time_point recorded_ GUARDED_BY(mu_);
+  // This period's look-ups: their times, their failures and the first's words.
+  std::chrono::steady_clock::time_point minuteFrom_ GUARDED_BY(mu_);
+  std::vector<double> tookMs_ GUARDED_BY(mu_);
+  int64_t failed_ GUARDED_BY(mu_) = 0;
+  std::string firstFailure_ GUARDED_BY(mu_);
 };
 
 }  // namespace tavrine::server

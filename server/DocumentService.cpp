@@ -618,6 +618,10 @@ void DocumentService::sweep() {
       heartbeat();
     }
     storage_->flushLog();
+    {
+      platform::MutexLock lock(otherLogsMu_);
+      if (otherLogs_) otherLogs_();
+    }
     std::unordered_map<std::string, std::vector<std::shared_ptr<Watcher>>> byToken;
     {
       platform::MutexLock lock(mu_);
@@ -646,6 +650,11 @@ void DocumentService::sweep() {
     }
     poolLock.lock();
   }
+}
+
+void DocumentService::alsoFlushing(std::function<void()> flush) {
+  platform::MutexLock lock(otherLogsMu_);
+  otherLogs_ = std::move(flush);
 }
 
 grpc::ServerUnaryReactor* DocumentService::Commit(grpc::CallbackServerContext* ctx, const wire::CommitBatches* req,

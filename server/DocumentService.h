@@ -82,6 +82,9 @@ class DocumentService final : public DocumentServiceBase {
                   std::shared_ptr<WaitingAnswers> answers = nullptr, std::shared_ptr<CallPool> commitCalls = nullptr);
   ~DocumentService() override;
   void shutdown();
+  // Called with the service's own logs' flush, once a second: another
+  // part's lines of a period that is over.
+  void alsoFlushing(std::function<void()> flush);
 
   grpc::ServerUnaryReactor* Commit(grpc::CallbackServerContext* ctx, const platform::docdb::wire::CommitBatches* req,
                                    platform::docdb::wire::CommitOutcomes* resp) override;
@@ -155,6 +158,8 @@ class DocumentService final : public DocumentServiceBase {
   // out after a second.
   std::map<std::string, int64_t> checkedAt_ GUARDED_BY(mu_);
 
+  platform::Mutex otherLogsMu_;
+  std::function<void()> otherLogs_ GUARDED_BY(otherLogsMu_);
   platform::Mutex poolMu_;
   platform::CondVar poolCv_, sweepCv_;
   std::deque<std::function<void()>> tasks_ GUARDED_BY(poolMu_);

@@ -444,7 +444,9 @@ TeamServer::TeamServer(ServerConfig config, std::shared_ptr<const AccessRules> r
   front.logIntervalMs = c.floodLogIntervalMs;
   front.maxMessageBytes = c.maxMessageBytes;
   try {
-    auto standing = std::make_shared<AccountStanding>(impl_->pool);
+    // Its times and failures told as often as the port's refusals are.
+    auto standing = std::make_shared<AccountStanding>(impl_->pool, std::chrono::milliseconds(c.floodLogIntervalMs));
+    impl_->documentService->alsoFlushing([standing] { standing->flushLog(); });
     impl_->front = std::make_unique<TlsFront>(
         c.certificatePem, c.privateKeyPem, host, std::stoi(c.listen.substr(colon + 1)), front,
         [impl = impl_.get()](int fd) {

@@ -42,6 +42,7 @@
 #include "platform/identity/Secrets.h"
 #include "platform/identity/RemoteIdentityService.h"
 #include "platform/remote/ServerSettings.h"
+#include "server/AccountStanding.h"
 #include "server/IdentityServer.h"
 #include "server/DocumentStorage.h"
 #include "server/Migrations.h"
@@ -662,6 +663,83 @@ void BM_TeamLoadWithDelayedDatabase(benchmark::State& state) {
   // Met while under 1: at least that rate.
   state.counters["ratio"] = kGoalDocumentsPerSecond / rate;
   state.counters["goal"] = 1;
+}
+
+// What a holder of a full port stands to lose, looked up for accounts that
+// were never looked up before among `range(0)` accounts in `range(1)`
+// organisations (each account a live member of one, the organisations of
+// equal size), the database reached at once: a look-up's time. Goal: a few
+// ms at the median.
+void BM_AccountStandingAmongManyAccounts(benchmark::State& state) {
+  const RowDeadline deadline(__func__);
+  using namespace tavrine::server;
+  auto* cluster = test::PgCluster::shared();
+  if (!cluster) return state.SkipWithError(test::PgCluster::unavailableReason().c_str());
+  const int accounts = static_cast<int>(state.range(0)), organisations = static_cast<int>(state.range(1));
+  constexpr double kGoalMs = 5;
+  constexpr int kLookUps = 1'000;
+  double p50 = 0;
+  for (auto _ : state) {
+    const std::string database = cluster->createDatabase();
+    {
+      PgConnection c(database);
+      migrate(c);
+    }
+    // The accounts' records, memberships and organisations, on a few threads.
+    {
+      DocumentStorage storage(std::make_shared<PgPool>(database, 8), std::make_shared<OpenRules>());
+      Caller seeding;
+      seeding.service = true;
+      std::atomic<int> next{0}, failed{0};
+      constexpr int kEach = 500;
+      const int parts = (accounts + kEach - 1) / kEach;
+      std::vector<std::thread> seeders;
+      for (int t = 0; t < 8; ++t)
+        seeders.emplace_back([&, t] {
+          for (int part; (part = next++) < parts;) {
+            std::vector<internal::Write> writes;
+            auto set = [&](const std::string& path, Map fields) {
+              internal::Write w;
+              w.path = ResourcePath::parse(path);
+              w.fields = std::move(fields);
+              writes.push_back(std::move(w));
+            };
+            for (int i = part * kEach; i < std::min(accounts, (part + 1) * kEach); ++i) {
+              const std::string n = std::to_string(i), org = "o" + std::to_string(i % organisations);
+              set("users/u" + n, {{"id", "u" + n}, {"firebaseUserId", "account-" + n}});
+              set("membership/m" + n, {{"id", "m" + n}, {"userId", "u" + n}, {"orgId", org},
+                                       {"role", kDeveloper}, {"invitationStatus", 76}, {"isDeleted", false}});
+              if (i < organisations) set("organizations/" + org, {{"id", org}});
+            }
+            if (!storage.commit(seeding, internal::encodeCommitRecord("seed" + std::to_string(t), part + 1, writes)).ok())
+              ++failed;
+          }
+        });
+      for (auto& t : seeders) t.join();
+      if (failed) return state.SkipWithError("the accounts could not be made");
+      PgConnection c(database);
+      c.exec("ANALYZE");
+    }
+    AccountStanding standing(std::make_shared<PgPool>(database, 1));
+    std::vector<double> ms;
+    int members = 0;
+    for (int i = 0; i < kLookUps; ++i) {
+      const auto start = std::chrono::steady_clock::now();
+      members += standing.standingOf("account-" + std::to_string(int64_t(i) * 7919 % accounts)).member ? 1 : 0;
+      ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    if (members != kLookUps) return state.SkipWithError("an account of a shared organisation was not found a member");
+    std::sort(ms.begin(), ms.end());
+    p50 = ms[ms.size() / 2];
+    state.counters["p50_ms"] = p50;
+    state.counters["p99_ms"] = ms[ms.size() * 99 / 100];
+    state.counters["max_ms"] = ms.back();
+    state.SetIterationTime(p50 / 1'000);
+  }
+  state.counters["accounts"] = accounts;
+  state.counters["organisations"] = organisations;
+  state.counters["ratio"] = p50;
+  state.counters["goal"] = kGoalMs;
 }
 
 // One member writes 5,000 documents one set at a time while a second member
@@ -3059,6 +3137,7 @@ BENCHMARK(BM_OneChangeToThousandWatchers)->UseManualTime()->Unit(benchmark::kMil
 BENCHMARK(BM_SingleWritesSeenBySecondMember)->Arg(0)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::times(1));
 // Five runs of a second or so each: the median row is the one to read.
 BENCHMARK(BM_TenBatchesAgainstCopy)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::times(1))->Repetitions(bench::times(5));
+BENCHMARK(BM_AccountStandingAmongManyAccounts)->Args({50'000, 10'000})->Args({100'000, 20'000})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::times(1));
 BENCHMARK(BM_TeamLoadAgainstDirectInserts)->Arg(20)->Arg(200)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::times(1));
 BENCHMARK(BM_TeamLoadWithDelayedDatabase)->Args({200, 50, 0})->Args({200, 50, 1})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::times(1));
 BENCHMARK(BM_FiftyClientsEmbedded)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::times(2));
