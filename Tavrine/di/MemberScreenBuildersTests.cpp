@@ -677,6 +677,75 @@ TEST_F(MemberScreens, AnOwnerMakesAnotherOwnerTheProjectsTranslatorAndTheBackend
   settledScreenshot(*window, "member-owner-now-translator.png");
 }
 
+// The organisation's one owner can neither leave it nor take a lesser role:
+// removing their own card says why and writes nothing, and their own form's
+// notice says so too. With a second owner they may leave (asked first).
+TEST_F(MemberScreens, TheLastOwnerIsToldWhyTheyCanNeitherLeaveNorLowerThemselves) {
+  openList();
+  ASSERT_TRUE(eventually([&] { return card("ada"); }));
+  const std::string why = "The last owner of an organisation can neither leave it nor take a lesser role.";
+  auto deleteOwnCard = [&] {
+    for (auto& [title, action] : card("ada")->contextMenuCommands())
+      if (title == localized("common_delete")) action();
+  };
+  deleteOwnCard();
+  ui::AlertController* told = nullptr;
+  ASSERT_TRUE(eventually([&] { return (told = dynamic_cast<ui::AlertController*>(list->presentedViewController())); }));
+  EXPECT_EQ(told->message().value_or(""), why + " " + localized("last_owner_makes_another_owner_first"));
+  EXPECT_EQ(told->actions().size(), 1u) << "nothing to confirm: it is not offered";
+  settledScreenshot(*told->view()->window(), "member-last-owner-cannot-leave.png");
+  ASSERT_TRUE(told->tapAction(localized("common_ok")));
+  ASSERT_TRUE(eventually([&] { return list->presentedViewController() == nullptr; }));
+  QTest::qWait(200);
+  bool read = false;
+  std::optional<docdb::Map> own;
+  db->document("membership/m-ada").getDocument([&](const docdb::DocumentSnapshot& d, const docdb::Status&) {
+    if (d.exists()) own = d.data();
+    read = true;
+  });
+  ASSERT_TRUE(eventually([&] { return read && own; }));
+  EXPECT_EQ(own->at("isDeleted"), docdb::Value(false)) << "nothing written";
+
+  // Their own form says why too.
+  click(card("ada")->clickableArea);
+  CreateMemberViewController* form = nullptr;
+  DescriptionCell* notice = nullptr;
+  ASSERT_TRUE(eventually([&] {
+    form = dynamic_cast<CreateMemberViewController*>(nav->topViewController());
+    notice = form ? row<DescriptionCell>(*form, S::signedInUserNotice) : nullptr;
+    return notice && notice->descriptionLabel && notice->descriptionLabel->text().contains(QString::fromStdString(why));
+  })) << (notice && notice->descriptionLabel ? notice->descriptionLabel->text().toStdString() : "no notice");
+  EXPECT_TRUE(notice->descriptionLabel->text().startsWith(QString::fromStdString(localized("signed_in_user_cannot_change_their_own_access"))));
+  settledScreenshot(*window, "member-last-owner-form.png");
+
+  // A second owner: leaving is theirs to choose, asked first.
+  // Made by another owner's program, now.
+  auto elsewhere = docdb::Database::open({test::makeTempDir("member-screens-second-owner"), backend});
+  auto dan = UserViewModel::initEmpty();
+  dan.id = "dan";
+  dan.firstName = "Dan";
+  dan.lastName = "Stone";
+  dan.email = "dan@example.org";
+  elsewhere->collection("users").document("dan").setData(dan.toDbModel().toDictionary());
+  elsewhere->collection("membership").document("m-dan").setData(
+      {{"userId", "dan"},
+       {"orgId", "o1"},
+       {"projectId", ""},
+       {"role", std::string(toRaw(TavrineRole::owner))},
+       {"invitationStatus", static_cast<int>(InvitationStatus::accepted)},
+       {"isDeleted", false},
+       {"creationDate", docdb::Timestamp::now()},
+       {"modifiedDate", docdb::Timestamp::now()}});
+  nav->popViewController(false);
+  ASSERT_TRUE(eventually([&] { return nav->topViewController() == list.get() && card("ada") && card("dan"); }));
+  EXPECT_TRUE(list->manageMembersAdapter->othersRunOrganisation("m-ada"));
+  deleteOwnCard();
+  ASSERT_TRUE(eventually([&] { return (told = dynamic_cast<ui::AlertController*>(list->presentedViewController())); }));
+  EXPECT_EQ(told->message().value_or("").find(why), std::string::npos) << told->message().value_or("");
+  EXPECT_EQ(told->actions().size(), 2u) << "the removal is confirmed or cancelled";
+  ASSERT_TRUE(told->tapAction(localized("common_cancel")));
+}
+
 // A card reads "Languages" over flags: a screen reader heard only "Languages". Each flag is heard
 // as its language, the worldwide one as "All languages", as the keyboard reaches the card.
 TEST_F(MemberScreens, EachCardIsHeardWithTheLanguagesItsFlagsShow) {

@@ -211,6 +211,20 @@ bool CreateMemberAdapter::computeCanSignedInUserAlterMembership() const {
   return canUserEditEntity();
 }
 
+std::string CreateMemberAdapter::lastToRunNotice() const {
+  if (transactionMode() != TransactionMode::update) return {};
+  const auto stored = registeredEntity();
+  access::MembershipState before{stored.orgId, stored.projectId, std::string(toRaw(stored.role)), stored.isDeleted};
+  before.accepted = stored.invitationStatus == InvitationStatus::accepted;
+  auto removed = before;
+  removed.removed = true;
+  const bool othersRun = !othersRunOrganisation || othersRunOrganisation(stored.id);
+  std::string why = access::lastOwnerRefusal(othersRun, before, removed);
+  if (why.empty()) return why;
+  if (why.front() >= 'a' && why.front() <= 'z') why.front() = char(why.front() - 'a' + 'A');
+  return why + ". " + localized("last_owner_makes_another_owner_first");
+}
+
 bool CreateMemberAdapter::holdsUnsavedChoice() const {
   if (choicesOnTheWay_.load() > 0) return true;
   const auto state = form();
@@ -370,6 +384,7 @@ std::vector<platform::ui::AnyHashable> CreateMemberAdapter::items(S section) {
       if (state.isDisplayingMembershipForSignedInUser) {
         FooterViewModel footer;
         footer.callout = localized("signed_in_user_cannot_change_their_own_access");
+        if (const std::string why = lastToRunNotice(); !why.empty()) footer.callout += " " + why;
         rows.emplace_back(footer);
       }
       break;

@@ -115,6 +115,12 @@ class CreateMemberAdapter : public BaseCreateEntityAdapter<ProjectMemberViewMode
   const platform::rx::PublishRelay<bool> displayOrganizationMembers;
   const platform::rx::PublishSubject<MemberSelectionViewModel> didSelectMember;
   const platform::rx::BehaviorRelay<bool> canSignedInUserAlterMembershipRelay{false};
+  // Whether a membership of the organisation other than the one named runs it; set by the
+  // members list. Unset: yes (nothing to tell).
+  std::function<bool(const std::string& membershipId)> othersRunOrganisation;
+  // Why the member shown may neither leave nor take a lesser role, in the shared rules' words
+  // as a sentence: it is the last to run the organisation. "" otherwise.
+  std::string lastToRunNotice() const;
 
   MemberFormState form() const;
   TavrineRole fixedSignedInUsersRole() const;

@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <set>
 
+#include "AccessRules/AccessRules.h"
 #include "Tavrine/members/MembershipProvider2.h"
+#include "Tavrine/members/TavrineRoles.h"
 #include "Tavrine/shared/BlankText.h"
 #include "Tavrine/tasks/LangAssignment.h"
 #include "Tavrine/ui_kit/InfoAlert.h"
@@ -101,8 +103,38 @@ rx::Observable<ProjectMembers> ManageMembersAdapter::observeOrgMembers() {
       .observeOn(networkScheduler)
       .map([weak](const ProjectMembers& members) {
         auto self = weak.lock();
-        return self ? self->withWorkflowFilter(members) : ProjectMembers{};
+        if (!self) return ProjectMembers{};
+        self->noteOrganisation(members);
+        return self->withWorkflowFilter(members);
       });
+}
+
+namespace {
+access::MembershipState stateOf(const ProjectMemberViewModel& m) {
+  access::MembershipState state{m.orgId, m.projectId, std::string(toRaw(m.role)), m.isDeleted};
+  state.accepted = m.invitationStatus == InvitationStatus::accepted;
+  return state;
+}
+}  // namespace
+
+void ManageMembersAdapter::noteOrganisation(const ProjectMembers& members) {
+  std::vector<std::string> runners;
+  for (const auto& m : members)
+    if (access::runsOrganisation(stateOf(m))) runners.push_back(m.id);
+  platform::MutexLock lock(organisationMutex_);
+  runners_ = std::move(runners);
+}
+
+bool ManageMembersAdapter::othersRunOrganisation(const std::string& membershipId) const {
+  platform::MutexLock lock(organisationMutex_);
+  if (!runners_) return true;
+  return std::any_of(runners_->begin(), runners_->end(), [&](const std::string& id) { return id != membershipId; });
+}
+
+std::string ManageMembersAdapter::removalRefusal(const ProjectMemberViewModel& member) const {
+  auto removed = stateOf(member);
+  removed.removed = true;
+  return access::lastOwnerRefusal(othersRunOrganisation(member.id), stateOf(member), removed);
 }
 
 void ManageMembersAdapter::bind() {

@@ -18,6 +18,7 @@
 // genericScheduler. Create with std::make_shared.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@
 #include "Tavrine/shared/UiState.h"
 #include "Tavrine/scope/BaseViewAdapter2.h"
 #include "Tavrine/ui_kit/lists/ListSections.h"
+#include "platform/rx/PublishRelay.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -69,6 +72,13 @@ class ManageMembersAdapter : public BaseViewAdapter2<MembershipDbModel, ProjectM
                              NavigationIntent intent) override;
   const platform::rx::PublishRelay<ProjectMemberViewModel> savedMember;
 
+  // Whether a membership of the organisation other than `membershipId` runs it (an accepted
+  // owner or super user of the whole organisation), as the list last read them; true until read.
+  bool othersRunOrganisation(const std::string& membershipId) const;
+  // Why `member` may not be removed, in the shared rules' words ("" when it may): the last to
+  // run the organisation does not leave it. Asked before anything is written.
+  std::string removalRefusal(const ProjectMemberViewModel& member) const;
+
   // The owners and the members of the project, in order.
   static ProjectMembers filterToCurrentProject(const ProjectMembers& members, const std::string& projectId);
   // Each user once, with the first membership.
@@ -82,6 +92,10 @@ class ManageMembersAdapter : public BaseViewAdapter2<MembershipDbModel, ProjectM
 
  private:
   platform::rx::Observable<ProjectMembers> observeOrgMembers();
+  // The organisation's memberships as the list read them last (all of them, before the workflow's share).
+  void noteOrganisation(const ProjectMembers& members);
+  mutable platform::Mutex organisationMutex_;
+  std::optional<std::vector<std::string>> runners_ GUARDED_BY(organisationMutex_);  // their ids
 };
 
 }  // namespace tavrine

@@ -8,6 +8,7 @@
 #include "Tavrine/modules/members/screens/ProjectRowCells.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"
+#include "Tavrine/ui_kit/InfoAlert.h"
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"
 #include "Tavrine/ui_kit/PanelHosting.h"
 #include "Tavrine/ui_kit/ToolbarController.h"
@@ -33,6 +34,12 @@ using platform::strings::localized;
 using Section = ManageMembersSection;
 
 namespace {
+
+// The shared rules' words as a sentence of their own.
+std::string asSentence(std::string words) {
+  if (!words.empty() && words.front() >= 'a' && words.front() <= 'z') words.front() = char(words.front() - 'a' + 'A');
+  return words + ".";
+}
 
 // A refusal of the database says so in words; other errors are shown as they are.
 std::exception_ptr membershipRefusal(const std::exception_ptr& error) {
@@ -261,6 +268,10 @@ void ManageMembersViewController::showMemberForm(const std::optional<ProjectMemb
     if (auto a = list.lock()) a->entityModificationSubject.onNext(payload);
   };
   reportDismissal(*form);
+  form->createMemberAdapter->othersRunOrganisation = [list](const std::string& membershipId) {
+    auto a = list.lock();
+    return !a || a->othersRunOrganisation(membershipId);
+  };
   form->createMemberAdapter->loadMember(member, false);
   // The pane stands beside this list in a new project's Members step too: its leaving gives the
   // keyboard, the title and the toolbar back here.
@@ -324,6 +335,13 @@ void ManageMembersViewController::didRequestToAddNewEntity(QObject*) {
 }
 
 void ManageMembersViewController::confirmRemoval(const ProjectMemberViewModel& member) {
+  if (const std::string why = manageMembersAdapter->removalRefusal(member); !why.empty()) {
+    InfoAlert alert;
+    alert.title = localized("remove_member");
+    alert.message = asSentence(why) + " " + localized("last_owner_makes_another_owner_first");
+    showInfoAlert(*this, alert);
+    return;
+  }
   std::weak_ptr<ManageMembersAdapter> list = manageMembersAdapter;
   showDeleteConfirmation(*this,
                          platform::strings::localizedFormat("confirm_delete_entity_description",
