@@ -5,6 +5,8 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTextEdit>
@@ -879,6 +881,42 @@ void editFocused(const char* slot) {
 
 }  // namespace
 
+namespace {
+
+// A sheet over the window has no menu bar of its own, and the window's menus answer their
+// mnemonics only where the window is active: over a sheet Alt+F was typed into its field.
+// The window's menu of that mnemonic opens instead, as over the window's own screens.
+class MnemonicsOverSheets : public QObject {
+ public:
+  explicit MnemonicsOverSheets(QMenuBar* bar) : QObject(bar), bar_(bar) { qApp->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress || !bar_ || !watched->isWidgetType()) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::AltModifier || key->isAutoRepeat()) return false;
+    QWidget* sheet = static_cast<QWidget*>(watched)->window();
+    QWidget* main = bar_->window();
+    if (sheet == main || qobject_cast<QMenu*>(sheet) || sheet->findChild<QMenuBar*>()) return false;
+    QWidget* over = sheet->parentWidget() ? sheet->parentWidget()->window() : nullptr;
+    while (over && over != main) over = over->parentWidget() ? over->parentWidget()->window() : nullptr;
+    if (!over || !main->isVisible()) return false;
+    const QKeySequence typed(Qt::ALT | key->key());
+    for (QAction* action : bar_->actions()) {
+      if (!action->menu() || !action->isVisible() || !action->isEnabled()) continue;
+      if (QKeySequence::mnemonic(action->text()) != typed) continue;
+      bar_->setActiveAction(action);
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  QPointer<QMenuBar> bar_;
+};
+
+}  // namespace
+
 void MainWindow::buildMenu() {
   using platform::strings::localized;
   auto add = [this](QMenu* menu, const QString& text, const QKeySequence& keys, auto run) {
@@ -1028,6 +1066,7 @@ void MainWindow::buildMenu() {
   auto* support =
       add(help, QStringLiteral("&Support"), QKeySequence(), [] { ExternalLinkOpenerImpl().open(contactFormUrl()); });
   support->setObjectName(QStringLiteral("supportAction"));
+  new MnemonicsOverSheets(menuBar());
 }
 
 std::vector<std::shared_ptr<BaseViewController>> MainViewController::screensWithRunningWork() const {

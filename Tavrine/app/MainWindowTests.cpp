@@ -4,6 +4,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSignalSpy>
@@ -637,6 +638,42 @@ TEST(MainWindowScene, QuittingOverUnsavedWorkAsksFirst) {
     EXPECT_EQ(typed->saved, way.answer == localized("common_save")) << "Save stored the work first";
     if (window) delete window;
   }
+}
+
+// A sheet's form (My profile's first name) over the window: Alt+F opens the window's File
+// menu, as it does over the window's own screens, and types nothing.
+TEST(MainWindowScene, AMenusMnemonicOverASheetOpensTheMenuAndTypesNothing) {
+  platform::rx::bindMainSchedulerToQt();
+  QPointer<MainWindow> window = MainWindow::open(nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
+  struct FieldSheet : BaseViewController {
+    FieldSheet() : BaseViewController("Sheet") {}
+    QPointer<QLineEdit> field;
+    void loadView() override {
+      auto* root = new QWidget;
+      field = new QLineEdit(root);
+      field->setAccessibleName("First name");
+      setView(root);
+    }
+  };
+  auto sheet = std::make_shared<FieldSheet>();
+  window->mainViewController()->presentOnTopMostController(sheet);
+  ASSERT_TRUE(test::waitUntil([&] { return sheet->isViewLoaded() && sheet->view()->isVisible(); }));
+  QWidget* host = sheet->view()->window();
+  ASSERT_NE(host, window.data()) << "the sheet is a window of its own";
+  host->activateWindow();
+  sheet->field->setFocus();
+  ASSERT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == sheet->field.data(); }));
+  auto* menu = window->findChild<QMenu*>("fileMenu");
+  ASSERT_TRUE(menu);
+  QTest::keyClick(sheet->field, Qt::Key_F, Qt::AltModifier);
+  EXPECT_TRUE(test::waitUntil([&] { return menu->isVisible(); })) << "Alt+F opens the File menu";
+  EXPECT_EQ(sheet->field->text().toStdString(), "") << "and types nothing";
+  test::saveScreenshot(*window, "file-menu-over-a-sheet.png");
+  if (menu->isVisible()) QTest::keyClick(menu, Qt::Key_Escape);
+  EXPECT_TRUE(test::waitUntil([&] { return !menu->isVisible(); }));
+  window->mainViewController()->dismiss(false);
+  delete window;
 }
 
 }  // namespace
