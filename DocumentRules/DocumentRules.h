@@ -66,6 +66,18 @@ class DocumentRules {
   }
   virtual std::string checkWrite(const Caller& caller, const ResourcePath& path, const std::optional<Map>& before,
                                  const std::optional<Map>& after, const DocumentLookup& lookup) const = 0;
+  // checkWrite for the documents of one batch, answering as it does: what
+  // the rules look up of the caller is looked up once for the batch. Valid
+  // while `caller` and `lookup` are, and only while what `lookup` answers
+  // stays the same.
+  using WriteCheck =
+      std::function<std::string(const ResourcePath& path, const std::optional<Map>& before, const std::optional<Map>& after)>;
+  virtual WriteCheck writeChecks(const Caller& caller, const DocumentLookup& lookup) const {
+    return [this, &caller, &lookup](const ResourcePath& path, const std::optional<Map>& before,
+                                    const std::optional<Map>& after) {
+      return checkWrite(caller, path, before, after, lookup);
+    };
+  }
   // Sets to the caller every author field of `after` ("createdBy",
   // "modifiedBy", at any depth) that names another account, unless it stays
   // as `before` holds it (a maker; who changed a map nothing else of which

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <map>
 #include <memory>
 #include <set>
@@ -114,6 +115,9 @@ struct Who {
   // Whether the caller may read below each project, once a project: a
   // delivery checks one caller's reads of many documents of one project.
   mutable std::map<std::string, std::string> projectReads;
+  // What the caller may write in each project, by record type and language:
+  // a batch of keys asks once for all of them.
+  mutable std::map<std::string, std::string> projectWrites;
 
   Who(const Caller& c, const DocumentLookup& d) : caller(c), db(d) {
     for (const auto& u : db.where("users", "firebaseUserId", caller.uid)) {
@@ -212,14 +216,27 @@ bool projectDeleted(const DocumentLookup& db, const std::string& projectId) {
 
 // Reading: any member of the project (or of its organisation). Writing: what
 // the permission table grants the member's role for the record's type.
-std::string projectAccess(const Who& who, const std::string& orgId, const std::string& projectId, bool write,
-                          int entityType = kUnlistedRecord, const std::string& languageId = {}) {
+std::string projectAccessOf(const Who& who, const std::string& orgId, const std::string& projectId, bool write,
+                            int entityType, const std::string& languageId) {
   if (orgId.empty()) return "the project " + projectId + " has no organisation";
   if (!who.membership(orgId, projectId)) return "not a member of the project " + projectId;
   if (write && !canInProject(who.table, Verb::write, entityType,
                                      languageId.empty() ? kUnknownLanguage : languageId, projectId, orgId))
     return "the member's role may not change this in the project " + projectId;
   return {};
+}
+std::string projectAccess(const Who& who, const std::string& orgId, const std::string& projectId, bool write,
+                          int entityType = kUnlistedRecord, const std::string& languageId = {}) {
+  if (!write) return projectAccessOf(who, orgId, projectId, false, entityType, languageId);
+  std::string asked;
+  asked.reserve(orgId.size() + projectId.size() + languageId.size() + 8);
+  asked.append(orgId).append(1, '\0').append(projectId).append(1, '\0').append(std::to_string(entityType));
+  asked.append(1, '\0').append(languageId);
+  auto it = who.projectWrites.find(asked);
+  if (it == who.projectWrites.end())
+    it = who.projectWrites.emplace(std::move(asked), projectAccessOf(who, orgId, projectId, true, entityType, languageId))
+             .first;
+  return it->second;
 }
 
 // A project's kind: its keys are texts, or files ("localizableContent") in
@@ -710,8 +727,42 @@ bool TeamRules::stampAuthors(const Caller& caller, const ResourcePath&, const st
   return restamp(after, before ? &*before : nullptr, isCaller, stamp);
 }
 
+namespace {
+
+// Who the caller is, made on first need: once a write, or once a batch.
+using WhoOf = std::function<const Who&()>;
+
+std::string writeAs(const Caller& caller, const ResourcePath& path, const std::optional<Map>& before,
+                    const std::optional<Map>& after, const DocumentLookup& db, const WhoOf& whoOf);
+
+}  // namespace
+
 std::string TeamRules::checkWrite(const Caller& caller, const ResourcePath& path, const std::optional<Map>& before,
                                   const std::optional<Map>& after, const DocumentLookup& db) const {
+  std::optional<Who> who;
+  return writeAs(caller, path, before, after, db, [&]() -> const Who& {
+    if (!who) who.emplace(caller, db);
+    return *who;
+  });
+}
+
+DocumentRules::WriteCheck TeamRules::writeChecks(const Caller& caller, const DocumentLookup& db) const {
+  if (caller.service || !caller.signedIn()) return DocumentRules::writeChecks(caller, db);
+  // Who the caller is holds for the whole batch: its look-ups answer alike for every write.
+  auto who = std::make_shared<std::optional<Who>>();
+  return [&caller, &db, who](const ResourcePath& path, const std::optional<Map>& before,
+                             const std::optional<Map>& after) {
+    return writeAs(caller, path, before, after, db, [&]() -> const Who& {
+      if (!*who) who->emplace(caller, db);
+      return **who;
+    });
+  };
+}
+
+namespace {
+
+std::string writeAs(const Caller& caller, const ResourcePath& path, const std::optional<Map>& before,
+                    const std::optional<Map>& after, const DocumentLookup& db, const WhoOf& whoOf) {
   if (caller.service) return {};
   if (!caller.signedIn()) return kSignIn;
   if (!before && !after) return {};
@@ -753,7 +804,7 @@ std::string TeamRules::checkWrite(const Caller& caller, const ResourcePath& path
     }
     return {};
   }
-  Who who(caller, db);
+  const Who& who = whoOf();
   if (top == "membership" && seg.size() == 2) return membershipWrite(who, seg[1], before, after);
   if (top == "apiKeys" && seg.size() == 2) {
     // The key's maker is the server's service, which binds it to its
@@ -842,6 +893,8 @@ std::string TeamRules::checkWrite(const Caller& caller, const ResourcePath& path
   }
   return "the collection " + top + " is not written by clients";
 }
+
+}  // namespace
 
 std::string TeamRules::organisationOf(const ResourcePath& path, const Map& document, const DocumentLookup& db) const {
   const auto& seg = path.segments();

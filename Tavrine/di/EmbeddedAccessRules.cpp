@@ -1,6 +1,8 @@
 #include "Tavrine/di/EmbeddedAccessRules.h"
 
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <iostream>
 #include <string>
 
@@ -23,6 +25,26 @@ class EmbeddedAccessRules final : public platform::docdb::WriteRules {
   std::string checkWrite(const Caller& caller, const platform::docdb::ResourcePath& path,
                          const std::optional<platform::docdb::Map>& before, const std::optional<platform::docdb::Map>& after,
                          const Lookup& lookup) const override {
+    return rules_.checkWrite(callerOf(caller), path, before, after, access::DocumentLookup{lookup.get, lookup.where});
+  }
+
+  WriteCheck writeChecks(const Caller& caller, const Lookup& lookup) const override {
+    // The caller and who they are, looked up once for the batch.
+    struct Batch {
+      access::Caller who;
+      access::DocumentLookup lookup;
+      access::DocumentRules::WriteCheck check;
+    };
+    auto batch = std::make_shared<Batch>();
+    batch->who = callerOf(caller);
+    batch->lookup = access::DocumentLookup{lookup.get, lookup.where};
+    batch->check = rules_.writeChecks(batch->who, batch->lookup);
+    return [batch](const platform::docdb::ResourcePath& path, const std::optional<platform::docdb::Map>& before,
+                   const std::optional<platform::docdb::Map>& after) { return batch->check(path, before, after); };
+  }
+
+ private:
+  access::Caller callerOf(const Caller& caller) const {
     access::Caller who;
     who.uid = caller.account;
     who.service = caller.service;
@@ -32,10 +54,9 @@ class EmbeddedAccessRules final : public platform::docdb::WriteRules {
         who.emailVerified = user->isEmailVerified() && user->email();
         who.phone = user->phoneNumber().value_or("");
       }
-    return rules_.checkWrite(who, path, before, after, access::DocumentLookup{lookup.get, lookup.where});
+    return who;
   }
 
- private:
   std::weak_ptr<platform::identity::Auth> auth_;
   access::TeamRules rules_;
 };

@@ -35,6 +35,7 @@
 #include <string>
 #include <utility>
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -377,9 +378,46 @@ double readerOnce(const fs::path& file, Format format, int keys) {
   return static_cast<int>(read.size()) == keys ? ms : -1;
 }
 
+// The bytes of every file under `dir`.
+std::uintmax_t bytesUnder(const fs::path& dir) {
+  std::uintmax_t bytes = 0;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+    if (it->is_regular_file(ec)) bytes += it->file_size(ec);
+  return bytes;
+}
+
+// The store's floor: `bytes` written raw into a file of their own in
+// `chunks` equal writes, each synced before the next (a chunk is on the disk
+// before it is acknowledged), in ms; negative on failure.
+double rawSyncedWriteOnce(std::uintmax_t bytes, std::size_t chunks, const fs::path& file) {
+  if (chunks == 0) return 0;
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return -1;
+  const std::size_t each = static_cast<std::size_t>((bytes + chunks - 1) / chunks);
+  std::string chunk(each, '\0');
+  for (std::size_t i = 0; i < each; ++i) chunk[i] = static_cast<char>('a' + (i * 7919) % 26);
+  bool ok = true;
+  const auto start = Clock::now();
+  for (std::size_t c = 0; c < chunks && ok; ++c) {
+    for (std::size_t done = 0; done < each && ok;) {
+      const ssize_t n = ::write(fd, chunk.data() + done, each - done);
+      ok = n > 0;
+      if (ok) done += static_cast<std::size_t>(n);
+    }
+    ok = ok && ::fdatasync(fd) == 0;
+  }
+  const double ms = msSince(start);
+  ::close(fd);
+  fs::remove(file);
+  return ok ? ms : -1;
+}
+
 // The documents written as the import writes them (merge, chunks of 500,
 // each commit waited for) into a fresh database, in ms; negative on failure.
-double storeOnlyOnce(std::vector<std::pair<std::string, platform::docdb::Map>> documents, const fs::path& dir) {
+// `bytes`, when given, gets what the database's folder holds then.
+double storeOnlyOnce(std::vector<std::pair<std::string, platform::docdb::Map>> documents, const fs::path& dir,
+                     std::uintmax_t* bytes = nullptr) {
   ProgramStore store(dir);
   const auto& reference = *store.factory->firestoreReference;
   const auto keys = reference.projectReference.subCollection(ProjectSubCollection::translationKeys, "benchImportProject01");
@@ -402,11 +440,12 @@ double storeOnlyOnce(std::vector<std::pair<std::string, platform::docdb::Map>> d
   if (chunks == 0) return 0;
   while (future.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) QCoreApplication::processEvents();
   const double ms = msSince(start);
+  if (bytes) *bytes = bytesUnder(dir);
   return failed->load() ? -1 : ms;
 }
 
 struct RowFigures {
-  std::vector<double> ours, oursCpu, storeOnly, msgfmt, msgfmtCpu, lconvert, python;
+  std::vector<double> ours, oursCpu, storeOnly, rawSync, msgfmt, msgfmtCpu, lconvert, python;
 };
 
 void importToStore(benchmark::State& state, Format format) {
@@ -444,8 +483,12 @@ void importToStore(benchmark::State& state, Format format) {
     f.ours.push_back(ours);
     f.oursCpu.push_back(cpu);
     state.SetIterationTime(ours / 1000);
-    if (const double ms = storeOnlyOnce(documents, dir / ("db" + std::to_string(run++))); ms >= 0)
+    std::uintmax_t stored = 0;
+    if (const double ms = storeOnlyOnce(documents, dir / ("db" + std::to_string(run++)), &stored); ms >= 0) {
       f.storeOnly.push_back(ms);
+      const std::size_t chunks = (documents.size() + 499) / 500;
+      if (const double raw = rawSyncedWriteOnce(stored, chunks, dir / "raw"); raw >= 0) f.rawSync.push_back(raw);
+    }
     double peerCpu = 0;
     if (const double ms = runProcess(msgfmt, &peerCpu); ms >= 0) {
       f.msgfmt.push_back(ms);
@@ -460,11 +503,22 @@ void importToStore(benchmark::State& state, Format format) {
   const double ours = median(f.ours);
   state.counters["ours_ms"] = ours;
   state.counters["ours_cpu_ms"] = median(f.oursCpu);
-  if (!f.storeOnly.empty()) state.counters["store_only_ms"] = median(f.storeOnly);
+  if (!f.storeOnly.empty()) {
+    state.counters["store_only_ms"] = median(f.storeOnly);
+    // The import over the store alone, and the store over its floor.
+    state.counters["import_ratio"] = ours / median(f.storeOnly);
+    state.counters["import_goal"] = 1.2;
+    if (!f.rawSync.empty()) {
+      state.counters["raw_sync_ms"] = median(f.rawSync);
+      state.counters["store_ratio"] = median(f.storeOnly) / median(f.rawSync);
+      state.counters["store_goal"] = 1.5;
+    }
+  }
   if (!f.msgfmt.empty()) {
     state.counters["msgfmt_ms"] = median(f.msgfmt);
     state.counters["msgfmt_cpu_ms"] = median(f.msgfmtCpu);
     state.counters["msgfmt_ratio"] = ours / median(f.msgfmt);
+    if (format == Format::po) state.counters["msgfmt_goal"] = 2.0;
   }
   // msgfmt reading .strings stores nothing durable: that row's floor is the
   // store's own figure for the same documents; msgfmt stays beside it.
@@ -716,6 +770,11 @@ void screenImport(benchmark::State& state) {
   state.counters["worst_gap_ms"] = *std::max_element(gaps.begin(), gaps.end());
   state.counters["ratio"] = median(screen) / median(storePath);
   state.counters["goal"] = 1.5;
+  // 150,000 keys from the click to the results within 1.5 s.
+  if (keys >= 150'000) {
+    state.counters["screen_goal_ms"] = 1500;
+    state.counters["screen_ratio"] = median(screen) / 1500;
+  }
 }
 
 void registerRows() {

@@ -2,10 +2,19 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include <leveldb/env.h>
+#include <leveldb/write_batch.h>
 
 #include "platform/docdb/internal/Checksum.h"
 #include "platform/docdb/internal/CopyArena.h"
@@ -296,4 +305,150 @@ TEST(DocumentStoreTest, ArenaCopiesStayWholeWhileTheirOwnersLive) {
     ASSERT_EQ(copies[i].second, originals[i]) << i;
     EXPECT_NE(copies[i].second.data(), originals[i].data());
   }
+}
+
+namespace {
+
+// A file layer whose logs' syncs wait at a gate once on the disk: a sync
+// the store makes beside leveldb has covered its bytes but does not end
+// until the test lets it.
+class HeldSyncEnv : public leveldb::EnvWrapper {
+ public:
+  HeldSyncEnv() : EnvWrapper(leveldb::Env::Default()) {}
+  leveldb::Status NewWritableFile(const std::string& name, leveldb::WritableFile** file) override {
+    leveldb::Status s = target()->NewWritableFile(name, file);
+    if (s.ok() && name.ends_with(".log")) *file = new File(*this, *file);
+    return s;
+  }
+  leveldb::Status NewAppendableFile(const std::string& name, leveldb::WritableFile** file) override {
+    leveldb::Status s = target()->NewAppendableFile(name, file);
+    if (s.ok() && name.ends_with(".log")) *file = new File(*this, *file);
+    return s;
+  }
+  // Syncs from now on wait until let go.
+  void hold() {
+    std::lock_guard lock(mu_);
+    allowed_ = ended_;
+  }
+  // Lets `n` more syncs end (all with none given).
+  void letGo(size_t n = std::numeric_limits<size_t>::max() / 2) {
+    std::lock_guard lock(mu_);
+    allowed_ = n > std::numeric_limits<size_t>::max() / 4 ? n : ended_ + n;
+    cv_.notify_all();
+  }
+  // Until `n` syncs have begun, each having covered what was appended
+  // (false after a minute: the test fails rather than hangs).
+  bool waitForBegun(size_t n) {
+    std::unique_lock lock(mu_);
+    return cv_.wait_for(lock, std::chrono::minutes(1), [&] { return begun_.size() >= n; });
+  }
+  // What each sync begun so far covered of its log.
+  std::vector<uint64_t> begun() {
+    std::lock_guard lock(mu_);
+    return begun_;
+  }
+
+ private:
+  class File : public leveldb::WritableFile, public DocumentStore::LogSyncListener {
+   public:
+    File(HeldSyncEnv& env, leveldb::WritableFile* file) : env_(env), file_(file) {}
+    leveldb::Status Append(const leveldb::Slice& data) override { return file_->Append(data); }
+    leveldb::Status Close() override { return file_->Close(); }
+    leveldb::Status Flush() override { return file_->Flush(); }
+    leveldb::Status Sync() override { return file_->Sync(); }
+    leveldb::Status syncedBeside(uint64_t appended) override {
+      std::unique_lock lock(env_.mu_);
+      env_.begun_.push_back(appended);
+      env_.cv_.notify_all();
+      env_.cv_.wait(lock, [&] { return env_.ended_ < env_.allowed_; });
+      ++env_.ended_;
+      env_.cv_.notify_all();
+      return leveldb::Status::OK();
+    }
+
+   private:
+    HeldSyncEnv& env_;
+    std::unique_ptr<leveldb::WritableFile> file_;
+  };
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::vector<uint64_t> begun_;
+  size_t ended_ = 0;
+  size_t allowed_ = std::numeric_limits<size_t>::max() / 2;
+};
+
+}  // namespace
+
+// Chunks written while a sync is under way wait for a sync of their own,
+// one for all of them (a group commit), and none returns before the sync
+// that covers its bytes has ended: not the first's, not its own group's.
+TEST(DocumentStoreTest, AGroupCommitAcknowledgesNoChunkBeforeItsSync) {
+  HeldSyncEnv env;
+  DocumentStore::setEnvForTests(&env);
+  struct Unset {
+    HeldSyncEnv& env;
+    ~Unset() {
+      env.letGo();
+      DocumentStore::setEnvForTests(nullptr);
+    }
+  } unset{env};
+  auto root = tavrine::test::makeTempDir("group-commit");
+  auto store = DocumentStore::open(root / "store", "cache");
+  const std::string value(64 << 10, 'v');
+  auto chunk = [&](int i) {
+    leveldb::WriteBatch b;
+    b.Put("d/chunk" + std::to_string(i), value);
+    return b;
+  };
+  {
+    auto first = chunk(-1);
+    store->syncThrough(store->writeToSync(first));
+  }
+  const size_t before = env.begun().size();
+  ASSERT_GT(before, 0u) << "the store's syncs go by another way";
+  env.hold();
+
+  constexpr int kChunks = 4;  // the first alone, then three that meet
+  std::atomic<bool> acked[kChunks] = {};
+  std::atomic<int> written{0};
+  std::vector<std::thread> threads;
+  struct JoinAll {
+    HeldSyncEnv& env;
+    std::vector<std::thread>& threads;
+    ~JoinAll() {
+      env.letGo();
+      for (auto& t : threads)
+        if (t.joinable()) t.join();
+    }
+  } joinAll{env, threads};
+  auto commit = [&](int i) {
+    auto b = chunk(i);
+    const uint64_t mark = store->writeToSync(b);
+    ++written;
+    store->syncThrough(mark);
+    acked[i] = true;
+  };
+  threads.emplace_back(commit, 0);
+  ASSERT_TRUE(env.waitForBegun(before + 1));
+  for (int i = 1; i < kChunks; ++i) threads.emplace_back(commit, i);
+  while (written < kChunks) std::this_thread::yield();
+  for (int i = 0; i < kChunks; ++i) EXPECT_FALSE(acked[i]) << "chunk " << i << " before any sync ended";
+
+  env.letGo(1);
+  threads[0].join();
+  EXPECT_TRUE(acked[0]);
+  ASSERT_TRUE(env.waitForBegun(before + 2));
+  for (int i = 1; i < kChunks; ++i) EXPECT_FALSE(acked[i]) << "chunk " << i << " before its group's sync ended";
+  const auto syncs = env.begun();
+  EXPECT_GE(syncs[before + 1], syncs[before] + (kChunks - 1) * value.size()) << "the group's sync covers all three";
+
+  env.letGo();
+  for (size_t t = 1; t < threads.size(); ++t) threads[t].join();
+  threads.clear();
+  for (int i = 0; i < kChunks; ++i) EXPECT_TRUE(acked[i]) << i;
+  EXPECT_EQ(env.begun().size(), before + 2) << "one sync for the three chunks that met";
+  store.reset();
+  std::string got;
+  store = DocumentStore::open(root / "store", "cache");
+  for (int i = 0; i < kChunks; ++i) EXPECT_TRUE(store->get("d/chunk" + std::to_string(i), &got)) << i;
 }

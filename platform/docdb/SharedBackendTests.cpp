@@ -50,6 +50,40 @@ TEST(SharedBackendTest, ListenersSeeTheOtherClientsChanges) {
   docReg.remove();
 }
 
+// A key written as new (made over its fields seen absent, as an import
+// writes one) is stored as written where no document is; one of the same
+// name a colleague made meanwhile is asked about, not replaced; and a write
+// made over a value seen onto no document is asked about too.
+TEST(SharedBackendTest, AWriteMadeOverNothingIsStoredWholeOrAskedAboutWhereTheDocumentCameMeanwhile) {
+  Env env;
+  auto alice = env.client("alice");
+  auto bob = env.client("bob");
+  std::atomic<int> asked{0};
+  bob->setHeldWriteConflictHandler([&](const HeldWriteConflict&) { ++asked; });
+  auto text = [](const char* lang) { return FieldPath(std::vector<std::string>{"translations", lang, "phrase"}); };
+  auto key = [](const char* phrase) {
+    return Map{{"translations", Map{{"de", Map{{"phrase", phrase}, {"isBase", false}}}}}, {"createdBy", "u"}};
+  };
+  const std::vector<FieldSeen> absent = {{text("de"), std::nullopt},
+                                         {FieldPath(std::vector<std::string>{"createdBy"}), std::nullopt}};
+  auto doc = [](Database& db, const char* id) { return db.document(std::string("projects/p1/translationKeys/") + id); };
+
+  ASSERT_TRUE(waitFor([&](Completion c) { doc(*bob, "new").mergeIfUnchanged(key("Neu"), absent, c); }).ok());
+  EXPECT_EQ(getDoc(doc(*alice, "new"), Source::Server).data(), key("Neu"));
+  EXPECT_EQ(getDoc(doc(*bob, "new"), Source::Cache).data(), key("Neu"));
+
+  ASSERT_TRUE(waitFor([&](Completion c) { doc(*alice, "taken").setData(key("Von Alice"), c); }).ok());
+  const Status over = waitFor([&](Completion c) { doc(*bob, "taken").mergeIfUnchanged(key("Von Bob"), absent, c); });
+  EXPECT_EQ(over.code(), ErrorCode::Aborted) << over.message();
+  const Status seen = waitFor([&](Completion c) {
+    doc(*bob, "gone").mergeIfUnchanged(key("Von Bob"), {{text("de"), Value("Alt")}}, c);
+  });
+  EXPECT_EQ(seen.code(), ErrorCode::Aborted) << seen.message();
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(getDoc(doc(*alice, "taken"), Source::Server).data(), key("Von Alice"));
+  EXPECT_FALSE(getDoc(doc(*alice, "gone"), Source::Server).exists());
+}
+
 // A write made over what its writer last saw of a field goes through while
 // nobody changed that field since (other fields may have changed; a missing
 // field, null and empty text are one); over a colleague's newer value it is

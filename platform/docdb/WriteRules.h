@@ -33,6 +33,18 @@ class WriteRules {
   // Empty when allowed; otherwise why not (the refusal's message).
   virtual std::string checkWrite(const Caller& caller, const ResourcePath& path, const std::optional<Map>& before,
                                  const std::optional<Map>& after, const Lookup& lookup) const = 0;
+  // checkWrite for every document of one batch, answering as it does: what
+  // the rules look up of the caller is looked up once for the batch. Valid
+  // while `caller` and `lookup` are, and only while the batch's documents
+  // stay as `lookup` gives them.
+  using WriteCheck =
+      std::function<std::string(const ResourcePath& path, const std::optional<Map>& before, const std::optional<Map>& after)>;
+  virtual WriteCheck writeChecks(const Caller& caller, const Lookup& lookup) const {
+    return [this, &caller, &lookup](const ResourcePath& path, const std::optional<Map>& before,
+                                    const std::optional<Map>& after) {
+      return checkWrite(caller, path, before, after, lookup);
+    };
+  }
 };
 
 }  // namespace platform::docdb

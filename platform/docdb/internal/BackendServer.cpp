@@ -205,6 +205,10 @@ class BackendServer::Service final
     uint64_t lookedUpAfter = 0;
     std::vector<uint64_t> keyHashes;     // of each write's key
     std::vector<uint64_t> sortedHashes;  // the same, sorted
+    // Whether it writes a document of a top-level collection (where the
+    // rules read), and whether the rules read below one when it was applied.
+    bool writesTopLevel = false;
+    bool rulesReadBelowTop = false;
   };
   struct Request {
     // The rules the batches are checked against (none: all taken), and who sent them.
@@ -303,7 +307,8 @@ class BackendServer::Service final
 
   // Asks the rules of each document the batch writes; empty when all are allowed.
   template <class TouchedList, class Index>
-  std::string checkRules(const Request& request, const TouchedList& touched, const Index& index) const {
+  std::string checkRules(const Request& request, Batch& prepared, const TouchedList& touched, const Index& index) const {
+    prepared.rulesReadBelowTop = false;
     std::vector<std::optional<Map>> after(touched.size());
     for (size_t i = 0; i < touched.size(); ++i) {
       const auto& e = touched[i];
@@ -317,13 +322,23 @@ class BackendServer::Service final
     }
     std::map<std::string, std::vector<Map>> found;  // of where, by collection, field and value
     WriteRules::Lookup lookup;
+    // A document the batch does not write stays as stored while the batch is
+    // checked: read once for all its writes (the project of every key).
+    std::unordered_map<std::string, std::optional<Map>> read;
     lookup.get = [&](const ResourcePath& path) -> std::optional<Map> {
-      const std::string key = DocumentStore::documentKey(path);
+      std::string key = DocumentStore::documentKey(path);
       if (auto it = index.find(key); it != index.end()) return after[it->second];
-      return storedFields(key);
+      auto it = read.find(key);
+      if (it == read.end()) {
+        if (path.size() != 2) prepared.rulesReadBelowTop = true;
+        auto fields = storedFields(key);
+        it = read.emplace(std::move(key), std::move(fields)).first;
+      }
+      return it->second;
     };
     lookup.where = [&](const std::string& collection, const std::string& field, const std::string& value) {
       const std::string name = collection + '\0' + field + '\0' + value;
+      if (collection.find('/') != std::string::npos) prepared.rulesReadBelowTop = true;
       auto it = found.find(name);
       if (it != found.end()) return it->second;
       std::vector<Map> matching;
@@ -339,14 +354,14 @@ class BackendServer::Service final
                    });
       return found.emplace(name, std::move(matching)).first->second;
     };
+    const WriteRules::WriteCheck check = request.rules->writeChecks(request.caller, lookup);
     for (size_t i = 0; i < touched.size(); ++i) {
       const auto& e = touched[i];
+      const std::optional<Map> before = e.storedMissing ? std::nullopt : storedFields(*e.key);
+      if (!before && !after[i]) continue;
       wire::Path wirePath;
       wirePath.ParseFromArray(e.path.data(), int(e.path.size()));
-      const ResourcePath path = decodePath(wirePath);
-      const std::optional<Map> before = storedFields(*e.key);
-      if (!before && !after[i]) continue;
-      std::string why = request.rules->checkWrite(request.caller, path, before, after[i], lookup);
+      std::string why = check(decodePath(wirePath), before, after[i]);
       if (!why.empty()) return why;
     }
     return {};
@@ -371,6 +386,7 @@ class BackendServer::Service final
           throw DocdbError(ErrorCode::InvalidArgument, "not a document path");
         if (w.kind < wire::Write::SET || w.kind > wire::Write::DELETE)
           throw DocdbError(ErrorCode::InvalidArgument, "unknown write");
+        if (segments.size() == 2) b.writesTopLevel = true;
         b.keys.push_back(DocumentStore::documentKey(segments));
         b.keyHashes.push_back(keyHash(b.keys.back()));
         if (w.kind == wire::Write::SET || w.kind == wire::Write::MERGE) {
@@ -478,6 +494,7 @@ class BackendServer::Service final
     const std::string* key = nullptr;
     DocState state;
     bool sameAsWritten = false;
+    bool storedMissing = false;  // known to be missing from the store
     int lastWrite = 0;
     std::string encoded;  // the fields of a decoded state
   };
@@ -568,10 +585,12 @@ class BackendServer::Service final
   bool applyAhead(const std::shared_ptr<Request>& request, size_t i) EXCLUSIVE_LOCKS_REQUIRED(mu_) {
     Batch& prepared = request->batches[i];
     // A document a batch still storing writes is read once it is stored; so
-    // is every one, where the rules read what they please.
-    if (storing_ > 0 &&
-        (request->rules || writtenSince(documentWrites_.load(std::memory_order_acquire), prepared.sortedHashes)))
+    // is every one of the top-level collections the rules read, where a
+    // batch still storing writes one of them.
+    if (storing_ > 0 && ((request->rules && storingTopLevel_ > 0) ||
+                         writtenSince(documentWrites_.load(std::memory_order_acquire), prepared.sortedHashes)))
       waitForStores();
+    const bool storingMeanwhile = storing_ > 0;
     const int64_t version = version_ + storing_ + 1;
     const Timestamp commitTime = clock_ ? clock_() : Timestamp::now();
     const bool watched = othersWatch(prepared);
@@ -587,13 +606,17 @@ class BackendServer::Service final
       if (prepared.batchId > 0) batch->Put(appliedKey(prepared.clientId), std::to_string(prepared.batchId));
     }
     mu_.lock();
-    // A watcher that came meanwhile is sent the batch's changes too.
-    if (!status.ok() || version != version_ + storing_ + 1 || (!watched && othersWatch(prepared))) {
+    // A watcher that came meanwhile is sent the batch's changes too. Rules
+    // that read below the top level may have read what a batch still
+    // storing writes: applied again once it is stored.
+    if (!status.ok() || version != version_ + storing_ + 1 || (!watched && othersWatch(prepared)) ||
+        (storingMeanwhile && prepared.rulesReadBelowTop)) {
       giveBack(std::move(batch));
       return false;
     }
     const uint64_t seq = beginDocumentWrite(prepared.sortedHashes);
     ++storing_;
+    if (prepared.writesTopLevel) ++storingTopLevel_;
     if (prepared.batchId > 0) applied_[std::string(prepared.clientId)] = prepared.batchId;
     auto store = [this, request, i, batch = std::move(batch), response = std::move(response),
                   event = std::move(event), version, seq]() mutable {
@@ -639,6 +662,7 @@ class BackendServer::Service final
       MutexLock lock(mu_);
       writing_ = false;
       --storing_;
+      if (prepared.writesTopLevel) --storingTopLevel_;
       if (status.ok()) {
         version_ = version;
         request.applied = true;
@@ -755,9 +779,12 @@ class BackendServer::Service final
           const bool knownMissing =
               ww.kind == wire::Write::MERGE && prepared.absent[n] &&
               (!written || !writtenSince(prepared.lookedUpAfter, prepared.keyHashes[n]));
+          fresh.storedMissing = knownMissing;
           if (ww.kind != wire::Write::SET && ww.kind != wire::Write::DELETE && !knownMissing) {
             std::string raw;
+            fresh.storedMissing = true;
             if (store_->get(prepared.keys[n], &raw)) {
+              fresh.storedMissing = false;
               std::string_view document;
               if (!storedDocument(raw, &document)) return damaged();
               wire::Document d;
@@ -778,7 +805,10 @@ class BackendServer::Service final
         // decoded, merged and encoded again.
         const bool writtenWhole =
             ww.kind == wire::Write::SET || (ww.kind == wire::Write::MERGE && !e.state.exists);
-        if (prepared.plain[n] && writtenWhole && !ww.hasUpdates) {
+        // A merge made over fields seen absent, onto no document, meets no
+        // change since (an import's new keys): it too leaves what it wrote.
+        const bool overNothingSeen = ww.kind == wire::Write::MERGE && !e.state.exists && ww.seenAbsentOnly;
+        if (prepared.plain[n] && writtenWhole && (!ww.hasUpdates || overNothingSeen)) {
           e.state = DocState{true, ww.fields, std::nullopt};
           e.sameAsWritten = true;
           continue;
@@ -810,7 +840,7 @@ class BackendServer::Service final
         e.sameAsWritten = false;
       }
       if (request.rules) {
-        std::string why = checkRules(request, touched, index);
+        std::string why = checkRules(request, prepared, touched, index);
         if (!why.empty()) return grpc::Status(grpc::StatusCode::PERMISSION_DENIED, why);
       }
       if (conflictPath) {
@@ -1282,6 +1312,7 @@ class BackendServer::Service final
   std::map<std::string, int64_t> applied_ GUARDED_BY(mu_);  // what appliedKey holds, as read
   int queries_ GUARDED_BY(mu_) = 0;       // queries running on threads of their own
   int storing_ GUARDED_BY(mu_) = 0;       // batches handed to the storing thread and not stored yet
+  int storingTopLevel_ GUARDED_BY(mu_) = 0;  // of them, those writing a document of a top-level collection
   bool writing_ GUARDED_BY(mu_) = false;  // the storing thread writes one
   // Document writes begun (on the commit thread, under mu_) and ended; the keys of the last ones, by number.
   static constexpr size_t kRecentWrites = 64;

@@ -622,6 +622,7 @@ constexpr uint32_t varintTag(int field) { return uint32_t(field << 3); }
 bool parseRawWrite(std::string_view message, RawWrite* w) {
   FieldReader r(message);
   w->message = message;
+  bool updates = false, seen = false, seenValue = false;
   while (uint32_t tag = r.next()) {
     uint64_t v;
     std::string_view s;
@@ -636,10 +637,23 @@ bool parseRawWrite(std::string_view message, RawWrite* w) {
       // Read whole by decodeRawWrite: updates, or the fields as last seen.
       if (!r.bytes(&s)) return false;
       w->hasUpdates = true;
+      if (tag == lengthTag(4)) {
+        updates = true;
+      } else if (!seenValue) {
+        // A seen field with a value (field 2) was there when seen.
+        FieldReader f(s);
+        while (uint32_t t = f.next()) {
+          if (t == lengthTag(2)) seenValue = true;
+          if (!f.skip(t)) return false;
+        }
+        if (!f.atEnd()) return false;
+        seen = true;
+      }
     } else if (!r.skip(tag)) {
       return false;
     }
   }
+  w->seenAbsentOnly = seen && !updates && !seenValue;
   return r.atEnd();
 }
 

@@ -44,7 +44,9 @@ struct RawWrite {
   int kind = 0;                // wire::Write::Kind
   std::string_view path;       // a serialised wire::Path
   std::string_view fields;     // a serialised wire::MapValue
-  bool hasUpdates = false;
+  bool hasUpdates = false;     // updates, or the fields as last seen
+  // It has fields as last seen, each seen absent, and no updates.
+  bool seenAbsentOnly = false;
   std::string_view message;    // the whole serialised wire::Write
 };
 // The batches of a serialised wire::CommitBatches, pointing into it.
