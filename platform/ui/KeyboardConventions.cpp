@@ -481,6 +481,7 @@ class KeyboardConventions final : public QObject {
       return false;
     auto* button = qobject_cast<QAbstractButton*>(watched);
     if (!button || qobject_cast<QCheckBox*>(button) || qobject_cast<QRadioButton*>(button)) return false;
+    if (button->property(kLeavesReturnToForm).toBool()) return false;
     if (!button->isEnabled() || !button->isVisible()) return false;
     if (!key->isAutoRepeat()) button->click();
     return true;

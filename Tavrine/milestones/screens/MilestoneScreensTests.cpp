@@ -305,6 +305,52 @@ TEST_F(MilestoneScreens, CreateRenameAndDeleteAMilestone) {
   EXPECT_EQ(stored(id).at("isDeleted"), docdb::Value(true));
 }
 
+// By keys on the designation: Space chooses "Current", and Return there saves the form, as Return
+// on its other controls does.
+TEST_F(MilestoneScreens, ReturnOnTheChosenDesignationSavesTheForm) {
+  auto screen = showList();
+  ui::CollectionView* view = screen->mainCollectionView;
+  using S = ManageMilestonesSection;
+  const int cards = static_cast<int>(S::currentMilestones), create = static_cast<int>(S::createNewMilestone);
+  ASSERT_TRUE(test::waitUntil([&] { return view->numberOfItems(create) == 1; }));
+  click(*view, {create, 0});
+  ASSERT_TRUE(test::waitUntil([&] { return form() != nullptr; }));
+  auto* f = form();
+  ui::CollectionView* rows = f->mainCollectionView;
+  EntityNameCCell* nameCell = nullptr;
+  ASSERT_TRUE(test::waitUntil([&] {
+    nameCell = dynamic_cast<EntityNameCCell*>(rows->cellForItem({static_cast<int>(CreateMilestoneSection::freeFormStyleName), 0}));
+    return nameCell && nameCell->findChild<QLineEdit*>();
+  }));
+  auto* field = nameCell->findChild<QLineEdit*>();
+  field->setFocus();
+  QTest::keyClicks(field, "Otter");
+  SegmentedControlCCell* designation = nullptr;
+  ASSERT_TRUE(test::waitUntil([&] {
+    designation = dynamic_cast<SegmentedControlCCell*>(
+        rows->cellForItem({static_cast<int>(CreateMilestoneSection::milestoneDesignation), 0}));
+    return designation && designation->segmentedControl && designation->segmentedControl->segmentButton(1) &&
+           f->macStyleBottomBar->primaryButton->isEnabled();
+  }));
+  QToolButton* current = designation->segmentedControl->segmentButton(1);
+  current->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(current, Qt::Key_Space);
+  ASSERT_TRUE(test::waitUntil([&] {
+    auto* now = dynamic_cast<SegmentedControlCCell*>(
+        rows->cellForItem({static_cast<int>(CreateMilestoneSection::milestoneDesignation), 0}));
+    return now && now->segmentedControl->selectedSegmentIndex() == 1;
+  })) << "Space chooses Current";
+  test::saveSettledScreenshot(*window, "milestone-form-current-chosen.png");
+  QWidget* focus = QApplication::focusWidget();
+  ASSERT_TRUE(focus);
+  QTest::keyClick(focus, Qt::Key_Return);
+  ASSERT_TRUE(test::waitUntil([&] { return nav->topViewController() == screen.get(); })) << "Return saves the form";
+  ASSERT_TRUE(test::waitUntil([&] { return view->numberOfItems(cards) == 1; }));
+  auto* card = dynamic_cast<MilestoneCell*>(view->cellForItem({cards, 0}));
+  ASSERT_TRUE(card && card->viewModel);
+  EXPECT_EQ(card->viewModel->displayName(), "Otter");
+}
+
 // Beside the filter editor: the technique row, then its methods and the cards;
 // each choice goes to the editor at once.
 // The release date's row remade between the press and the release (its value

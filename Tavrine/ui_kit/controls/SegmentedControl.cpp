@@ -6,6 +6,7 @@
 
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/ui_kit/controls/KitImages.h"
+#include "platform/ui/KeyboardConventions.h"
 
 namespace tavrine {
 
@@ -23,6 +24,8 @@ void SegmentedControl::insertSegment(const QString& title, int index) {
   b->setToolButtonStyle(Qt::ToolButtonTextOnly);
   b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   b->setMinimumHeight(scaledPoints(30));
+  // Space chooses a segment; Return on it is the form's, as on its other controls.
+  b->setProperty(platform::ui::kLeavesReturnToForm, true);
   connect(b, &QToolButton::clicked, this, [this, b] { segmentClicked(b); });
   segments_.insert(segments_.begin() + index, b);
   images_.insert(images_.begin() + index, std::nullopt);
