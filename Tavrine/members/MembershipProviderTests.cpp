@@ -136,7 +136,9 @@ TEST_F(MembershipProviderTest, AnOwnerMadeAProjectsMemberGetsAMembershipOfItsOwn
   const std::vector<std::pair<std::string, Save>> providers{
       {"newer", [&](const MembershipViewModel& m) { return memberships->save(m); }},
       {"older", [&](const MembershipViewModel& m) { return older->save(m); }}};
-  for (const auto& [name, save] : providers) {
+  for (const auto& provider : providers) {
+    const auto& name = provider.first;
+    const Save& save = provider.second;  // a lambda may not capture a structured binding (clang)
     SCOPED_TRACE(name);
     const auto put = [&](const MembershipViewModel& m) { return first(save(m).asObservable()); };
     const std::string user = "u" + name, ownerId = name + "-owner";
