@@ -146,6 +146,12 @@ bool reachesProject(const Membership& membership, std::string_view orgId, std::s
   return membership.projectId == projectId;
 }
 
+bool listedInEveryProject(const Membership& membership) { return roleOf(membership) == Role::owner; }
+
+bool listedInProject(const Membership& membership, std::string_view projectId) {
+  return listedInEveryProject(membership) || membership.projectId == projectId;
+}
+
 namespace {
 const Membership* firstOf(std::span<const Membership> held, std::string_view orgId, std::string_view projectId) {
   auto it = std::find_if(held.begin(), held.end(),

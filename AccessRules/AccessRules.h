@@ -121,6 +121,15 @@ Role roleOf(const Membership& membership);
 // whole organisation in an organisation role.
 bool reachesProject(const Membership& membership, std::string_view orgId, std::string_view projectId);
 
+// Whether a membership of a project's organisation lists its holder among the
+// members of every project of it: an owner's, wherever it was written.
+bool listedInEveryProject(const Membership& membership);
+// Whether a membership of a project's organisation lists its holder among the
+// project's members: listed in every project, or one of that project. Unlike
+// reaching it, no super user of the whole organisation is listed, and the
+// organisation is the list's to match.
+bool listedInProject(const Membership& membership, std::string_view projectId);
+
 // Who sets the members of a scope (an organisation, with no project; or one
 // of its projects): the owners and super users of the whole organisation,
 // and for a project, its developers. The first membership of the scope

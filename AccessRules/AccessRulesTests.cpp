@@ -163,12 +163,38 @@ TEST(AccessRules, WhoAdministersAScopeAndTheRolesTheyGive) {
     EXPECT_EQ(administers(row.held, "O", row.scope), !row.gives.empty());
     EXPECT_EQ(rolesToGive(row.held, "O", row.scope), row.gives);
   }
-  const Membership projectOwner = member(Role::owner, "O", "P");
-  EXPECT_TRUE(reachesProject(member(Role::owner, "O"), "O", "Q"));
-  EXPECT_TRUE(reachesProject(projectOwner, "O", "P"));
-  EXPECT_FALSE(reachesProject(projectOwner, "O", "Q"));
-  EXPECT_FALSE(reachesProject(member(Role::viewer, "O"), "O", "Q"));
-  EXPECT_FALSE(reachesProject(member(Role::developer, "O", "P"), "X", "P"));
+}
+
+// Reaching a project (what its member may open) and being listed among its
+// members (who its lists show) part at the super user of the whole
+// organisation, who reaches every project and is listed in none, and at an
+// owner's role written in one project, listed in every project.
+TEST(AccessRules, WhoReachesAProjectAndWhoIsListedInIt) {
+  struct Row {
+    const char* name;
+    Membership held;
+    const char* orgId;
+    const char* projectId;
+    bool reaches, listed, listedInEvery;
+  };
+  const Row rows[] = {
+      {"an owner, of another project", member(Role::owner, "O"), "O", "Q", true, true, true},
+      {"a super user, of another project", member(Role::superUser, "O"), "O", "Q", true, false, false},
+      {"a super user's role held in the project", member(Role::superUser, "O", "P"), "O", "P", true, true, false},
+      {"a super user's role held in another project", member(Role::superUser, "O", "P"), "O", "Q", false, false, false},
+      {"an owner's role held in the project", member(Role::owner, "O", "P"), "O", "P", true, true, true},
+      {"an owner's role held in another project", member(Role::owner, "O", "P"), "O", "Q", false, true, true},
+      {"a developer, of its project", member(Role::developer, "O", "P"), "O", "P", true, true, false},
+      {"a translator, of another project", member(Role::translator, "O", "P"), "O", "Q", false, false, false},
+      {"a viewer's role held in the whole organisation", member(Role::viewer, "O"), "O", "Q", false, false, false},
+      {"a developer, of another organisation", member(Role::developer, "O", "P"), "X", "P", false, true, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(reachesProject(row.held, row.orgId, row.projectId), row.reaches);
+    EXPECT_EQ(listedInProject(row.held, row.projectId), row.listed);
+    EXPECT_EQ(listedInEveryProject(row.held), row.listedInEvery);
+  }
 }
 
 TEST(AccessRules, AMembershipWriteGivesOnlyWhatTheWriterMayGive) {

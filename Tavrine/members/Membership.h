@@ -99,6 +99,11 @@ struct MembershipViewModel {
 
 // The memberships as the shared rules read them, in their order.
 std::vector<access::Membership> rulesMembershipsOf(const std::vector<MembershipViewModel>& memberships);
+// One membership, or a member's, as the shared rules read it, without its languages.
+template <class Record>
+access::Membership rulesMembershipOf(const Record& m) {
+  return {m.orgId, m.projectId, std::string(toRaw(m.role)), {}};
+}
 
 }  // namespace tavrine
 

@@ -1,5 +1,7 @@
 #include "Tavrine/members/MembershipProvider2.h"
 
+#include "AccessRules/AccessRules.h"
+#include "Tavrine/members/Membership.h"
 #include "Tavrine/data/FirestoreReference.h"
 #include "Tavrine/data/providers/BaseProvider2Definitions.h"
 #include "Tavrine/data/providers/ProviderErrors.h"
@@ -102,7 +104,7 @@ auto MembershipProvider2::applyResultsModification(const ViewModels& viewModels,
     if (params.userId) {
       if (params.orgId && m.orgId != *params.orgId) continue;
     } else if (params.orgId && params.projectId) {
-      if (m.role != TavrineRole::owner && m.projectId != *params.projectId) continue;
+      if (!access::listedInProject(rulesMembershipOf(m), *params.projectId)) continue;
     }
     const bool accepted = m.invitationStatus == InvitationStatus::accepted;
     const bool open = m.invitationStatus == InvitationStatus::notRespondedYet;

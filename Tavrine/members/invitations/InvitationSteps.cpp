@@ -1,5 +1,7 @@
 #include "Tavrine/members/invitations/InvitationSteps.h"
 
+#include "AccessRules/AccessRules.h"
+#include "Tavrine/members/Membership.h"
 #include "Tavrine/members/MembershipProvider2.h"
 #include "Tavrine/members/RecordSupport.h"
 #include "Tavrine/email/EmailService.h"
@@ -79,7 +81,8 @@ NewlyInvitedUserMetaData ConvertMembershipBackToUserMetaImpl::convert(const User
   for (const auto& m : all.allMembershipsWithinOrg) {
     if (m.invitationStatus != InvitationStatus::accepted) continue;
     // The first accepted membership decides.
-    const bool belongs = m.role == TavrineRole::owner || m.projectId != member.membership.projectId;
+    // Listed in a project besides this one: an owner is listed in every project.
+    const bool belongs = access::listedInEveryProject(rulesMembershipOf(m)) || m.projectId != member.membership.projectId;
     out.memberOfAnotherProjectWithinTheSameOrg = belongs ? UnknownBoolean::yes : UnknownBoolean::no;
     break;
   }

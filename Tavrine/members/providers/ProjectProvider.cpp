@@ -5,6 +5,8 @@
 #include <unicode/coll.h>
 #include <unicode/locid.h>
 
+#include "AccessRules/AccessRules.h"
+#include "Tavrine/members/Membership.h"
 #include "Tavrine/data/StoreFailureText.h"
 #include "Tavrine/data/FirestoreReference.h"
 #include "Tavrine/members/MembershipProvider2.h"
@@ -184,7 +186,9 @@ rx::Observable<Projects> ProjectProvider::observeProjects(const std::string& use
                      if (!self || memberships.empty()) return rx::Observable<std::vector<Projects>>::just({});
                      std::set<std::string> projectIds;
                      for (const auto& m : memberships) {
-                       if (!m.projectId.empty() && m.orgId == orgId && m.role != TavrineRole::owner && !m.isDeleted)
+                       // The projects listed one by one; one listed in every project reads them all, below.
+                       if (m.projectId.empty() || m.orgId != orgId || m.isDeleted) continue;
+                       if (!access::listedInEveryProject(rulesMembershipOf(m)))
                          projectIds.insert(m.projectId);
                      }
                      const std::vector<std::string> sorted(projectIds.begin(), projectIds.end());
@@ -207,7 +211,7 @@ rx::Observable<Projects> ProjectProvider::observeProjects(const std::string& use
                        streams.push_back(it->second);
                      }
                      const auto owner = std::find_if(memberships.begin(), memberships.end(), [&](const auto& m) {
-                       return m.orgId == orgId && m.role == TavrineRole::owner && !m.isDeleted;
+                       return m.orgId == orgId && access::listedInEveryProject(rulesMembershipOf(m)) && !m.isDeleted;
                      });
                      if (owner != memberships.end()) streams.push_back(self->observeProjectsOfOrganizations({owner->orgId}));
                      if (streams.empty()) return rx::Observable<std::vector<Projects>>::just({});

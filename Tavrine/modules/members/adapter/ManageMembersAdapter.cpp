@@ -6,6 +6,7 @@
 #include <set>
 
 #include "AccessRules/AccessRules.h"
+#include "Tavrine/members/Membership.h"
 #include "Tavrine/members/MembershipProvider2.h"
 #include "Tavrine/members/TavrineRoles.h"
 #include "Tavrine/shared/BlankText.h"
@@ -49,7 +50,7 @@ ProjectMembers ManageMembersAdapter::filterToCurrentProject(const ProjectMembers
                                                             const std::string& projectId) {
   ProjectMembers kept;
   for (const auto& member : members)
-    if (member.role == TavrineRole::owner || member.projectId == projectId) kept.push_back(member);
+    if (access::listedInProject(rulesMembershipOf(member), projectId)) kept.push_back(member);
   return kept;
 }
 

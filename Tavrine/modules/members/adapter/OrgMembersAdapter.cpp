@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "AccessRules/AccessRules.h"
+#include "Tavrine/members/Membership.h"
 #include "Tavrine/members/MembershipProvider2.h"
 #include "Tavrine/members/providers/ProjectMemberProviders.h"
 #include "Tavrine/shared/AvatarGenerator.h"
@@ -101,7 +103,7 @@ void OrgMembersAdapter::applyMembers(const std::vector<ProjectMemberViewModel>& 
   const std::string projectId = currentProject().id;
   MemberSelectionRows inCurrent, notInCurrent;
   for (const auto& member : members) {
-    if (member.role != TavrineRole::owner && member.projectId != projectId) continue;
+    if (!access::listedInProject(rulesMembershipOf(member), projectId)) continue;
     auto row = makeSelectionRow(member);
     row.allowsSelection = false;
     inCurrent.push_back(std::move(row));
