@@ -69,9 +69,7 @@ AccountInputs DIFactory::accountInputs() const {
   in.makeWelcomeAdapter = [this] { return makeWelcomeAdapter(); };
   in.makeExternalLinkOpener = [this] { return makeExternalLinkOpener(); };
   in.dialingCodePicker = [this] { return members().makeDialingCodeSelectionViewController(); };
-  in.setUpSideMenu = [this] {
-    return const_cast<DIFactory*>(this)->makeSideMenuViewController(HamburgerMenuPurpose::accountSetup);
-  };
+  in.setUpSideMenu = [this] { return makeSideMenuViewController(HamburgerMenuPurpose::accountSetup); };
   in.keptChangesText = [db = std::weak_ptr<platform::docdb::Database>(firestoreReference->firestoreDb)] {
     auto store = db.lock();
     return store ? keptForOthersText(keptForOtherAccounts(*store)) : std::string();

@@ -134,7 +134,7 @@ BillingScreenInputs DIFactory::billingScreenInputs() const {
   in.countryProvider = countryProvider;
   in.featureFlags = featureFlagProvider;
   in.countryPicker = [weak](const CountrySelectionConfig& config) -> std::shared_ptr<CountrySelectionViewController> {
-    auto f = std::const_pointer_cast<DIFactory>(weak.lock());
+    auto f = weak.lock();
     return f ? f->makeCountrySelectionViewController(config) : nullptr;
   };
   in.httpClient = httpClient;

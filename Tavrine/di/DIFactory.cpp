@@ -1068,7 +1068,7 @@ std::shared_ptr<HomeViewController> DIFactory::makeHomeViewController() {
   return vc;
 }
 
-std::shared_ptr<SideMenuViewController> DIFactory::makeSideMenuViewController(HamburgerMenuPurpose purpose) {
+std::shared_ptr<SideMenuViewController> DIFactory::makeSideMenuViewController(HamburgerMenuPurpose purpose) const {
   auto adapter = makeSideMenuActionsAdapter();
   adapter->hamburgerMenuPurpose = purpose;
   auto vc = std::make_shared<SideMenuViewController>(genericScheduler, adapter, makeAppVersionStatus(),
@@ -1077,7 +1077,7 @@ std::shared_ptr<SideMenuViewController> DIFactory::makeSideMenuViewController(Ha
   return vc;
 }
 
-std::shared_ptr<DeeplinkErrorViewController> DIFactory::makeDeeplinkErrorViewController() {
+std::shared_ptr<DeeplinkErrorViewController> DIFactory::makeDeeplinkErrorViewController() const {
   return std::make_shared<DeeplinkErrorViewController>(genericScheduler);
 }
 

@@ -462,9 +462,9 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   // --- screens
   std::shared_ptr<MainViewController> makeMainViewController();
   std::shared_ptr<HomeViewController> makeHomeViewController();
-  std::shared_ptr<SideMenuViewController> makeSideMenuViewController(HamburgerMenuPurpose purpose);
+  std::shared_ptr<SideMenuViewController> makeSideMenuViewController(HamburgerMenuPurpose purpose) const;
   std::shared_ptr<DebugViewController> makeDebugViewController();
-  std::shared_ptr<DeeplinkErrorViewController> makeDeeplinkErrorViewController();
+  std::shared_ptr<DeeplinkErrorViewController> makeDeeplinkErrorViewController() const;
 
   // --- the backend token and payment customers (OrganizationScreenBuilders.cpp)
   // The current session's ID token for the backend's requests.
@@ -476,7 +476,8 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   std::shared_ptr<CreateProjectAdapter> makeCreateProjectAdapter();
   std::shared_ptr<CreateProjectViewController> makeCreateProjectViewController();
   std::shared_ptr<LanguageSelectionViewController> makeLanguageSelectionViewController(LanguageSelectionPurpose purpose);
-  std::shared_ptr<CountrySelectionViewController> makeCountrySelectionViewController(const CountrySelectionConfig& config);
+  std::shared_ptr<CountrySelectionViewController> makeCountrySelectionViewController(
+      const CountrySelectionConfig& config) const;
   std::shared_ptr<ProjectActionAdapter> makeProjectActionAdapter();
   std::shared_ptr<ProjectActionViewController> makeProjectActionViewController();
   std::shared_ptr<HomeAdapter> makeHomeAdapter();

@@ -259,7 +259,7 @@ const std::shared_ptr<DeeplinkManagerImpl>& DIFactory::deeplinkManager() const {
       return self ? self->keyPages().makeKeyDiscussViewController() : nullptr;
     };
     d.deeplinkErrorVCFactory = [weak]() -> std::shared_ptr<DeeplinkErrorViewController> {
-      auto self = std::const_pointer_cast<DIFactory>(weak.lock());
+      auto self = weak.lock();
       return self ? self->makeDeeplinkErrorViewController() : nullptr;
     };
     auto mentions = mentionProvider();

@@ -63,7 +63,7 @@ OrganizationInputs DIFactory::organizationInputs() const {
   in.makeExternalLinkOpener = [this] { return makeExternalLinkOpener(); };
   std::weak_ptr<const DIFactory> weak = weak_from_this();
   in.setUpSideMenu = [weak]() -> std::shared_ptr<SideMenuViewController> {
-    auto self = std::const_pointer_cast<DIFactory>(weak.lock());
+    auto self = weak.lock();
     return self ? self->makeSideMenuViewController(HamburgerMenuPurpose::accountSetup) : nullptr;
   };
   in.apiKeysList = lazyRead(weak, &DIFactory::apiKeys, &ApiKeyWiring::makeManageApiKeysViewController);

@@ -163,7 +163,7 @@ std::shared_ptr<LanguageSelectionViewController> DIFactory::makeLanguageSelectio
 }
 
 std::shared_ptr<CountrySelectionViewController> DIFactory::makeCountrySelectionViewController(
-    const CountrySelectionConfig& config) {
+    const CountrySelectionConfig& config) const {
   auto adapter = std::make_shared<CountrySelectionAdapter>(unowned(legacyCountryProvider),
                                                            std::make_shared<TextHighlighterImpl>(), genericScheduler,
                                                            rx::MainScheduler::instance());

@@ -155,7 +155,7 @@ SettingsScreenInputs DIFactory::settingsScreenInputs() const {
   in.countryProvider = countryProvider;
   in.featureFlags = featureFlagProvider;
   in.countryPicker = [weak](const CountrySelectionConfig& config) -> std::shared_ptr<CountrySelectionViewController> {
-    auto f = std::const_pointer_cast<DIFactory>(weak.lock());
+    auto f = weak.lock();
     return f ? f->makeCountrySelectionViewController(config) : nullptr;
   };
   in.fileCacher = fileCacher;
