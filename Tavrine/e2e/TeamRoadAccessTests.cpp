@@ -27,6 +27,7 @@
 #include "Tavrine/members/TavrineRoles.h"
 #include "Tavrine/modules/members/screens/CreateMemberViewController.h"
 #include "Tavrine/modules/members/screens/ManageMembersViewController.h"
+#include "Tavrine/ui_kit/MacStyleBottomBar.h"
 #include "Tavrine/modules/keyeditor/screens/KeyEditorPresenter.h"
 #include "Tavrine/modules/keyeditor/screens/KeyParentViewController.h"
 #include "Tavrine/modules/keyeditor/screens/UpdateTranslationKeyViewController.h"
