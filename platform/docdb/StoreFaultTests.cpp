@@ -572,16 +572,24 @@ TEST_F(StoreFaultTest, ARepairOverAMissingTableNamesTheRecordsThatMayShowOlderVa
 }
 
 // A damaged manifest, or none named: the open names the file, and the
-// repair builds the store's index anew from its files, with every record.
+// repair builds the store's index anew from its files, with every record;
+// nor does it count as lost what merges a close cut short left (a table
+// with no footer, or empty), numbered after the index's records.
 TEST_F(StoreFaultTest, ADamagedOrMissingManifestIsNamedAndItsRepairKeepsEveryRecord) {
-  for (bool missing : {false, true}) {
-    SCOPED_TRACE(missing ? "no CURRENT file" : "a damaged manifest");
+  for (bool missing : {false, true})
+  for (bool cutMerge : {false, true}) {
+    SCOPED_TRACE(std::string(missing ? "no CURRENT file" : "a damaged manifest") + (cutMerge ? ", a merge cut short" : ""));
     auto logged = storeWithRecords("damaged-manifest", {"a", "b", "c"});
     internal::DocumentStore::open(logged.folder, "cache").reset();  // the log into a table, and a new manifest
     std::filesystem::path manifest;
     for (auto& e : std::filesystem::directory_iterator(logged.folder))
       if (e.path().filename().string().rfind("MANIFEST-", 0) == 0) manifest = e.path();
     ASSERT_FALSE(manifest.empty());
+    if (cutMerge) {
+      const std::string whole = tavrine::test::readFile(largestTable(logged.folder));
+      tavrine::test::writeFile(logged.folder / "000099.ldb", whole.substr(0, whole.size() - 48));
+      tavrine::test::writeFile(logged.folder / "000100.ldb", "");  // cut before its first block
+    }
     std::string named = missing ? "CURRENT" : manifest.filename().string();
     if (missing) {
       std::filesystem::remove(logged.folder / "CURRENT");

@@ -503,11 +503,38 @@ struct IndexChange {
   std::vector<IndexedTable> added;
 };
 
-// The records of the manifest CURRENT names, in order; none when it cannot be read.
-std::vector<IndexChange> indexChanges(const std::filesystem::path& folder) {
+// The newest manifest of the folder by its number; empty when there is none.
+std::string newestManifest(const std::filesystem::path& folder) {
+  std::string newest;
+  uint64_t newestNumber = 0;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    const std::string file = entry.path().filename().string();
+    const std::string digits = file.substr(std::min(file.size(), size_t(9)));
+    if (!file.starts_with("MANIFEST-") || digits.empty() || digits.size() > 19 ||
+        !std::all_of(digits.begin(), digits.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
+      continue;
+    const uint64_t number = std::stoull(digits);
+    if (newest.empty() || number > newestNumber) {
+      newest = file;
+      newestNumber = number;
+    }
+  }
+  return newest;
+}
+
+// The records of the manifest CURRENT names, in order; none when it cannot be
+// read. With `orNewest`, where there is no CURRENT, those of the newest one:
+// leveldb writes each new manifest whole before CURRENT names it.
+std::vector<IndexChange> indexChanges(const std::filesystem::path& folder, bool orNewest = false) {
+  std::error_code ec;
   auto current = readWhole(folder / "CURRENT");
-  if (!current) return {};
-  std::string name = *current;
+  std::string name;
+  if (current) {
+    name = *current;
+  } else if (orNewest && !std::filesystem::exists(folder / "CURRENT", ec) && !ec) {
+    name = newestManifest(folder);
+  }
   while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
   if (name.empty() || name.find('/') != std::string::npos) return {};
   auto bytes = readWhole(folder / name);
@@ -587,7 +614,9 @@ std::vector<uint64_t> tableFilesOf(const std::filesystem::path& folder) {
 }  // namespace logformat
 
 std::vector<uint64_t> tablesMadeAfterTheIndex(const std::filesystem::path& folder) {
-  const auto changes = logformat::indexChanges(folder);
+  // A store whose CURRENT is gone still has its newest index beside the
+  // tables: without it, a merge a close cut short would count as damage.
+  const auto changes = logformat::indexChanges(folder, true);
   if (changes.empty()) return {};
   uint64_t next = 0;
   std::set<uint64_t> named;

@@ -78,7 +78,8 @@ std::vector<IndexedTable> tablesOfManifest(const std::filesystem::path& folder);
 // The table files there, by number, that no record of the index that reads
 // names, numbered from the first number the last of them to note one had not
 // given out (any, where none notes one): made after those records, so only a
-// damaged record can name them. None when the index cannot be read.
+// damaged record can name them. The newest index where there is no CURRENT;
+// none when the index cannot be read.
 std::vector<uint64_t> tablesMadeAfterTheIndex(const std::filesystem::path& folder);
 // Calls `visit` for each change held by the records of the folder's logs
 // that read whole, oldest log first: its key, sequence number and whether
