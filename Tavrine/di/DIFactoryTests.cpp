@@ -13,8 +13,8 @@
 #include "Tavrine/shared/BuildConfig.h"
 #include <thread>
 
-#include "Tavrine/modules/organizations/adapter/CreateOrgAdapter.h"
-#include "Tavrine/modules/organizations/adapter/UpdateOrgAdapter.h"
+#include "Tavrine/modules/organizations/adapters/CreateOrgAdapter.h"
+#include "Tavrine/modules/organizations/adapters/UpdateOrgAdapter.h"
 #include "Tavrine/modules/organizations/screens/OrgActionsViewController.h"
 #include "Tavrine/modules/organizations/screens/OrgSwitcherViewController.h"
 #include "Tavrine/modules/organizations/screens/UpdateOrgViewController.h"
@@ -45,7 +45,7 @@
 #include "Tavrine/di/ApiKeyWiring.h"
 #include "Tavrine/di/OrganizationWiring.h"
 #include "Tavrine/di/WiringTestSupport.h"
-#include "Tavrine/modules/members/adapter/PendingInvitationAdapter.h"
+#include "Tavrine/modules/members/adapters/PendingInvitationAdapter.h"
 #include "Tavrine/modules/organizations/screens/PendingInvitationViewController.h"
 #include "Tavrine/di/AccountWiring.h"
 #include "Tavrine/di/ExportWiring.h"

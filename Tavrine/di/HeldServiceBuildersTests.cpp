@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Tavrine/billing/adapter/CreateAddressAdapter.h"
+#include "Tavrine/billing/adapters/CreateAddressAdapter.h"
 #include "Tavrine/billing/screens/BillingAddressScreens.h"
 #include "Tavrine/di/BillingScreenBuilders.h"
 #include "Tavrine/di/DIFactory.h"
@@ -25,7 +25,7 @@
 #include "Tavrine/modules/export/screens/ExportErrorsViewController.h"
 #include "Tavrine/modules/import/adapters/ImportAdapter.h"
 #include "Tavrine/modules/orders/screens/OrderScreens.h"
-#include "Tavrine/modules/organizations/adapter/UpdateOrgAdapter.h"
+#include "Tavrine/modules/organizations/adapters/UpdateOrgAdapter.h"
 #include "Tavrine/modules/project/CreateProjectAdapter.h"
 #include "Tavrine/orders/wizard/OrderAddonsAdapter.h"
 #include "Tavrine/orders/wizard/OrderCompleteAdapter.h"

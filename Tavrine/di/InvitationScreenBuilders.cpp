@@ -9,7 +9,7 @@
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/di/OrganizationWiring.h"
 #include "Tavrine/di/MemberWiring.h"
-#include "Tavrine/modules/members/adapter/PendingInvitationAdapter.h"
+#include "Tavrine/modules/members/adapters/PendingInvitationAdapter.h"
 #include "Tavrine/modules/organizations/screens/PendingInvitationViewController.h"
 #include "Tavrine/users/UserProvider.h"
 #include "Tavrine/di/ScreenCatalogue.h"

@@ -18,7 +18,7 @@
 #include "Tavrine/members/MembershipProvider2.h"
 #include "Tavrine/members/PermissionResolver.h"
 #include "Tavrine/members/TavrineRoles.h"
-#include "Tavrine/modules/members/adapter/PendingInvitationAdapter.h"
+#include "Tavrine/modules/members/adapters/PendingInvitationAdapter.h"
 #include "Tavrine/modules/organizations/screens/PendingInvitationViewController.h"
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"
 #include "platform/rx/MainScheduler.h"

@@ -7,7 +7,7 @@
 #include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/milestones/MilestoneDesignation.h"
-#include "Tavrine/milestones/adapter/ManageMilestonesAdapter.h"
+#include "Tavrine/milestones/adapters/ManageMilestonesAdapter.h"
 #include "Tavrine/email/EmailService.h"
 #include "Tavrine/members/providers/ProjectProvider.h"
 #include "Tavrine/members/providers/ProjectMemberProviders.h"

@@ -7,7 +7,7 @@
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/di/FactoryForTests.h"
 #include "Tavrine/di/WiringTestSupport.h"
-#include "Tavrine/milestones/adapter/ManageMilestonesAdapter.h"
+#include "Tavrine/milestones/adapters/ManageMilestonesAdapter.h"
 #include "platform/rx/qt/QtMainLoop.h"
 
 namespace tavrine {

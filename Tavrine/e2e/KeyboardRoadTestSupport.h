@@ -96,7 +96,7 @@
 #include "Tavrine/pickers/CalendarViews.h"
 #include "Tavrine/pickers/DateSelection.h"
 #include "Tavrine/pickers/DateSelectionViewController.h"
-#include "Tavrine/milestones/adapter/CreateMilestoneAdapter.h"
+#include "Tavrine/milestones/adapters/CreateMilestoneAdapter.h"
 #include "Tavrine/ui_kit/forms/FormSections.h"
 #include "Tavrine/export/formats/ExportFormatTable.h"
 #include "Tavrine/export/paths/DynamicPathHelper.h"

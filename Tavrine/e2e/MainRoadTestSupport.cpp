@@ -63,7 +63,7 @@
 #include <QApplication>
 #include <QTest>
 #include <gtest/gtest.h>
-#include "Tavrine/modules/members/adapter/CreateMemberAdapter.h"
+#include "Tavrine/modules/members/adapters/CreateMemberAdapter.h"
 #include "Tavrine/modules/members/screens/CreateMemberViewController.h"
 #include "Tavrine/modules/members/screens/InviteNewMemberViewController.h"
 #include "Tavrine/modules/members/screens/ManageMembersViewController.h"

@@ -7,7 +7,7 @@
 
 #include "CountryDatabase/CountryProvider.h"
 #include "CountryDatabase/picker/CountryPicker.h"
-#include "Tavrine/billing/adapter/CreateAddressTestSupport.h"
+#include "Tavrine/billing/adapters/CreateAddressTestSupport.h"
 #include "Tavrine/billing/screens/BillingAddressScreens.h"
 #include "platform/rx/PublishSubject.h"
 

@@ -9,8 +9,8 @@
 #include <memory>
 #include <optional>
 
-#include "Tavrine/billing/adapter/CreateAddressAdapter.h"
-#include "Tavrine/billing/adapter/ManageAddressesAdapter.h"
+#include "Tavrine/billing/adapters/CreateAddressAdapter.h"
+#include "Tavrine/billing/adapters/ManageAddressesAdapter.h"
 #include "Tavrine/settings/screens/SettingsScreens.h"
 #include "Tavrine/ui_kit/ViewPurpose.h"
 #include "platform/rx/DisposeBag.h"

@@ -10,8 +10,8 @@
 #include <memory>
 #include <optional>
 
-#include "Tavrine/milestones/adapter/CreateMilestoneAdapter.h"
-#include "Tavrine/milestones/adapter/ManageMilestonesAdapter.h"
+#include "Tavrine/milestones/adapters/CreateMilestoneAdapter.h"
+#include "Tavrine/milestones/adapters/ManageMilestonesAdapter.h"
 #include "Tavrine/settings/screens/SettingsScreens.h"
 
 namespace tavrine {

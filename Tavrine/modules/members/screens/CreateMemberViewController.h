@@ -10,7 +10,7 @@
 #include <functional>
 #include <memory>
 
-#include "Tavrine/modules/members/adapter/CreateMemberAdapter.h"
+#include "Tavrine/modules/members/adapters/CreateMemberAdapter.h"
 #include "Tavrine/ui_kit/EntityPayload.h"
 #include "Tavrine/ui_kit/GenericScreens.h"
 #include "Tavrine/ui_kit/ViewPurpose.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <utility>
 
-#include "Tavrine/modules/members/adapter/InviteNewMemberAdapter.h"
+#include "Tavrine/modules/members/adapters/InviteNewMemberAdapter.h"
 #include "Tavrine/ui_kit/BaseViewController.h"
 #include "Tavrine/ui_kit/controls/LinkLabel.h"
 #include "Tavrine/pickers/InviteEntryViews.h"

@@ -11,7 +11,7 @@
 #include <functional>
 #include <memory>
 
-#include "Tavrine/modules/members/adapter/ManageMembersAdapter.h"
+#include "Tavrine/modules/members/adapters/ManageMembersAdapter.h"
 #include "Tavrine/ui_kit/EntityPayload.h"
 #include "Tavrine/ui_kit/ManageListScreen.h"
 #include "platform/rx/PublishSubject.h"

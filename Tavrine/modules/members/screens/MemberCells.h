@@ -9,8 +9,8 @@
 #include <optional>
 
 #include "Tavrine/members/MemberRows.h"
-#include "Tavrine/modules/members/adapter/MemberFormRows.h"
-#include "Tavrine/modules/members/adapter/OrgMembersAdapter.h"
+#include "Tavrine/modules/members/adapters/MemberFormRows.h"
+#include "Tavrine/modules/members/adapters/OrgMembersAdapter.h"
 #include "Tavrine/ui_kit/BaseCells.h"
 
 class QLabel;

@@ -11,7 +11,7 @@
 #include <string>
 #include <utility>
 
-#include "Tavrine/modules/members/adapter/OrgMembersAdapter.h"
+#include "Tavrine/modules/members/adapters/OrgMembersAdapter.h"
 #include "Tavrine/ui_kit/BaseViewController.h"
 #include "platform/rx/PublishRelay.h"
 

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "Tavrine/modules/members/adapter/ManageMembersAdapter.h"
+#include "Tavrine/modules/members/adapters/ManageMembersAdapter.h"
 #include "Tavrine/projects/ProjectRows.h"
 #include "Tavrine/shared/UiState.h"
 #include "Tavrine/ui_kit/BaseCells.h"

@@ -4,7 +4,7 @@
 #include <QPalette>
 
 #include "Tavrine/ui_kit/ExternalLinkOpener.h"
-#include "Tavrine/modules/organizations/adapter/CreateOrgAdapter.h"
+#include "Tavrine/modules/organizations/adapters/CreateOrgAdapter.h"
 #include "Tavrine/modules/organizations/screens/OrganizationScreenParts.h"
 #include "Tavrine/shared/Constants.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"

@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "Tavrine/modules/organizations/adapter/OrgActionsAdapter.h"
+#include "Tavrine/modules/organizations/adapters/OrgActionsAdapter.h"
 #include "Tavrine/modules/organizations/screens/UpdateOrgViewController.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/ui_kit/ImageAssets.h"

@@ -7,7 +7,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "Tavrine/modules/organizations/adapter/CreateOrgAdapter.h"
+#include "Tavrine/modules/organizations/adapters/CreateOrgAdapter.h"
 #include "Tavrine/modules/organizations/screens/CreateOrgViewController.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"

@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "Tavrine/organizations/OrganizationViewModel.h"
-#include "Tavrine/modules/organizations/adapter/OrgSwitcherAdapter.h"
+#include "Tavrine/modules/organizations/adapters/OrgSwitcherAdapter.h"
 #include "Tavrine/ui_kit/BaseCells.h"
 #include "Tavrine/ui_kit/BaseViewController.h"
 #include "platform/rx/PublishRelay.h"

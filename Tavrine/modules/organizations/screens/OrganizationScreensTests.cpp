@@ -8,12 +8,12 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "Tavrine/modules/organizations/adapter/CreateOrgAdapter.h"
-#include "Tavrine/modules/organizations/adapter/OrganizationAdaptersTestSupport.h"
+#include "Tavrine/modules/organizations/adapters/CreateOrgAdapter.h"
+#include "Tavrine/modules/organizations/adapters/OrganizationAdaptersTestSupport.h"
 #include "Tavrine/ui_kit/forms/FormSections.h"
-#include "Tavrine/modules/organizations/adapter/OrgActionsAdapter.h"
-#include "Tavrine/modules/organizations/adapter/OrgSwitcherAdapter.h"
-#include "Tavrine/modules/organizations/adapter/UpdateOrgAdapter.h"
+#include "Tavrine/modules/organizations/adapters/OrgActionsAdapter.h"
+#include "Tavrine/modules/organizations/adapters/OrgSwitcherAdapter.h"
+#include "Tavrine/modules/organizations/adapters/UpdateOrgAdapter.h"
 #include "Tavrine/modules/organizations/screens/CreateOrgViewController.h"
 #include "Tavrine/modules/organizations/screens/OrgActionsViewController.h"
 #include "Tavrine/modules/organizations/screens/OrgSwitcherViewController.h"

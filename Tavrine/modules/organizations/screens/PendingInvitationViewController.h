@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "Tavrine/modules/members/adapter/PendingInvitationAdapter.h"
+#include "Tavrine/modules/members/adapters/PendingInvitationAdapter.h"
 #include "Tavrine/ui_kit/BaseCells.h"
 #include "Tavrine/ui_kit/GenericScreens.h"
 #include "Tavrine/ui_kit/rows/RowModels.h"

@@ -1,6 +1,6 @@
 #include "Tavrine/modules/organizations/screens/UpdateOrgViewController.h"
 
-#include "Tavrine/modules/organizations/adapter/UpdateOrgAdapter.h"
+#include "Tavrine/modules/organizations/adapters/UpdateOrgAdapter.h"
 #include "Tavrine/modules/organizations/screens/OrganizationScreenParts.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "Tavrine/ui_kit/ToolbarController.h"

@@ -1,4 +1,4 @@
-#include "Tavrine/billing/adapter/CreateAddressAdapter.h"
+#include "Tavrine/billing/adapters/CreateAddressAdapter.h"
 
 #include "Tavrine/shared/FormRules.h"
 #include "Tavrine/shared/coded/CodedEnum.h"

@@ -1,4 +1,4 @@
-#include "Tavrine/modules/organizations/adapter/UpdateOrgAdapter.h"
+#include "Tavrine/modules/organizations/adapters/UpdateOrgAdapter.h"
 
 #include <cstdlib>
 

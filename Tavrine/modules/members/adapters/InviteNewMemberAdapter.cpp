@@ -1,4 +1,4 @@
-#include "Tavrine/modules/members/adapter/InviteNewMemberAdapter.h"
+#include "Tavrine/modules/members/adapters/InviteNewMemberAdapter.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "Tavrine/billing/adapter/ManageAddressesAdapter.h"
+#include "Tavrine/billing/adapters/ManageAddressesAdapter.h"
 
 #include "Tavrine/shared/TavrineLogger.h"
 #include "platform/rx/ops/FlatMap.h"

@@ -1,4 +1,4 @@
-#include "Tavrine/modules/organizations/adapter/OrgSwitcherAdapter.h"
+#include "Tavrine/modules/organizations/adapters/OrgSwitcherAdapter.h"
 
 #include <QStringList>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "Tavrine/modules/organizations/adapter/OrgActionsAdapter.h"
+#include "Tavrine/modules/organizations/adapters/OrgActionsAdapter.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "Tavrine/modules/members/adapter/CreateMemberAdapter.h"
+#include "Tavrine/modules/members/adapters/CreateMemberAdapter.h"
 
 #include <algorithm>
 #include <cstdlib>

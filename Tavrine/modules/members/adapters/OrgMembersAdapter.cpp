@@ -1,4 +1,4 @@
-#include "Tavrine/modules/members/adapter/OrgMembersAdapter.h"
+#include "Tavrine/modules/members/adapters/OrgMembersAdapter.h"
 
 #include <QStringList>
 #include <algorithm>

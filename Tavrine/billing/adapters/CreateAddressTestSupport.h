@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "Tavrine/billing/adapter/CreateAddressAdapter.h"
+#include "Tavrine/billing/adapters/CreateAddressAdapter.h"
 #include "platform/rx/BehaviorRelay.h"
 #include "platform/rx/TestScheduler.h"
 

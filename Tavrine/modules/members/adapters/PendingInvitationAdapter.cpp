@@ -1,4 +1,4 @@
-#include "Tavrine/modules/members/adapter/PendingInvitationAdapter.h"
+#include "Tavrine/modules/members/adapters/PendingInvitationAdapter.h"
 
 #include <cstdlib>
 #include <tuple>

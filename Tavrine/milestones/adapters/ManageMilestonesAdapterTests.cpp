@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "Tavrine/data/providers/tests/ProviderTestSupport.h"
-#include "Tavrine/milestones/adapter/ManageMilestonesAdapter.h"
+#include "Tavrine/milestones/adapters/ManageMilestonesAdapter.h"
 #include "Tavrine/ui_kit/RowViewModels.h"
 #include "platform/rx/BehaviorRelay.h"
 #include "platform/rx/BehaviorSubject.h"

@@ -1,4 +1,4 @@
-#include "Tavrine/milestones/adapter/CreateMilestoneAdapter.h"
+#include "Tavrine/milestones/adapters/CreateMilestoneAdapter.h"
 
 #include "Tavrine/shared/DateFormatting.h"
 #include "Tavrine/ui_kit/OptionRows.h"

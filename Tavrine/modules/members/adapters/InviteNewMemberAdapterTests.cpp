@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "Tavrine/modules/members/adapter/InviteNewMemberAdapter.h"
-#include "Tavrine/modules/members/adapter/MemberAdaptersTestSupport.h"
+#include "Tavrine/modules/members/adapters/InviteNewMemberAdapter.h"
+#include "Tavrine/modules/members/adapters/MemberAdaptersTestSupport.h"
 #include "Tavrine/users/PhoneNumberPresenter.h"
 #include "platform/rx/Scheduler.h"
 

@@ -24,7 +24,7 @@
 
 #include "Tavrine/members/MemberRows.h"
 #include "Tavrine/members/Membership.h"
-#include "Tavrine/modules/members/adapter/MemberFormRows.h"
+#include "Tavrine/modules/members/adapters/MemberFormRows.h"
 #include "Tavrine/members/providers/ProjectMemberViewModel.h"
 #include "Tavrine/ui_kit/HeaderWithTitleViewModel.h"
 #include "Tavrine/scope/BaseCreateEntityAdapter.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "Tavrine/modules/members/adapter/ManageMembersAdapter.h"
-#include "Tavrine/modules/members/adapter/MemberAdaptersTestSupport.h"
+#include "Tavrine/modules/members/adapters/ManageMembersAdapter.h"
+#include "Tavrine/modules/members/adapters/MemberAdaptersTestSupport.h"
 #include "Tavrine/tasks/LangAssignment.h"
 #include "Tavrine/ui_kit/InfoAlert.h"
 #include "Tavrine/ui_kit/RowViewModels.h"

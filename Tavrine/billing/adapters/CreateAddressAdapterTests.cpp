@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Tavrine/billing/adapter/CreateAddressTestSupport.h"
+#include "Tavrine/billing/adapters/CreateAddressTestSupport.h"
 #include "Tavrine/ui_kit/OptionRows.h"
 #include "Tavrine/ui_kit/RowViewModels.h"
 #include "platform/strings/Strings.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Tavrine/milestones/adapter/CreateMilestoneAdapter.h"
+#include "Tavrine/milestones/adapters/CreateMilestoneAdapter.h"
 #include "Tavrine/shared/DateFormatting.h"
 #include "Tavrine/ui_kit/OptionRows.h"
 #include "Tavrine/ui_kit/RowViewModels.h"

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "Tavrine/modules/organizations/adapter/OrganizationAdaptersTestSupport.h"
-#include "Tavrine/modules/organizations/adapter/CreateOrgAdapter.h"
-#include "Tavrine/modules/organizations/adapter/OrgSwitcherAdapter.h"
-#include "Tavrine/modules/organizations/adapter/UpdateOrgAdapter.h"
+#include "Tavrine/modules/organizations/adapters/OrganizationAdaptersTestSupport.h"
+#include "Tavrine/modules/organizations/adapters/CreateOrgAdapter.h"
+#include "Tavrine/modules/organizations/adapters/OrgSwitcherAdapter.h"
+#include "Tavrine/modules/organizations/adapters/UpdateOrgAdapter.h"
 #include "Tavrine/shared/TavrineError.h"
 #include "Tavrine/shared/ui/TextHighlighter.h"
 #include "Tavrine/users/PhoneNumberPresenter.h"

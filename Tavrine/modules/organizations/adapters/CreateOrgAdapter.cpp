@@ -1,4 +1,4 @@
-#include "Tavrine/modules/organizations/adapter/CreateOrgAdapter.h"
+#include "Tavrine/modules/organizations/adapters/CreateOrgAdapter.h"
 
 #include <cstdlib>
 

@@ -1,4 +1,4 @@
-#include "Tavrine/milestones/adapter/ManageMilestonesAdapter.h"
+#include "Tavrine/milestones/adapters/ManageMilestonesAdapter.h"
 
 #include <algorithm>
 #include <tuple>

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "Tavrine/modules/members/adapter/MemberAdaptersTestSupport.h"
-#include "Tavrine/modules/members/adapter/OrgMembersAdapter.h"
+#include "Tavrine/modules/members/adapters/MemberAdaptersTestSupport.h"
+#include "Tavrine/modules/members/adapters/OrgMembersAdapter.h"
 #include "Tavrine/shared/ui/TextHighlighter.h"
 #include "Tavrine/users/PhoneNumberPresenter.h"
 #include "platform/strings/Strings.h"

@@ -3,7 +3,7 @@
 #include "Tavrine/data/providers/tests/ProviderTestSupport.h"
 #include "Tavrine/members/MembershipProvider2.h"
 #include "Tavrine/members/TavrineRoles.h"
-#include "Tavrine/modules/organizations/adapter/OrgActionsAdapter.h"
+#include "Tavrine/modules/organizations/adapters/OrgActionsAdapter.h"
 #include "Tavrine/organizations/providers/OrganizationProvider2.h"
 #include "Tavrine/projects/LanguageProvider.h"
 #include "platform/rx/BehaviorSubject.h"

@@ -1,4 +1,4 @@
-#include "Tavrine/modules/members/adapter/ManageMembersAdapter.h"
+#include "Tavrine/modules/members/adapters/ManageMembersAdapter.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "Tavrine/members/TavrineRoles.h"
-#include "Tavrine/modules/members/adapter/CreateMemberAdapter.h"
-#include "Tavrine/modules/members/adapter/MemberAdaptersTestSupport.h"
+#include "Tavrine/modules/members/adapters/CreateMemberAdapter.h"
+#include "Tavrine/modules/members/adapters/MemberAdaptersTestSupport.h"
 #include "Tavrine/email/EmailService.h"
 #include "Tavrine/email/SmsService.h"
 #include "Tavrine/shared/TavrineAnalytics.h"
