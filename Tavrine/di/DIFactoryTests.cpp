@@ -31,7 +31,7 @@
 #include "Tavrine/modules/auth/adapters/WelcomeAdapter.h"
 #include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/modules/batch_translate/service/SingleKeyTranslateServices.h"
-#include "Tavrine/modules/keyeditor/CreateTranslationKeyAdapter.h"
+#include "Tavrine/modules/keyeditor/adapters/CreateTranslationKeyAdapter.h"
 #include "Tavrine/modules/keyeditor/screens/CreateTranslationKeyViewController.h"
 #include "Tavrine/modules/keyeditor/screens/KeyEditorPresenter.h"
 #include "Tavrine/modules/keyeditor/screens/KeyParentViewController.h"

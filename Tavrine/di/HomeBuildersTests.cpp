@@ -20,7 +20,7 @@
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/di/FactoryForTests.h"
 #include "Tavrine/di/KeyEditorWiring.h"
-#include "Tavrine/modules/keyeditor/CreateTranslationKeyAdapter.h"
+#include "Tavrine/modules/keyeditor/adapters/CreateTranslationKeyAdapter.h"
 #include "Tavrine/storage/FileCacher.h"
 #include "Tavrine/translations/keys/LocalizableContentViewModel.h"
 #include "Tavrine/members/PermissionResolverImpl.h"

@@ -16,7 +16,7 @@
 #include "Tavrine/tasks/screens/ReviewTaskViewController.h"
 #include <QTest>
 
-#include "Tavrine/modules/keyeditor/UpdateTranslationKeyAdapter.h"
+#include "Tavrine/modules/keyeditor/adapters/UpdateTranslationKeyAdapter.h"
 #include "Tavrine/tasks/TaskProvider.h"
 #include "Tavrine/tasks/TaskStatusTracker.h"
 #include "Tavrine/tasks/adapters/CreateTaskAdapter.h"

@@ -15,8 +15,8 @@
 #include <fstream>
 #include <unistd.h>
 
-#include "Tavrine/modules/keyeditor/CreateTranslationKeyAdapter.h"
-#include "Tavrine/modules/keyeditor/KeyEditorTestSupport.h"
+#include "Tavrine/modules/keyeditor/adapters/CreateTranslationKeyAdapter.h"
+#include "Tavrine/modules/keyeditor/adapters/KeyEditorTestSupport.h"
 #include "Tavrine/modules/keyeditor/screens/CreateTranslationKeyViewController.h"
 #include "platform/ui/AlertController.h"
 #include "Tavrine/modules/keyeditor/screens/KeyEditorPresenter.h"

@@ -12,7 +12,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "Tavrine/modules/keyeditor/CreateTranslationKeyAdapter.h"
+#include "Tavrine/modules/keyeditor/adapters/CreateTranslationKeyAdapter.h"
 #include "Tavrine/modules/keyeditor/screens/KeyEditorCells.h"
 #include "Tavrine/modules/keyeditor/screens/LocalizableAssetCell.h"
 #include "Tavrine/modules/keyeditor/screens/TranslationValueCell.h"

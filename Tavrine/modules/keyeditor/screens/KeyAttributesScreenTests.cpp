@@ -7,7 +7,7 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "Tavrine/modules/keyeditor/KeyEditorTestSupport.h"
+#include "Tavrine/modules/keyeditor/adapters/KeyEditorTestSupport.h"
 #include "Tavrine/modules/keyeditor/screens/KeyAttributesViewController.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/ui_kit/QtMainScheduler.h"

@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-#include "Tavrine/modules/keyeditor/KeyAttributesAdapter.h"
+#include "Tavrine/modules/keyeditor/adapters/KeyAttributesAdapter.h"
 #include "Tavrine/ui_kit/EntityPayload.h"
 #include "Tavrine/pickers/FilterPanelViewController.h"
 #include "platform/ui/SectionLayout.h"

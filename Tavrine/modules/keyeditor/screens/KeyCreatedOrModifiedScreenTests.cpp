@@ -6,7 +6,7 @@
 #include <QApplication>
 #include <QTest>
 
-#include "Tavrine/modules/keyeditor/KeyEditorTestSupport.h"
+#include "Tavrine/modules/keyeditor/adapters/KeyEditorTestSupport.h"
 #include "Tavrine/modules/keyeditor/screens/KeyCreatedOrModifiedViewController.h"
 #include "Tavrine/ui_kit/QtMainScheduler.h"
 #include "Tavrine/ui_kit/controls/Frames.h"

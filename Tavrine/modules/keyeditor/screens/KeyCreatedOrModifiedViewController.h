@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 
-#include "Tavrine/modules/keyeditor/KeyCreatedOrModifiedAdapter.h"
+#include "Tavrine/modules/keyeditor/adapters/KeyCreatedOrModifiedAdapter.h"
 #include "Tavrine/ui_kit/EntityPayload.h"
 #include "Tavrine/pickers/FilterPanelViewController.h"
 #include "platform/ui/SectionLayout.h"

@@ -8,7 +8,7 @@
 #include <QToolBar>
 #include <QWidget>
 
-#include "Tavrine/modules/keyeditor/CreateTranslationKeyAdapter.h"
+#include "Tavrine/modules/keyeditor/adapters/CreateTranslationKeyAdapter.h"
 #include "Tavrine/modules/keyeditor/screens/CreateTranslationKeyViewController.h"
 #include "Tavrine/modules/keyeditor/screens/KeyParentViewController.h"
 #include "Tavrine/modules/keyeditor/screens/UpdateTranslationKeyViewController.h"

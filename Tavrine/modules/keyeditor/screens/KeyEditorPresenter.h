@@ -15,7 +15,7 @@
 #include <set>
 #include <string>
 
-#include "Tavrine/modules/keyeditor/UpdateTranslationKeyAdapter.h"
+#include "Tavrine/modules/keyeditor/adapters/UpdateTranslationKeyAdapter.h"
 #include "Tavrine/modules/keylist/ManageKeysAdapter.h"
 #include "platform/rx/DisposeBag.h"
 #include "platform/ui/Window.h"

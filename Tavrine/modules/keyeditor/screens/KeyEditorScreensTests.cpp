@@ -22,7 +22,7 @@
 #include "Tavrine/discussions/screens/KeyDiscussTestSupport.h"
 #include "Tavrine/discussions/screens/KeyDiscussViewController.h"
 #include "Tavrine/translations/notifications/RealtimeNotification.h"
-#include "Tavrine/modules/keyeditor/KeyEditorTestSupport.h"
+#include "Tavrine/modules/keyeditor/adapters/KeyEditorTestSupport.h"
 #include "Tavrine/modules/keyeditor/TranslationErrorDetectorImpl.h"
 #include "Tavrine/modules/keyeditor/screens/KeyEditorPresenter.h"
 #include "Tavrine/modules/keyeditor/screens/KeyEditorText.h"

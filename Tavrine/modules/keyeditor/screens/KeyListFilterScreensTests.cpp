@@ -13,7 +13,7 @@
 #include "Tavrine/filters/screens/SortListViewController.h"
 #include "Tavrine/batch_translate/rules/CountryAssociation.h"
 #include "Tavrine/batch_translate/rules/Translatability.h"
-#include "Tavrine/modules/keyeditor/KeyEditorTestSupport.h"
+#include "Tavrine/modules/keyeditor/adapters/KeyEditorTestSupport.h"
 #include "Tavrine/modules/keyeditor/screens/KeyAttributesViewController.h"
 #include "Tavrine/modules/keyeditor/screens/KeyCreatedOrModifiedViewController.h"
 #include "Tavrine/modules/keylist/KeyListTestSupport.h"

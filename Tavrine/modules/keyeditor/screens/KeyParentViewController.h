@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "Tavrine/discussions/Mention.h"
-#include "Tavrine/modules/keyeditor/KeyParentAdapter.h"
+#include "Tavrine/modules/keyeditor/adapters/KeyParentAdapter.h"
 #include "Tavrine/modules/keylist/ManageKeysAdapter.h"
 #include "Tavrine/ui_kit/BaseViewController.h"
 #include "Tavrine/ui_kit/UpdateKeyPage.h"

@@ -7,7 +7,7 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "Tavrine/modules/keyeditor/KeyEditorTestSupport.h"
+#include "Tavrine/modules/keyeditor/adapters/KeyEditorTestSupport.h"
 #include "Tavrine/modules/keyeditor/screens/LocalizableAssetCell.h"
 #include "testsupport/QtTestSupport.h"
 

@@ -12,7 +12,7 @@
 #include <QTest>
 #include <QTextEdit>
 
-#include "Tavrine/modules/keyeditor/KeyEditorTestSupport.h"
+#include "Tavrine/modules/keyeditor/adapters/KeyEditorTestSupport.h"
 #include "Tavrine/modules/keyeditor/screens/KeyEditorPresenter.h"
 #include "Tavrine/modules/keyeditor/screens/KeyParentViewController.h"
 #include "Tavrine/modules/keyeditor/adapters/StatusListAdapter.h"

@@ -3,7 +3,7 @@
 // size rule of its cells, its insets (which follow the current page) and its
 // spacings.
 
-#include "Tavrine/modules/keyeditor/UpdateTranslationSection.h"
+#include "Tavrine/modules/keyeditor/adapters/UpdateTranslationSection.h"
 #include "platform/ui/SectionLayout.h"
 
 namespace tavrine {

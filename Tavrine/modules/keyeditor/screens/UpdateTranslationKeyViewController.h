@@ -13,7 +13,7 @@
 #include <string>
 
 #include "Tavrine/modules/keyeditor/screens/ReportAnchor.h"
-#include "Tavrine/modules/keyeditor/UpdateTranslationKeyAdapter.h"
+#include "Tavrine/modules/keyeditor/adapters/UpdateTranslationKeyAdapter.h"
 #include "Tavrine/screenshots/records/ScreenshotViewModel.h"
 #include "Tavrine/ui_kit/BaseViewController.h"
 

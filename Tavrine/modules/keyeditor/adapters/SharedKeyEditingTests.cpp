@@ -6,7 +6,7 @@
 
 #include "Tavrine/data/FirestoreReference.h"
 #include "Tavrine/modules/keyeditor/KeyEditMerge.h"
-#include "Tavrine/modules/keyeditor/KeyEditorTestSupport.h"
+#include "Tavrine/modules/keyeditor/adapters/KeyEditorTestSupport.h"
 #include "Tavrine/translations/keys/TranslationKeyDbModel.h"
 #include "platform/docdb/Database.h"
 #include "platform/docdb/EmbeddedBackend.h"

@@ -1,4 +1,4 @@
-#include "Tavrine/modules/keyeditor/KeyAttributesAdapter.h"
+#include "Tavrine/modules/keyeditor/adapters/KeyAttributesAdapter.h"
 
 #include <algorithm>
 

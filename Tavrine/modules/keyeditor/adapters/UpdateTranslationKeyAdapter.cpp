@@ -1,4 +1,4 @@
-#include "Tavrine/modules/keyeditor/UpdateTranslationKeyAdapter.h"
+#include "Tavrine/modules/keyeditor/adapters/UpdateTranslationKeyAdapter.h"
 
 #include <algorithm>
 

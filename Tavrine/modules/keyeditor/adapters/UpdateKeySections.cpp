@@ -5,7 +5,7 @@
 
 #include "Tavrine/key/metadata/TagViewModel.h"
 #include "Tavrine/milestones/MilestoneViewModel.h"
-#include "Tavrine/modules/keyeditor/UpdateTranslationKeyAdapter.h"
+#include "Tavrine/modules/keyeditor/adapters/UpdateTranslationKeyAdapter.h"
 #include "Tavrine/projects/Feature.h"
 #include "Tavrine/projects/Platform.h"
 #include "Tavrine/translations/keytext/TextCapitalizer.h"

@@ -23,7 +23,7 @@
 #include "Tavrine/filters/AttributeFiltering.h"
 #include "Tavrine/filters/FilterScopeSelection.h"
 #include "Tavrine/filters/FilterTechnique.h"
-#include "Tavrine/modules/keyeditor/FilterPanelAdapter.h"
+#include "Tavrine/modules/keyeditor/adapters/FilterPanelAdapter.h"
 #include "Tavrine/members/MemberRows.h"
 #include "Tavrine/members/providers/ProjectMemberViewModel.h"
 #include "Tavrine/scope/BaseNonSpecializedAdapter.h"

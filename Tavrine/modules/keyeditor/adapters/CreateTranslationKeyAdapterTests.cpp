@@ -2,8 +2,8 @@
 // check on save, and copies of a key with its screenshots and documents.
 #include <gtest/gtest.h>
 
-#include "Tavrine/modules/keyeditor/CreateTranslationKeyAdapter.h"
-#include "Tavrine/modules/keyeditor/KeyEditorTestSupport.h"
+#include "Tavrine/modules/keyeditor/adapters/CreateTranslationKeyAdapter.h"
+#include "Tavrine/modules/keyeditor/adapters/KeyEditorTestSupport.h"
 #include "Tavrine/shared/TavrineError.h"
 #include "Tavrine/ui_kit/OptionRows.h"
 #include "platform/strings/Strings.h"

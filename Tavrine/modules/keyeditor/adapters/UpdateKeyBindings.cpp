@@ -1,7 +1,7 @@
 // The update-key adapter's bindings: its own relays, the project context and
 // the key it is asked to show.
 #include "Tavrine/members/PermissionResolver.h"
-#include "Tavrine/modules/keyeditor/UpdateTranslationKeyAdapter.h"
+#include "Tavrine/modules/keyeditor/adapters/UpdateTranslationKeyAdapter.h"
 #include "Tavrine/translations/keys/TranslationKeyProvider2.h"
 #include "Tavrine/projects/PluralCategories.h"
 #include "Tavrine/tasks/TaskValues.h"

@@ -13,7 +13,7 @@
 #include "Tavrine/modules/batch_translate/service/SingleKeyTranslateServices.h"
 #include "Tavrine/modules/keyeditor/LocalizableContentCreator.h"
 #include "Tavrine/modules/keyeditor/TranslationErrorDetectorImpl.h"
-#include "Tavrine/modules/keyeditor/UpdateTranslationKeyAdapter.h"
+#include "Tavrine/modules/keyeditor/adapters/UpdateTranslationKeyAdapter.h"
 #include "Tavrine/storage/UrlPathEncoder.h"
 #include "Tavrine/translations/detection/TermDetectorImpl.h"
 #include "Tavrine/translations/keys/FunctionalComparers.h"

@@ -1,4 +1,4 @@
-#include "Tavrine/modules/keyeditor/CreateTranslationKeyAdapter.h"
+#include "Tavrine/modules/keyeditor/adapters/CreateTranslationKeyAdapter.h"
 
 #include <random>
 

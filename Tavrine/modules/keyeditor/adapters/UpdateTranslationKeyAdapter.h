@@ -29,7 +29,7 @@
 #include "Tavrine/modules/keyeditor/KeyEditorDelegates.h"
 #include "Tavrine/modules/keyeditor/KeyEditorRows.h"
 #include "Tavrine/modules/keyeditor/KeyEditorServices.h"
-#include "Tavrine/modules/keyeditor/UpdateTranslationSection.h"
+#include "Tavrine/modules/keyeditor/adapters/UpdateTranslationSection.h"
 #include "Tavrine/translations/keys/KeyAndEditedTranslation.h"
 #include "Tavrine/translations/keys/SingularValueReduction.h"
 #include "Tavrine/translations/keytext/KeyFormFields.h"

@@ -3,7 +3,7 @@
 // value states, typing hooks, machine translation and what rows are drawn with.
 #include <gtest/gtest.h>
 
-#include "Tavrine/modules/keyeditor/KeyEditorTestSupport.h"
+#include "Tavrine/modules/keyeditor/adapters/KeyEditorTestSupport.h"
 #include "Tavrine/key/metadata/TagViewModel.h"
 #include "Tavrine/milestones/MilestoneViewModel.h"
 #include "Tavrine/shared/TavrineError.h"

@@ -18,7 +18,7 @@
 
 #include "Tavrine/filters/AttributeFiltering.h"
 #include "Tavrine/filters/FilterScopeSelection.h"
-#include "Tavrine/modules/keyeditor/KeyAttributesAdapter.h"
+#include "Tavrine/modules/keyeditor/adapters/KeyAttributesAdapter.h"
 #include "Tavrine/ui_kit/EntityPayload.h"
 
 namespace tavrine {

@@ -10,7 +10,7 @@
 #include "Tavrine/modules/batch_translate/service/SingleKeyTranslateServices.h"
 #include "Tavrine/import/analysis/UtiText.h"
 #include "Tavrine/modules/keyeditor/LocalizableContentCreator.h"
-#include "Tavrine/modules/keyeditor/UpdateTranslationKeyAdapter.h"
+#include "Tavrine/modules/keyeditor/adapters/UpdateTranslationKeyAdapter.h"
 #include "Tavrine/storage/FileCacher.h"
 #include "Tavrine/translations/keys/FunctionalComparers.h"
 #include "Tavrine/translations/keytext/SingularPluralSwitcher.h"

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "Tavrine/modules/keyeditor/KeyAttributesAdapter.h"
-#include "Tavrine/modules/keyeditor/KeyEditorTestSupport.h"
-#include "Tavrine/modules/keyeditor/KeyParentAdapter.h"
+#include "Tavrine/modules/keyeditor/adapters/KeyAttributesAdapter.h"
+#include "Tavrine/modules/keyeditor/adapters/KeyEditorTestSupport.h"
+#include "Tavrine/modules/keyeditor/adapters/KeyParentAdapter.h"
 #include "platform/rx/PublishSubject.h"
 #include "platform/rx/Scheduler.h"
 

@@ -1,4 +1,4 @@
-#include "Tavrine/modules/keyeditor/KeyCreatedOrModifiedAdapter.h"
+#include "Tavrine/modules/keyeditor/adapters/KeyCreatedOrModifiedAdapter.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "Tavrine/modules/keyeditor/FilterPanelAdapter.h"
+#include "Tavrine/modules/keyeditor/adapters/FilterPanelAdapter.h"
 
 #include "Tavrine/shared/DateFormatting.h"
 #include "platform/strings/Strings.h"
