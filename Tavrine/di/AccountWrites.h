@@ -21,12 +21,14 @@ class Auth;
 
 namespace tavrine {
 
+class HeldChangesFeed;
+
 // Sets `db`'s account at every sign-in and sign-out of `auth` (and at once
 // for the account restored at start), shows what became of writes left
-// unsent in a banner, and lists the signed-in account's changes that met
-// newer ones in one window, where they are answered.
-void followSignIns(const std::shared_ptr<platform::identity::Auth>& auth,
-                   const std::shared_ptr<platform::docdb::Database>& db);
+// unsent in a banner, and feeds the signed-in account's changes that met
+// newer ones to their window (the feed returned), where they are answered.
+std::shared_ptr<HeldChangesFeed> followSignIns(const std::shared_ptr<platform::identity::Auth>& auth,
+                                               const std::shared_ptr<platform::docdb::Database>& db);
 
 // The signed-in user's ID token for a call of `db`, or none while `db` does
 // not yet send as that user (just signed in or out): the call then waits
@@ -56,23 +58,6 @@ void readAccountNames(const std::shared_ptr<platform::docdb::Database>& db, std:
                       std::function<void(std::map<std::string, std::string>)> done);
 // A date and time as the user's locale writes them short.
 std::string shortDateText(const platform::docdb::Timestamp& at);
-
-// The rows of `db`'s account waiting for an answer in its window of changes
-// that met newer ones, and whether the window is shown. GUI thread.
-struct HeldChangesWaiting {
-  size_t rows = 0;
-  bool shown = false;
-};
-HeldChangesWaiting heldChangesWaiting(const platform::docdb::Database* db);
-// That window shown again (after Later or Escape), when any row waits. GUI thread.
-void showHeldChanges(const std::shared_ptr<platform::docdb::Database>& db);
-// Whether the signed-in member's present role may write a held change's text
-// (its record, and its value's id, "" for a field of the record): the rows it
-// may not are said so and cannot be kept. Set by the factory; GUI thread.
-using HeldChangeRights = std::function<bool(const std::string& document, const std::string& valueId)>;
-void setHeldChangeRights(const platform::docdb::Database* db, HeldChangeRights mayWrite);
-// The rows asked again, after the memberships changed. GUI thread.
-void refreshHeldChangeRights(const platform::docdb::Database* db);
 
 // What the user is told after a switch ("" when nothing needs saying):
 // `signedIn` is false when nobody is signed in now.

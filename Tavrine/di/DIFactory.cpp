@@ -5,6 +5,7 @@
 #include "Tavrine/di/AccountWiring.h"
 #include "Tavrine/shared/CleanUpOnly.h"
 #include "Tavrine/di/AccountWrites.h"
+#include "Tavrine/modules/heldchanges/HeldChangesFeed.h"
 #include "Tavrine/di/RemovalNotice.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/docdb/ResourcePath.h"
@@ -227,9 +228,9 @@ std::vector<std::string> organisationsOf(const PermissionResolverImpl& resolver,
 }
 
 // The held changes' window asks the member's present role of each text, and again when the memberships change.
-void followHeldChangeRights(const platform::docdb::Database* store, const std::shared_ptr<PermissionResolverImpl>& resolver) {
+void followHeldChangeRights(const std::shared_ptr<HeldChangesFeed>& feed, const std::shared_ptr<PermissionResolverImpl>& resolver) {
   std::weak_ptr<PermissionResolverImpl> weak = resolver;
-  setHeldChangeRights(store, [weak](const std::string& document, const std::string& valueId) {
+  feed->setRights([weak](const std::string& document, const std::string& valueId) {
     auto resolver = weak.lock();
     const auto segments = platform::docdb::ResourcePath::parse(document).segments();
     // Until the memberships are read, nothing is said against a text.
@@ -251,11 +252,13 @@ void followHeldChangeRights(const platform::docdb::Database* store, const std::s
     }
     return false;
   });
-  // Never ended: the factory lives for the process (a test's store goes with its rows).
+  // Never ended: the factory lives for the process (a test's feed goes with its store).
   static auto* bag = new platform::rx::DisposeBag;
   resolver->membershipReady()
       .observeOn(platform::rx::MainScheduler::instance())
-      .subscribe([store](bool) { refreshHeldChangeRights(store); })
+      .subscribe([held = std::weak_ptr<HeldChangesFeed>(feed)](bool) {
+        if (auto feed = held.lock()) feed->refreshRights();
+      })
       .disposed(*bag);
 }
 
@@ -277,10 +280,10 @@ std::shared_ptr<DIFactory> DIFactory::make(Options options) {
   // Only the user settings and the last-sync dates hold this queue.
   std::shared_ptr<DIFactory> factory(
       new DIFactory(std::move(options), DispatchQueue::serial("io.tavrine.queue.user_settings")));
-  followSignIns(factory->firebaseAuth, factory->firestoreReference->firestoreDb);
+  factory->heldChanges_ = followSignIns(factory->firebaseAuth, factory->firestoreReference->firestoreDb);
   // The embedded backend refuses what the team server would.
   if (rules) applyAccessRules(*factory->firestoreReference->firestoreDb, factory->firebaseAuth);
-  followHeldChangeRights(factory->firestoreReference->firestoreDb.get(), factory->permissionResolver);
+  followHeldChangeRights(factory->heldChanges_, factory->permissionResolver);
   if (routing) startEmbeddedBackend(*routing, identity, factory->firestoreReference->firestoreDb, network, factory->outboxFolder);
   // Every sign-out reaches the clean-up first. The factory lives for the
   // process, so the authenticator holds it weakly, not in a cycle.
@@ -1025,13 +1028,15 @@ std::shared_ptr<MainViewController> DIFactory::makeMainViewController() {
         [refused, names](QWidget& window) { announceRefusedKeySave(refused, names, &window); });
   });
   // The changes that met newer ones and wait, and their window again.
-  std::weak_ptr<platform::docdb::Database> store = db;
-  vc->heldChanges = [store]() -> std::pair<std::size_t, bool> {
-    auto db = store.lock();
-    const auto waiting = heldChangesWaiting(db.get());
+  std::weak_ptr<HeldChangesFeed> held = heldChanges_;
+  vc->heldChanges = [held]() -> std::pair<std::size_t, bool> {
+    auto feed = held.lock();
+    const auto waiting = feed ? feed->waiting() : HeldChangesWaiting{};
     return {waiting.rows, waiting.shown};
   };
-  vc->showHeldChanges = [store] { showHeldChanges(store.lock()); };
+  vc->showHeldChanges = [held] {
+    if (auto feed = held.lock()) feed->showAgain();
+  };
   vc->typedTextIn = [](QWidget& root) {
     std::vector<TypedText> typed;
     for (auto* presenter : root.findChildren<KeyEditorPresenter*>())

@@ -86,6 +86,7 @@ class ThreadProvider;
 class ScreenshotProvider;
 class BillingAddressProvider;
 class AppVersionDbProvider;
+class HeldChangesFeed;
 class DummyProvider;
 class TextEntryOptionsProvider;
 class DeleteUserService;
@@ -545,6 +546,8 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   LazyMember<TaskWiring> tasks_;
   mutable platform::Mutex signOutLogMutex_;
   std::vector<std::string> signOutLog_ GUARDED_BY(signOutLogMutex_);
+  // The store's changes that met newer ones, into their window; set once by make().
+  std::shared_ptr<HeldChangesFeed> heldChanges_;
 
  public:
   // For tests: whether a lazy member has been built.
