@@ -61,7 +61,7 @@
 #include "Tavrine/app/MainAdapter.h"
 #include "Tavrine/app/MainWindow.h"
 #include "Tavrine/app/ProjectAccessWatch.h"
-#include "Tavrine/di/DataFolderStartup.h"
+#include "Tavrine/startup/DataFolderStartup.h"
 #include "Tavrine/shared/PersonName.h"
 #include "platform/docdb/DocdbError.h"
 #include "platform/docdb/DocumentReference.h"

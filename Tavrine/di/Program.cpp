@@ -23,7 +23,7 @@
 #include "Tavrine/di/KeyEditorWiring.h"
 #include "Tavrine/di/KeyPageWiring.h"
 #include "Tavrine/di/GitWiring.h"
-#include "Tavrine/di/DataFolderStartup.h"
+#include "Tavrine/startup/DataFolderStartup.h"
 #include "Tavrine/shared/HeapArenas.h"
 #include "Tavrine/shared/Locales.h"
 #include "Tavrine/modules/notification/NotificationHandler.h"

@@ -45,7 +45,7 @@
 #include "platform/prefs/InMemoryKeychain.h"
 #include "platform/rx/qt/QtMainLoop.h"
 #include "Tavrine/di/DIFactory.h"
-#include "Tavrine/di/DataFolderStartup.h"
+#include "Tavrine/startup/DataFolderStartup.h"
 #include "Tavrine/modules/auth/screens/AuthScreenParts.h"
 #include "Tavrine/modules/auth/screens/SignUpViewController.h"
 #include "Tavrine/modules/auth/screens/VerifyEmailViewController.h"

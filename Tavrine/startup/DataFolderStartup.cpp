@@ -1,4 +1,4 @@
-#include "Tavrine/di/DataFolderStartup.h"
+#include "Tavrine/startup/DataFolderStartup.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -34,7 +34,6 @@
 
 #include "Tavrine/app/MainWindow.h"
 #include "Tavrine/app/StoreStatusBanner.h"
-#include "Tavrine/di/DIFactory.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "platform/identity/Auth.h"
 #include "platform/docdb/Database.h"

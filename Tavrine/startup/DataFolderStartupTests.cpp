@@ -34,9 +34,7 @@
 #include <gtest/gtest.h>
 
 #include "Tavrine/app/StoreStatusBanner.h"
-#include "Tavrine/di/DataFolderStartup.h"
-#include "Tavrine/di/DIFactory.h"
-#include "Tavrine/di/FactoryForTests.h"
+#include "Tavrine/startup/DataFolderStartup.h"
 #include "platform/docdb/Database.h"
 #include "platform/docdb/EmbeddedBackend.h"
 #include "platform/docdb/QuerySnapshot.h"
@@ -44,6 +42,9 @@
 #include "platform/docdb/Status.h"
 #include "platform/docdb/WriteBatch.h"
 #include "platform/fs/Folders.h"
+#include "platform/identity/Auth.h"
+#include "platform/identity/EmbeddedIdentityService.h"
+#include "platform/prefs/InMemoryKeychain.h"
 #include "platform/rx/qt/QtMainLoop.h"
 #include "platform/ui/BannerPresenter.h"
 #include "testsupport/QtTestSupport.h"
@@ -292,7 +293,11 @@ TEST(RefusedKeySaves, TheNoticeOffersTheTextToCopyAndTheContentKeepsItsPlace) {
 // says why, for an address of no kind it opens and for an e-mailed code it refuses.
 TEST(ProgramAddresses, OneThatCannotBeOpenedIsToldInPlainWords) {
   platform::rx::bindMainSchedulerToQt();
-  auto factory = test::makeBuilderTestFactory("program-addresses");
+  platform::identity::EmbeddedIdentityOptions identity;
+  identity.folder = test::makeTempDir("program-addresses") / "identity";
+  identity.hashCost = platform::identity::PasswordHashCost::minimum();
+  auto auth = platform::identity::Auth::make(std::make_shared<platform::identity::EmbeddedIdentityService>(identity),
+                                             std::make_shared<platform::prefs::InMemoryKeychain>());
   const auto told = [] {
     QMessageBox* box = nullptr;
     test::waitUntil([&] {
@@ -315,7 +320,7 @@ TEST(ProgramAddresses, OneThatCannotBeOpenedIsToldInPlainWords) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.address);
-    openProgramAddress(factory->firebaseAuth.get(), c.address);
+    openProgramAddress(auth.get(), c.address);
     const std::string text = told();
     EXPECT_NE(text.find("Tavrine did not open the address"), std::string::npos) << text;
     EXPECT_NE(text.find(c.says), std::string::npos) << text;

@@ -33,8 +33,6 @@ class Status;
 
 namespace tavrine {
 
-class DIFactory;
-
 // How a start-up message leaves without a user (offscreen runs).
 struct StartupMessageOptions {
   int closeAfterMs = -1;  // closes itself after that long; -1: waits for the user
