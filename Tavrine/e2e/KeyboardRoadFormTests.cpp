@@ -23,7 +23,8 @@ class KeyboardRoadForms : public KeyboardRoad {
 // only the letters typed (no field is written again and heard removed), Save tells "<kind>
 // saved."; then with an edit typed into the stored record's form, and again with a new record's
 // name typed, the toolbar's Add new asks "Leave without saving?" and its Save stores what was
-// typed and opens the new, empty form that Add new asked for, not the stored record.
+// typed and opens the new, empty form that Add new asked for, not the stored record; that form,
+// with nothing typed, leaves on Escape unasked.
 TEST_F(KeyboardRoadForms, ASaveIsToldAndAddNewsSaveOpensTheNewForm) {
   ASSERT_NO_FATAL_FAILURE(toTheFirstProjectsActions());
   auto* actions = centerIs<ProjectActionViewController>();
@@ -156,6 +157,12 @@ TEST_F(KeyboardRoadForms, ASaveIsToldAndAddNewsSaveOpensTheNewForm) {
       EXPECT_FALSE(form->hooks.isEditing());
     }
     shot(std::string("new-form-after-add-new-save-") + pane.kindKey);
+    // Nothing typed in the new form (a preset colour is not typing): Escape leaves it unasked.
+    EXPECT_FALSE(form->holdsUnsavedWork()) << "the new form holds nothing";
+    press(Qt::Key_Escape);
+    ROAD_STEP(eventually([&] { return !form->isViewLoaded() || !form->view()->isVisible(); }))
+        << "Escape leaves the empty form: " << describeFocus().toStdString();
+    EXPECT_FALSE(focused() && focused()->window() != window) << "nothing asked: " << describeFocus().toStdString();
     ROAD_STEP(tabUntil(barsBackButton, &passed, 40, true)) << passed.join(", ").toStdString();
     press(Qt::Key_Return);
     ROAD_STEP(eventually([&] { return dynamic_cast<ProjectActionViewController*>(center()) == actions; }));

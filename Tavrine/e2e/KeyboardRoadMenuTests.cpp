@@ -646,9 +646,6 @@ struct UnsavedWorkScreen {
   } kind;
   // A sheet over the window: the window's menu and shortcuts are out of its reach, its close is not.
   bool sheet = false;
-  // Whether it holds nothing as it opens: a new status's form counts the colour it starts with as
-  // typed, which the form itself is yet to tell from typing.
-  bool opensEmpty = true;
 };
 
 // A way out of the screen in view.
@@ -901,9 +898,7 @@ TEST_P(KeyboardRoadUnsavedWork, EveryWayOutAsksExactlyWhenTheScreenHoldsUnsavedW
   bool before = true;
   ASSERT_NO_FATAL_FAILURE(openAndWork(c.kind, screen, before));
   ROAD_STEP(screen);
-  if (c.opensEmpty) {
-    EXPECT_FALSE(before) << "opened, it holds nothing";
-  }
+  EXPECT_FALSE(before) << "opened, it holds nothing";
   ROAD_STEP(eventually([&] { return screen && screen->holdsUnsavedWork(); })) << "its work is unsaved work";
   queuedWorkFirst();
   ROAD_STEP(focused() && screen->view()->isAncestorOf(focused())) << describeFocus().toStdString();
@@ -976,7 +971,7 @@ INSTANTIATE_TEST_SUITE_P(
                       UnsavedWorkScreen{"new_member_pane", UnsavedWorkScreen::newMemberPane},
                       UnsavedWorkScreen{"edit_project", UnsavedWorkScreen::editProject},
                       UnsavedWorkScreen{"new_project", UnsavedWorkScreen::newProject},
-                      UnsavedWorkScreen{"status_form", UnsavedWorkScreen::statusForm, false, false}),
+                      UnsavedWorkScreen{"status_form", UnsavedWorkScreen::statusForm}),
     [](const ::testing::TestParamInfo<UnsavedWorkScreen>& info) { return std::string(info.param.name); });
 
 // Quitting over a new status's typed name: Ctrl+Q asks what Escape asks, and Cancel keeps the

@@ -23,6 +23,9 @@ class CreateEntityAdapter {
   virtual void applyWithSearchQuery(const std::string& text) = 0;
   // The form's request to delete its record.
   virtual void didRequestToDeleteEntity() = 0;
+  // Whether the form's values differ from those it opened with; none where the form keeps no
+  // such record and its screen judges by its fields.
+  virtual std::optional<bool> changedSinceOpened() const { return std::nullopt; }
 };
 
 }  // namespace tavrine

@@ -447,6 +447,9 @@ void SettingsFormViewController::showTitle() {
 
 bool SettingsFormViewController::holdsTypedText() {
   if (!isViewLoaded() || saved_) return false;
+  // A form that keeps what it opened with knows best: a preset value is not typing.
+  if (createEntityAdapter)
+    if (const auto changed = createEntityAdapter->changedSinceOpened()) return *changed;
   const bool editing = hooks.isEditing && hooks.isEditing();
   for (const QLineEdit* field : view()->findChildren<QLineEdit*>()) {
     if (field->isReadOnly() || !field->isVisible()) continue;

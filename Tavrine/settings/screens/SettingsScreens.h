@@ -175,7 +175,8 @@ class SettingsFormViewController : public GenericCreateCollectionVC {
   void confirmDeletion(const EntityPayload& payload);
   std::string screenTitle() const;
   void showTitle();
-  // Whether the user typed into a field: one edited, or any text in the form of a new record.
+  // Whether the user typed into a field: as the form's values tell it, where it keeps those it opened
+  // with; else one field edited, or any text in the form of a new record.
   bool holdsTypedText();
   bool isSaved() const { return saved_; }
   // Typed text makes Escape and the menu commands ask first.

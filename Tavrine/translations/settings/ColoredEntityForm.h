@@ -7,6 +7,8 @@
 // Threads: the cells call in on the GUI thread, rebuilds run on the generic
 // scheduler; the form values sit behind one lock. Create with std::make_shared.
 
+#include <algorithm>
+#include <cctype>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -56,6 +58,17 @@ class ColoredEntityForm : public BaseCreateEntityAdapter<Entity, Section>,
   std::string formName() const { return withFields([](Fields& f) { return f.name; }); }
   std::string formHexText() const { return withFields([](Fields& f) { return f.hex; }); }
   std::optional<RgbaColor> formColor() const { return withFields([](Fields& f) { return f.color; }); }
+
+  // A name or colour other than the form opened with (a new record's preset colour is not typed;
+  // the same code in other letters is the same colour).
+  std::optional<bool> changedSinceOpened() const override {
+    platform::MutexLock lock(fieldsMutex_);
+    const auto sameDigit = [](char a, char b) {
+      return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+    };
+    return fields_.name != opened_.name ||
+           !std::equal(fields_.hex.begin(), fields_.hex.end(), opened_.hex.begin(), opened_.hex.end(), sameDigit);
+  }
 
   // Whether the colour rows are shown (tags: only where the organisation colours them).
   virtual bool showsColorRows() const { return true; }
@@ -154,22 +167,22 @@ class ColoredEntityForm : public BaseCreateEntityAdapter<Entity, Section>,
  protected:
   // Name and colour of an entity shown, or of a new one (a random palette colour).
   void showValues(const std::string& name, const std::optional<RgbaColor>& color) {
-    withFields([&](Fields& f) {
-      f.name = name;
-      f.color = color;
-      f.hex = color ? hexString(*color) : std::string();
-    });
+    platform::MutexLock lock(fieldsMutex_);
+    fields_.name = name;
+    fields_.color = color;
+    fields_.hex = color ? hexString(*color) : std::string();
+    opened_ = fields_;
   }
   void showNewValues() {
     static thread_local std::mt19937 random{std::random_device{}()};
     const auto& all = allPrebuiltColors();
     const auto pick = all[std::uniform_int_distribution<std::size_t>(0, all.size() - 1)(random)];
     const std::string code(rawValue(pick));
-    withFields([&](Fields& f) {
-      f.name.clear();
-      f.hex = code;
-      f.color = rgbaColorWithHexOrNil(code);
-    });
+    platform::MutexLock lock(fieldsMutex_);
+    fields_.name.clear();
+    fields_.hex = code;
+    fields_.color = rgbaColorWithHexOrNil(code);
+    opened_ = fields_;
   }
   // The colour to save: the form's, else transparent.
   RgbaColor colorToSave() const { return formColor().value_or(RgbaColor{0, 0, 0, 0}); }
@@ -188,6 +201,8 @@ class ColoredEntityForm : public BaseCreateEntityAdapter<Entity, Section>,
   }
   mutable platform::Mutex fieldsMutex_;
   mutable Fields fields_ GUARDED_BY(fieldsMutex_);
+  // What the form showed as it opened a record (or a new one).
+  mutable Fields opened_ GUARDED_BY(fieldsMutex_);
 };
 
 }  // namespace tavrine

@@ -2,6 +2,10 @@
 
 #include <unicode/locid.h>
 
+#include <algorithm>
+#include <cctype>
+#include <functional>
+
 #include "Tavrine/data/providers/tests/ProviderTestSupport.h"
 #include "Tavrine/translations/settings/CreateStatusAdapter.h"
 #include "Tavrine/translations/settings/CreateTermAdapter.h"
@@ -72,6 +76,51 @@ TEST_F(TranslationSettings, StatusFormTakesAHexOrPaletteColour) {
   status->deleteEntity();
   EXPECT_TRUE(entityOf<StatusViewModel>(deleted.back()).isDeleted);
   EXPECT_EQ(entityOf<StatusViewModel>(deleted.back()).id, s.id);
+}
+
+// The form holds changes exactly where its name or colour differ from what it opened with: a new
+// status's preset colour is not typing, and neither is its own code retyped in small letters.
+TEST_F(TranslationSettings, AStatusFormHoldsChangesOnlyWhereItsValuesDifferFromThoseItOpenedWith) {
+  StatusViewModel stored;
+  stored.id = "s1";
+  stored.name = "Due";
+  stored.statusColor = RgbaColor{0, 1, 0, 1};
+  struct Case {
+    const char* what;
+    bool storedRecord;
+    std::function<void(CreateStatusAdapter&)> work;
+    bool changed;
+  };
+  const std::vector<Case> cases{
+      {"a new status opened", false, [](CreateStatusAdapter&) {}, false},
+      {"a name typed", false, [](CreateStatusAdapter& f) { f.didChangeName("Draft", TextFieldPurpose::name); }, true},
+      {"a name typed and erased", false,
+       [](CreateStatusAdapter& f) {
+         f.didChangeName("D", TextFieldPurpose::name);
+         f.didChangeName("", TextFieldPurpose::name);
+       },
+       false},
+      {"its preset code retyped in small letters", false,
+       [](CreateStatusAdapter& f) {
+         std::string code = f.formHexText();
+         std::transform(code.begin(), code.end(), code.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+         f.hexTextDidChange(code);
+       },
+       false},
+      {"a colour half typed", false, [](CreateStatusAdapter& f) { f.hexTextDidChange("00D"); }, true},
+      {"a stored status opened", true, [](CreateStatusAdapter&) {}, false},
+      {"a stored status's colour picked again", true, [](CreateStatusAdapter& f) { f.didPickColor(QColor(0, 255, 0)); },
+       false},
+      {"another colour picked", true, [](CreateStatusAdapter& f) { f.didPickColor(QColor(255, 0, 0)); }, true},
+      {"a stored status renamed", true, [](CreateStatusAdapter& f) { f.didChangeName("Due soon", TextFieldPurpose::name); },
+       true},
+  };
+  for (const auto& c : cases) {
+    auto status = form<CreateStatusAdapter>();
+    status->showStatus(c.storedRecord ? std::optional<StatusViewModel>(stored) : std::nullopt, false);
+    c.work(*status);
+    EXPECT_EQ(status->changedSinceOpened(), std::optional<bool>(c.changed)) << c.what;
+  }
 }
 
 TEST_F(TranslationSettings, TagColoursOnlyWhereTheOrganisationGivesThem) {
