@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 
+#include <QAccessible>
 #include <QFontMetrics>
 
 #include "Tavrine/filters/activity/FilterEditorActivity.h"
@@ -157,6 +158,11 @@ void ManageFiltersViewController::setupViews() {
     return !a || (path.section != static_cast<int>(MS::currentFilters) && !isCreateCard(path) &&
                   !a->canSelectItem(path));
   };
+  // The create cards are rows of the list, reached by the arrows: not Tab stops of their own as well.
+  list->willDisplayCell = [](ui::CollectionViewCell* cell, ui::IndexPath) {
+    if (auto* create = dynamic_cast<CreateNewCCell*>(cell); create && create->createNewButtonContainer)
+      create->createNewButtonContainer->setFocusPolicy(Qt::NoFocus);
+  };
   list->didSelectItem = [weak](ui::IndexPath path) {
     if (auto a = weak.lock()) a->collectionViewDidSelectItem(path);
   };
@@ -304,7 +310,19 @@ void ManageFiltersViewController::showSelection(const CellSelection& c) {
 
 void ManageFiltersViewController::updateOneTimeFilterCard(const CreateNewViewModel& card) {
   auto* cell = dynamic_cast<CreateNewCCell*>(mainCollectionView->cellForItem({static_cast<int>(MS::createOneTimeFilter), 0}));
-  if (cell) cell->configure(card);
+  if (!cell) return;
+  const auto name = [cell] {
+    QAccessibleInterface* told = QAccessible::isActive() ? QAccessible::queryAccessibleInterface(cell) : nullptr;
+    return told ? told->text(QAccessible::Name) : QString();
+  };
+  const QString before = name();
+  cell->configure(card);
+  // Configured outside the list's own pass (the keyboard may be back on the card already, told
+  // its old title): what it now shows is told.
+  if (name() != before) {
+    QAccessibleEvent renamed(cell, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&renamed);
+  }
 }
 
 void ManageFiltersViewController::requestFilterEditor(const std::optional<FilterViewModel>& filter, bool inMemory) {

@@ -24,6 +24,7 @@
 #include "Tavrine/data/providers/tests/ProviderTestSupport.h"
 #include "Tavrine/filters/FilterProvider2.h"
 #include "Tavrine/filters/PrebuiltFilters.h"
+#include "Tavrine/filters/screens/CreateFilterViewController.h"
 #include "Tavrine/filters/screens/ManageFiltersViewController.h"
 #include "Tavrine/email/EmailService.h"
 #include "Tavrine/wizard/screens/NameEntityViewController.h"
@@ -999,6 +1000,67 @@ TEST_F(TaskScreens, TheScopeListIsEnteredOnItsFirstRowHeardByTheStepsName) {
   EXPECT_TRUE(scope->indexPathsForSelectedItems().empty()) << "framed, not chosen";
   EXPECT_EQ(test::spokenFocus(), log.lastFocusSpoken());
   test::saveSettledScreenshot(*window, "task-wizard-scope-entered.png");
+}
+
+// The scope step's one-time filter card is one Tab stop heard as it shows: "Use a one-time filter"
+// until a filter is in use, then "One-time filter in use", also by a screen reader that heard the
+// card before (the keyboard back on it from the editor as the card changes).
+TEST_F(TaskScreens, TheOneTimeFilterCardIsOneTabStopHeardAsItShows) {
+  ASSERT_NO_FATAL_FAILURE(openTheWizardByTheCreateCard());
+  auto* w = createWizard;
+  ASSERT_TRUE(test::waitUntil([&] { return w->shownStep == WizardStep::selectScope; }));
+  auto* filters = dynamic_cast<ManageFiltersViewController*>(w->stepScreen.get());
+  ASSERT_TRUE(filters);
+  ui::CollectionView* scope = filters->mainCollectionView;
+  const ui::IndexPath cardAt{static_cast<int>(ManageFiltersSection::createOneTimeFilter), 0};
+  ASSERT_TRUE(test::waitUntil([&] { return scope->isVisible() && dynamic_cast<CreateNewCCell*>(scope->cellForItem(cardAt)); }));
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  test::AccessibleEventLog log;
+  const auto onTheCard = [&](QWidget* f) {
+    auto* card = scope->cellForItem(cardAt);
+    return f && card && (card == f || card->isAncestorOf(f) || (f == scope && scope->currentIndexPath() == cardAt));
+  };
+  // From the card round the page by Tab and back to it: each stop on the card, and what a screen
+  // reader says there.
+  const auto tabRound = [&](QStringList& stops, QStringList& heard) {
+    scope->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 10 && scope->currentIndexPath() != cardAt; ++i) QTest::keyClick(scope, Qt::Key_Down);
+    ASSERT_EQ(scope->currentIndexPath(), cardAt);
+    for (int i = 0; i < 30; ++i) {
+      QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window.get(), Qt::Key_Tab);
+      QTest::qWait(20);
+      QWidget* f = QApplication::focusWidget();
+      if (onTheCard(f)) {
+        stops << QString::fromLatin1(f->metaObject()->className());
+        heard << log.lastFocusHeard();
+        if (f == scope) break;
+      }
+    }
+  };
+  const QString useOne = QString::fromStdString(localized("use_one_time_filter"));
+  const QString inUse = QString::fromStdString(localized("active_one_time_filter"));
+  QStringList stops, heard;
+  ASSERT_NO_FATAL_FAILURE(tabRound(stops, heard));
+  EXPECT_EQ(stops.join(", ").toStdString(), "platform::ui::CollectionView") << "one Tab stop, the list's row";
+  for (const QString& h : heard) EXPECT_TRUE(h.contains(useOne)) << "heard as " << h.toStdString();
+  // A filter made in the editor, the keyboard back on the card as it changes.
+  auto oneTime = FilterViewModel::makeEmpty();
+  oneTime.id = "once";
+  oneTime.projectId = "p1";
+  oneTime.hasTag = MethodBasedFilter{FilteringMethod::doesHave};
+  ASSERT_TRUE(onTheCard(QApplication::focusWidget()));
+  filters->manageFiltersAdapter->displayActiveInMemoryFilter(oneTime);
+  ASSERT_TRUE(test::waitUntil([&] {
+    auto* card = dynamic_cast<CreateNewCCell*>(scope->cellForItem(cardAt));
+    return card && card->createNewTitle->text() == inUse;
+  }));
+  stops.clear();
+  heard.clear();
+  ASSERT_NO_FATAL_FAILURE(tabRound(stops, heard));
+  EXPECT_EQ(stops.join(", ").toStdString(), "platform::ui::CollectionView") << "one Tab stop, the list's row";
+  for (const QString& h : heard) EXPECT_TRUE(h.contains(inUse)) << "heard as " << h.toStdString();
+  test::saveSettledScreenshot(*window, "task-wizard-one-time-filter-in-use.png");
 }
 
 // The due date by keys as a screen reader hears it: the month is a list named by its month,
