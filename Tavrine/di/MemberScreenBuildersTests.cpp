@@ -342,9 +342,10 @@ TEST_F(MemberScreens, AMemberOfTheOrganisationIsAddedAsDeveloperThenMadeTranslat
   ASSERT_TRUE(eventually([&] { return cards() == 2 && !card("bob"); }));
 }
 
-// The role rows are one group: Tab stops at the chosen one alone, the arrows walk them
-// without choosing (heard at each row), Space chooses; Escape with the role unsaved asks.
-TEST_F(MemberScreens, TheRoleRowsAreWalkedByArrowsAndChosenOnlyBySpace) {
+// The role rows are one radio group: Tab stops at the chosen one alone, Down and Up move to the
+// next row and choose it (heard checked there), at either end the keyboard stays, Tab and Backtab
+// leave the group and come back to the chosen row; Escape with the role unsaved asks.
+TEST_F(MemberScreens, TheRoleRowsAreOneRadioGroupWhoseArrowsChoose) {
   openList();
   auto* form = openNewMemberForm();
   ASSERT_TRUE(form);
@@ -357,78 +358,76 @@ TEST_F(MemberScreens, TheRoleRowsAreWalkedByArrowsAndChosenOnlyBySpace) {
   };
   ASSERT_TRUE(eventually([&] { return roleRows().size() >= 3; }));
   const auto rows = roleRows();
-  // Settled: one role shown chosen, the developer's.
-  ASSERT_TRUE(eventually([&] {
-    int chosenRows = 0;
+  const auto chosenRows = [&] {
+    int n = 0;
     for (auto* r : roleRows())
-      if (r->isRadioButtonSelected) ++chosenRows;
-    return chosenRows == 1;
-  }));
+      if (r->isRadioButtonSelected) ++n;
+    return n;
+  };
+  // Settled: one role shown chosen, the developer's.
+  ASSERT_TRUE(eventually([&] { return chosenRows() == 1; }));
   QTest::qWait(50);
-  int stops = 0;
+  const auto tabStops = [&] {
+    int stops = 0;
+    for (auto* r : rows)
+      if (r->contentView->focusPolicy() & Qt::TabFocus) ++stops;
+    return stops;
+  };
   RadioButtonTCell* chosen = nullptr;
-  for (auto* r : rows) {
-    if (r->contentView->focusPolicy() & Qt::TabFocus) ++stops;
+  for (auto* r : rows)
     if (r->isRadioButtonSelected) chosen = r;
-  }
-  EXPECT_EQ(stops, 1) << "one Tab stop for the group";
+  EXPECT_EQ(tabStops(), 1) << "one Tab stop for the group";
   ASSERT_TRUE(chosen);
   EXPECT_TRUE(chosen->contentView->focusPolicy() & Qt::TabFocus) << "the stop is the chosen role";
   window->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
   rows.front()->contentView->setFocus(Qt::TabFocusReason);
+  const auto roleOf = [](RadioButtonTCell* r) { return r->viewModel->id; };
+  const auto chosenRole = [&] { return std::string(toRaw(form->createMemberAdapter->form().selectedRole)); };
   test::AccessibleEventLog told;
-  for (std::size_t i = 1; i < rows.size(); ++i) {
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
-    QTest::qWait(30);
-    EXPECT_EQ(QApplication::focusWidget(), rows[i]->contentView.data()) << "Down " << i;
-    EXPECT_EQ(form->createMemberAdapter->form().selectedRole, TavrineRole::developer) << "Down chose nothing";
+  const auto arrowTo = [&](Qt::Key key, std::size_t i, const char* what) {
+    SCOPED_TRACE(::testing::Message() << what << " to row " << i);
+    told.clear();
+    QTest::keyClick(QApplication::focusWidget(), key);
+    EXPECT_TRUE(eventually([&] { return chosenRole() == roleOf(rows[i]); })) << "the arrow chose the row: " << chosenRole();
+    EXPECT_EQ(QApplication::focusWidget(), rows[i]->contentView.data());
+    EXPECT_TRUE(eventually([&] { return rows[i]->isRadioButtonSelected && chosenRows() == 1; })) << "shown chosen alone";
     ASSERT_TRUE(told.lastFocus());
     EXPECT_EQ(told.lastFocus()->role, QAccessible::RadioButton);
     EXPECT_EQ(told.lastFocus()->name, rows[i]->optionLabel->text());
-  }
-  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);  // at the end it stays
-  EXPECT_EQ(QApplication::focusWidget(), rows.back()->contentView.data());
-  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
-  EXPECT_EQ(QApplication::focusWidget(), rows[rows.size() - 2]->contentView.data());
-  // Tab and Backtab from a row the arrows moved to leave the group, above or below the chosen
-  // row alike; coming back, the group's stop is the row the keyboard left, not the chosen one.
-  const auto rowOf = [&](QWidget* w) {
-    for (std::size_t i = 0; i < rows.size(); ++i)
-      if (rows[i]->contentView.data() == w) return int(i);
-    return -1;
+    EXPECT_TRUE(eventually([&] {
+      auto* heard = QAccessible::queryAccessibleInterface(rows[i]->contentView);
+      return heard && heard->state().checked;
+    })) << "heard checked";
   };
-  const int chosenAt = rowOf(chosen->contentView);
-  for (const int i : {0, int(rows.size()) - 1}) {
-    if (i == chosenAt) continue;
-    for (int step = 0; step < 10 && rowOf(QApplication::focusWidget()) != i; ++step)
-      QTest::keyClick(QApplication::focusWidget(), rowOf(QApplication::focusWidget()) < i ? Qt::Key_Down : Qt::Key_Up);
-    ASSERT_EQ(rowOf(QApplication::focusWidget()), i);
-    for (const bool forward : {true, false}) {
-      SCOPED_TRACE(::testing::Message() << (forward ? "Tab" : "Backtab") << " from role row " << i);
-      told.clear();
-      QTest::keyClick(QApplication::focusWidget(), forward ? Qt::Key_Tab : Qt::Key_Backtab);
-      QTest::qWait(30);
-      EXPECT_EQ(rowOf(QApplication::focusWidget()), -1) << "left the group";
-      ASSERT_TRUE(told.lastFocus());
-      EXPECT_NE(told.lastFocus()->role, QAccessible::RadioButton) << told.lastFocusSpoken().toStdString();
-      told.clear();
-      QTest::keyClick(QApplication::focusWidget(), forward ? Qt::Key_Backtab : Qt::Key_Tab);
-      QTest::qWait(30);
-      EXPECT_EQ(rowOf(QApplication::focusWidget()), i) << "back on the row the arrows left";
-      ASSERT_TRUE(told.lastFocus());
-      EXPECT_EQ(told.lastFocus()->name.toStdString(), rows[std::size_t(i)]->optionLabel->text().toStdString());
-      for (int step = 0; step < 10 && rowOf(QApplication::focusWidget()) != i; ++step)
-        QTest::keyClick(QApplication::focusWidget(), rowOf(QApplication::focusWidget()) < i ? Qt::Key_Down : Qt::Key_Up);
-    }
+  for (std::size_t i = 1; i < rows.size(); ++i) arrowTo(Qt::Key_Down, i, "Down");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);  // at the end it stays
+  QTest::qWait(30);
+  EXPECT_EQ(QApplication::focusWidget(), rows.back()->contentView.data());
+  EXPECT_EQ(chosenRole(), roleOf(rows.back()));
+  arrowTo(Qt::Key_Up, rows.size() - 2, "Up");
+  const std::size_t at = rows.size() - 2;
+  EXPECT_EQ(tabStops(), 1) << "one Tab stop, the row chosen";
+  // Tab and Backtab leave the group and come back to the chosen row.
+  for (const bool forward : {true, false}) {
+    SCOPED_TRACE(forward ? "Tab" : "Backtab");
+    QTest::keyClick(QApplication::focusWidget(), forward ? Qt::Key_Tab : Qt::Key_Backtab);
+    QTest::qWait(30);
+    EXPECT_TRUE(std::none_of(rows.begin(), rows.end(),
+                             [](auto* r) { return r->contentView.data() == QApplication::focusWidget(); }))
+        << "left the group";
+    told.clear();
+    QTest::keyClick(QApplication::focusWidget(), forward ? Qt::Key_Backtab : Qt::Key_Tab);
+    QTest::qWait(30);
+    EXPECT_EQ(QApplication::focusWidget(), rows[at]->contentView.data()) << "back on the chosen row";
+    ASSERT_TRUE(told.lastFocus());
+    EXPECT_EQ(told.lastFocus()->name.toStdString(), rows[at]->optionLabel->text().toStdString());
   }
-  for (int step = 0; step < 10 && rowOf(QApplication::focusWidget()) != int(rows.size()) - 2; ++step)
-    QTest::keyClick(QApplication::focusWidget(), rowOf(QApplication::focusWidget()) < int(rows.size()) - 2 ? Qt::Key_Down : Qt::Key_Up);
-  ASSERT_EQ(QApplication::focusWidget(), rows[rows.size() - 2]->contentView.data());
-  const std::string wanted = rows[rows.size() - 2]->viewModel->id;
-  settledScreenshot(*window, "member-roles-walked.png");
+  settledScreenshot(*window, "member-roles-chosen-by-arrows.png");
+  // Space on the chosen row keeps it chosen.
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-  ASSERT_TRUE(eventually([&] { return std::string(toRaw(form->createMemberAdapter->form().selectedRole)) == wanted; }));
+  QTest::qWait(50);
+  EXPECT_EQ(chosenRole(), roleOf(rows[at]));
   // Not saved: Escape asks.
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
   ui::AlertController* asked = nullptr;
@@ -1006,7 +1005,7 @@ TEST_F(MemberScreens, ANewMemberIsInvitedByTheKeysAloneAndEachStepIsHeard) {
   ASSERT_TRUE(eventually([&] { return form->createMemberAdapter->form().memberEmail == "dee@example.org"; }));
   ASSERT_TRUE(eventually([&] { return main->isActiveWindow(); }));
 
-  // The role by Space: the focused role is heard chosen, and nothing else is told of it.
+  // The role by the arrows, then Space: the focused role is heard chosen, and nothing else is told of it.
   const QString translator = said(QAccessible::RadioButton, localizedTitle(TavrineRole::translator));
   ASSERT_TRUE(eventually([&] { return QApplication::focusWidget() && form->view()->isAncestorOf(QApplication::focusWidget()); }))
       << heard().toStdString();
@@ -1017,11 +1016,12 @@ TEST_F(MemberScreens, ANewMemberIsInvitedByTheKeysAloneAndEachStepIsHeard) {
     QTest::qWait(20);
   }
   ASSERT_TRUE(keyTo(translator, Qt::Key_Down, 6) || keyTo(translator, Qt::Key_Up, 6)) << heard().toStdString();
-  EXPECT_FALSE(heardState().checked);
+  // The arrow that reached it chose it, as in a radio group; Space keeps it chosen.
+  ASSERT_TRUE(eventually([&] { return form->createMemberAdapter->form().selectedRole == TavrineRole::translator; }));
   log.clear();
   press(Qt::Key_Space);
-  ASSERT_TRUE(eventually([&] { return form->createMemberAdapter->form().selectedRole == TavrineRole::translator; }));
   QTest::qWait(300);
+  EXPECT_EQ(form->createMemberAdapter->form().selectedRole, TavrineRole::translator);
   EXPECT_EQ(heard(), translator);
   EXPECT_TRUE(heardState().checked) << "the focused role is not heard chosen";
   for (const auto& t : log.focusEvents())

@@ -412,8 +412,9 @@ void placeGroupsTabStop(const RadioButtonTCell* cell) {
   }
 }
 
-// The arrows move the keyboard along the group's rows without choosing; at either end it stays.
-// No arrow reaches the list behind, whose own keys would choose a row.
+// The arrows move the keyboard along the group's rows and choose the row they reach, as a radio
+// group does, passing over rows that cannot be chosen while any can; at either end it stays. No
+// arrow reaches the list behind.
 class RoleRowArrows final : public QObject {
  public:
   explicit RoleRowArrows(RadioButtonTCell* cell) : QObject(cell), cell_(cell) {}
@@ -435,9 +436,15 @@ class RoleRowArrows final : public QObject {
     const auto rows = roleRowsWith(cell_);
     const auto at = std::find(rows.begin(), rows.end(), cell_);
     if (at == rows.end()) return true;
-    const auto index = (at - rows.begin()) + step;
-    if (index >= 0 && index < static_cast<long>(rows.size()) && rows[index]->contentView)
-      rows[index]->contentView->setFocus(step > 0 ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    const auto choosable = [](const RadioButtonTCell* r) { return r->viewModel && r->viewModel->allowsSelection; };
+    // Where nothing can be chosen (no right to change the role) the arrows still read the rows.
+    const bool anyChoosable = std::any_of(rows.begin(), rows.end(), choosable);
+    long index = (at - rows.begin()) + step;
+    while (index >= 0 && index < static_cast<long>(rows.size()) && anyChoosable && !choosable(rows[index])) index += step;
+    if (index < 0 || index >= static_cast<long>(rows.size()) || !rows[index]->contentView) return true;
+    RadioButtonTCell* next = rows[index];
+    next->contentView->setFocus(step > 0 ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    if (choosable(next) && !next->isRadioButtonSelected) next->didSelectEntity();
     return true;
   }
 
