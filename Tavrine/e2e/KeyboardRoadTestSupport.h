@@ -1088,7 +1088,7 @@ class KeyboardRoad : public ::testing::Test {
       wizard = dynamic_cast<CreateGitIntegrationViewController*>(center());
       return wizard && wizard->step0View && focused() == wizard->step0View->companyTypeSegment->segmentButton(0);
     });
-    return wizard && focused() == wizard->step0View->companyTypeSegment->segmentButton(0) ? wizard : nullptr;
+    return wizard && wizard->step0View && focused() == wizard->step0View->companyTypeSegment->segmentButton(0) ? wizard : nullptr;
   }
 
   // Escape over the new-member pane with a role chosen: the question it asks has the keyboard.
