@@ -31,7 +31,7 @@
 #include "Tavrine/translations/keys/MergeEmptyTranslations.h"
 #include "Tavrine/projects/LanguageProvider.h"
 #include "Tavrine/projects/PlatformProvider2.h"
-#include "Tavrine/settings/ManageSettingsAdapters.h"
+#include "Tavrine/settings/adapters/ManageSettingsAdapters.h"
 #include "Tavrine/settings/screens/ProjectSettingsScreens.h"
 #include "Tavrine/settings/screens/SettingsScreens.h"
 #include "Tavrine/projects/testing/TestRemoteStorage.h"

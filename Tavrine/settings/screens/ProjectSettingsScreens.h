@@ -8,9 +8,9 @@
 #include <optional>
 #include <vector>
 
-#include "Tavrine/settings/CreateFeatureAdapter.h"
-#include "Tavrine/settings/CreatePlatformAdapter.h"
-#include "Tavrine/settings/ManageSettingsAdapters.h"
+#include "Tavrine/settings/adapters/CreateFeatureAdapter.h"
+#include "Tavrine/settings/adapters/CreatePlatformAdapter.h"
+#include "Tavrine/settings/adapters/ManageSettingsAdapters.h"
 #include "Tavrine/settings/screens/SettingsScreens.h"
 #include "platform/rx/Observable.h"
 

@@ -7,7 +7,7 @@
 #include "Tavrine/key/metadata/StatusProvider2.h"
 #include "Tavrine/key/metadata/TagProvider2.h"
 #include "Tavrine/key/metadata/TermProvider2.h"
-#include "Tavrine/settings/SettingsListAdapter.h"
+#include "Tavrine/settings/adapters/SettingsListAdapter.h"
 #include "Tavrine/ui_kit/lists/ListSections.h"
 
 namespace tavrine {

@@ -1,4 +1,4 @@
-#include "Tavrine/settings/CreateFeatureAdapter.h"
+#include "Tavrine/settings/adapters/CreateFeatureAdapter.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "Tavrine/settings/ManageSettingsAdapters.h"
+#include "Tavrine/settings/adapters/ManageSettingsAdapters.h"
 
 namespace tavrine {
 

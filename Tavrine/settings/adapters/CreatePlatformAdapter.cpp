@@ -1,4 +1,4 @@
-#include "Tavrine/settings/CreatePlatformAdapter.h"
+#include "Tavrine/settings/adapters/CreatePlatformAdapter.h"
 
 #include "Tavrine/storage/FileCacher.h"
 #include "Tavrine/storage/UrlPathEncoder.h"

@@ -6,7 +6,7 @@
 #include "Tavrine/projects/FeatureProvider2.h"
 #include "Tavrine/projects/Platform.h"
 #include "Tavrine/projects/PlatformProvider2.h"
-#include "Tavrine/settings/SettingsListAdapter.h"
+#include "Tavrine/settings/adapters/SettingsListAdapter.h"
 #include "Tavrine/ui_kit/lists/ListSections.h"
 
 namespace tavrine {

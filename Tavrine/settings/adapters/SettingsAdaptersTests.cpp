@@ -3,8 +3,8 @@
 #include <unicode/locid.h>
 
 #include "Tavrine/storage/UrlPathEncoder.h"
-#include "Tavrine/settings/CreateFeatureAdapter.h"
-#include "Tavrine/settings/CreatePlatformAdapter.h"
+#include "Tavrine/settings/adapters/CreateFeatureAdapter.h"
+#include "Tavrine/settings/adapters/CreatePlatformAdapter.h"
 #include "Tavrine/settings/SettingsTestSupport.h"
 #include "Tavrine/shared/TextUtils.h"
 #include "Tavrine/shared/UrlToUIImageConverter.h"
