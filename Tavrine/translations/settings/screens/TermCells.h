@@ -4,7 +4,7 @@
 // GUI thread only.
 
 #include "Tavrine/key/metadata/TermViewModel.h"
-#include "Tavrine/translations/settings/CreateTermAdapter.h"
+#include "Tavrine/translations/settings/adapters/CreateTermAdapter.h"
 #include "Tavrine/settings/screens/EntityCard.h"
 
 class QPlainTextEdit;

@@ -6,9 +6,9 @@
 #include <memory>
 #include <optional>
 
-#include "Tavrine/translations/settings/CreateStatusAdapter.h"
-#include "Tavrine/translations/settings/CreateTermAdapter.h"
-#include "Tavrine/translations/settings/ManageTranslationSettingsAdapters.h"
+#include "Tavrine/translations/settings/adapters/CreateStatusAdapter.h"
+#include "Tavrine/translations/settings/adapters/CreateTermAdapter.h"
+#include "Tavrine/translations/settings/adapters/ManageTranslationSettingsAdapters.h"
 #include "Tavrine/settings/screens/SettingsScreens.h"
 
 namespace tavrine {

@@ -1,4 +1,4 @@
-#include "Tavrine/translations/settings/CreateTermAdapter.h"
+#include "Tavrine/translations/settings/adapters/CreateTermAdapter.h"
 
 #include <algorithm>
 

@@ -7,9 +7,9 @@
 #include <functional>
 
 #include "Tavrine/data/providers/tests/ProviderTestSupport.h"
-#include "Tavrine/translations/settings/CreateStatusAdapter.h"
-#include "Tavrine/translations/settings/CreateTermAdapter.h"
-#include "Tavrine/translations/settings/ManageTranslationSettingsAdapters.h"
+#include "Tavrine/translations/settings/adapters/CreateStatusAdapter.h"
+#include "Tavrine/translations/settings/adapters/CreateTermAdapter.h"
+#include "Tavrine/translations/settings/adapters/ManageTranslationSettingsAdapters.h"
 #include "Tavrine/projects/LanguageProvider.h"
 #include "Tavrine/settings/SettingsTestSupport.h"
 

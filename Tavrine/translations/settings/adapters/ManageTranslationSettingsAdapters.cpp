@@ -1,4 +1,4 @@
-#include "Tavrine/translations/settings/ManageTranslationSettingsAdapters.h"
+#include "Tavrine/translations/settings/adapters/ManageTranslationSettingsAdapters.h"
 
 #include "Tavrine/ui_kit/SearchMatching.h"
 

@@ -1,4 +1,4 @@
-#include "Tavrine/translations/settings/CreateStatusAdapter.h"
+#include "Tavrine/translations/settings/adapters/CreateStatusAdapter.h"
 
 namespace tavrine {
 
