@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "Tavrine/discussions/screens/ChatParts.h"
-#include "Tavrine/discussions/support/CreateThreadAdapter.h"
-#include "Tavrine/discussions/support/MessageAdapter.h"
-#include "Tavrine/discussions/support/ThreadAdapter.h"
+#include "Tavrine/discussions/support/adapters/CreateThreadAdapter.h"
+#include "Tavrine/discussions/support/adapters/MessageAdapter.h"
+#include "Tavrine/discussions/support/adapters/ThreadAdapter.h"
 #include "Tavrine/ui_kit/BaseCells.h"
 #include "Tavrine/ui_kit/BaseViewController.h"
 #include "Tavrine/ui_kit/GenericScreens.h"

@@ -18,7 +18,7 @@
 
 #include "Tavrine/discussions/screens/KeyDiscussViewController.h"
 #include "Tavrine/discussions/support/screens/SupportScreens.h"
-#include "Tavrine/discussions/support/SupportTestSupport.h"
+#include "Tavrine/discussions/support/adapters/SupportTestSupport.h"
 #include "Tavrine/shared/UrlToUIImageConverter.h"
 #include "Tavrine/ui_kit/ImageAssets.h"
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"

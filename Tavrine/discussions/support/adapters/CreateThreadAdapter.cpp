@@ -1,4 +1,4 @@
-#include "Tavrine/discussions/support/CreateThreadAdapter.h"
+#include "Tavrine/discussions/support/adapters/CreateThreadAdapter.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 // thread's messages (authors, rows, sends, a failed send given back, drafts).
 #include <gtest/gtest.h>
 
-#include "Tavrine/discussions/support/SupportTestSupport.h"
+#include "Tavrine/discussions/support/adapters/SupportTestSupport.h"
 #include "platform/rx/DisposeBag.h"
 #include <functional>
 #include <optional>

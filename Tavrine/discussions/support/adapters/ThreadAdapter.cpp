@@ -1,4 +1,4 @@
-#include "Tavrine/discussions/support/ThreadAdapter.h"
+#include "Tavrine/discussions/support/adapters/ThreadAdapter.h"
 
 #include <algorithm>
 #include <iostream>

@@ -1,4 +1,4 @@
-#include "Tavrine/discussions/support/MessageAdapter.h"
+#include "Tavrine/discussions/support/adapters/MessageAdapter.h"
 
 #include <algorithm>
 #include <iostream>

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "Tavrine/discussions/support/CreateThreadAdapter.h"
-#include "Tavrine/discussions/support/MessageAdapter.h"
-#include "Tavrine/discussions/support/ThreadAdapter.h"
+#include "Tavrine/discussions/support/adapters/CreateThreadAdapter.h"
+#include "Tavrine/discussions/support/adapters/MessageAdapter.h"
+#include "Tavrine/discussions/support/adapters/ThreadAdapter.h"
 #include "Tavrine/scope/tests/AdapterServices.h"
 #include "Tavrine/shared/TextUtils.h"
 #include "Tavrine/storage/UrlPathEncoder.h"
