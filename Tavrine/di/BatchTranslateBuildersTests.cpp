@@ -16,7 +16,7 @@
 #include "Tavrine/modules/batch_translate/screens/BatchTranslateViewController.h"
 #include "Tavrine/modules/batch_translate/screens/ProgressViewController.h"
 #include "Tavrine/modules/import/screens/ImportViewController.h"
-#include "Tavrine/modules/keylist/ManageKeysAdapter.h"
+#include "Tavrine/modules/keylist/adapters/ManageKeysAdapter.h"
 #include "Tavrine/modules/keylist/screens/ManageKeysViewController.h"
 #include "Tavrine/modules/project/screens/ProjectActionViewController.h"
 #include "platform/rx/qt/QtMainLoop.h"

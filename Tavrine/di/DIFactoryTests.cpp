@@ -63,7 +63,7 @@
 #include "Tavrine/modules/home/HomeAdapter.h"
 #include "Tavrine/shared/SignedInResponder.h"
 #include "Tavrine/key/metadata/StatusProvider2.h"
-#include "Tavrine/modules/keylist/ManageKeysAdapter.h"
+#include "Tavrine/modules/keylist/adapters/ManageKeysAdapter.h"
 #include "Tavrine/modules/keylist/screens/ManageKeysViewController.h"
 #include "Tavrine/modules/keylist/screens/TranslationAttributesViewController.h"
 #include "Tavrine/tasks/TaskStatusTracker.h"

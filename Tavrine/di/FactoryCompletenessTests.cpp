@@ -43,7 +43,7 @@
 #include "Tavrine/modules/export/wizard/ExportTemplatesAdapter.h"
 #include "Tavrine/modules/home/HomeAdapter.h"
 #include "Tavrine/modules/keyeditor/adapters/UpdateTranslationKeyAdapter.h"
-#include "Tavrine/modules/keylist/ManageKeysAdapter.h"
+#include "Tavrine/modules/keylist/adapters/ManageKeysAdapter.h"
 #include "Tavrine/modules/project/CreateProjectAdapter.h"
 #include "Tavrine/modules/project/ProjectActionAdapter.h"
 #include "Tavrine/screenshots/adapters/KeyScreenshotsAdapter.h"

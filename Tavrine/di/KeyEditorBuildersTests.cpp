@@ -16,7 +16,7 @@
 #include "Tavrine/modules/keyeditor/screens/KeyEditorPresenter.h"
 #include "Tavrine/modules/keyeditor/screens/KeyParentViewController.h"
 #include "Tavrine/modules/keyeditor/screens/UpdateTranslationKeyViewController.h"
-#include "Tavrine/modules/keylist/KeyListTestSupport.h"
+#include "Tavrine/modules/keylist/adapters/KeyListTestSupport.h"
 #include "Tavrine/modules/keylist/screens/ManageKeysViewController.h"
 #include "Tavrine/projects/testing/TestFileCacher.h"
 #include "Tavrine/screenshots/screens/KeyScreenshotsViewController.h"

@@ -27,7 +27,7 @@
 #include "Tavrine/git/GitIntegrationRunner.h"
 #include "Tavrine/git/records/GitIntegrationProvider.h"
 #include "Tavrine/modules/import/screens/ImportViewController.h"
-#include "Tavrine/modules/keylist/ManageKeysAdapter.h"
+#include "Tavrine/modules/keylist/adapters/ManageKeysAdapter.h"
 #include "Tavrine/modules/project/CreateProjectAdapter.h"
 #include "Tavrine/modules/project/ProjectActionAdapter.h"
 #include "Tavrine/modules/project/screens/CreateProjectViewController.h"

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "PanelLayout/Lattiva.h"
-#include "Tavrine/modules/keylist/KeyListTestSupport.h"
+#include "Tavrine/modules/keylist/adapters/KeyListTestSupport.h"
 #include "bench/keys/LocalKeyCache.h"
 #include "Tavrine/modules/keylist/screens/ManageKeysViewController.h"
 #include "Tavrine/translations/keytext/KeySearchUtils.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Tavrine/key/metadata/StatusViewModel.h"
-#include "Tavrine/modules/keylist/TranslationAttributesAdapter.h"
+#include "Tavrine/modules/keylist/adapters/TranslationAttributesAdapter.h"
 #include "Tavrine/ui_kit/CellSelection.h"
 #include "platform/rx/PublishRelay.h"
 #include "platform/rx/ReplaySubject.h"

@@ -22,7 +22,7 @@
 #include "Tavrine/modules/keyeditor/screens/KeyEditorPresenter.h"
 #include "Tavrine/modules/keyeditor/screens/KeyParentViewController.h"
 #include "Tavrine/modules/keyeditor/screens/UpdateTranslationKeyViewController.h"
-#include "Tavrine/modules/keylist/KeyListTestSupport.h"
+#include "Tavrine/modules/keylist/adapters/KeyListTestSupport.h"
 #include "Tavrine/modules/keylist/screens/ManageKeysViewController.h"
 #include "platform/ui/BannerPresenter.h"
 #include "Tavrine/storage/UrlPathEncoder.h"

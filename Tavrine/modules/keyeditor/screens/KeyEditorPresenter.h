@@ -16,7 +16,7 @@
 #include <string>
 
 #include "Tavrine/modules/keyeditor/adapters/UpdateTranslationKeyAdapter.h"
-#include "Tavrine/modules/keylist/ManageKeysAdapter.h"
+#include "Tavrine/modules/keylist/adapters/ManageKeysAdapter.h"
 #include "platform/rx/DisposeBag.h"
 #include "platform/ui/Window.h"
 

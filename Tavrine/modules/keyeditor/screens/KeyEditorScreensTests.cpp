@@ -30,7 +30,7 @@
 #include "Tavrine/modules/keyeditor/screens/LocalizableAssetCell.h"
 #include "Tavrine/modules/keyeditor/screens/TranslationValueCell.h"
 #include "Tavrine/modules/keyeditor/screens/UpdateTranslationKeyViewController.h"
-#include "Tavrine/modules/keylist/KeyListTestSupport.h"
+#include "Tavrine/modules/keylist/adapters/KeyListTestSupport.h"
 #include "Tavrine/modules/keylist/screens/KeyCell.h"
 #include "Tavrine/modules/keylist/screens/ManageKeysViewController.h"
 #include "Tavrine/modules/keyeditor/screens/StatusListViewController.h"

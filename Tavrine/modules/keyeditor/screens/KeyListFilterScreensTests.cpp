@@ -16,7 +16,7 @@
 #include "Tavrine/modules/keyeditor/adapters/KeyEditorTestSupport.h"
 #include "Tavrine/modules/keyeditor/screens/KeyAttributesViewController.h"
 #include "Tavrine/modules/keyeditor/screens/KeyCreatedOrModifiedViewController.h"
-#include "Tavrine/modules/keylist/KeyListTestSupport.h"
+#include "Tavrine/modules/keylist/adapters/KeyListTestSupport.h"
 #include "Tavrine/modules/keylist/screens/ManageKeysViewController.h"
 #include "Tavrine/translations/keys/MergeEmptyTranslations.h"
 #include "Tavrine/translations/keytext/KeySearchUtils.h"

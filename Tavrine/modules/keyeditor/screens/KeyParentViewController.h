@@ -14,7 +14,7 @@
 
 #include "Tavrine/discussions/Mention.h"
 #include "Tavrine/modules/keyeditor/adapters/KeyParentAdapter.h"
-#include "Tavrine/modules/keylist/ManageKeysAdapter.h"
+#include "Tavrine/modules/keylist/adapters/ManageKeysAdapter.h"
 #include "Tavrine/ui_kit/BaseViewController.h"
 #include "Tavrine/ui_kit/UpdateKeyPage.h"
 #include "Tavrine/ui_kit/ViewPurpose.h"

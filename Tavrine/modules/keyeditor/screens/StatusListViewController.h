@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-#include "Tavrine/modules/keylist/TranslationAttributesAdapter.h"
+#include "Tavrine/modules/keylist/adapters/TranslationAttributesAdapter.h"
 #include "Tavrine/ui_kit/BaseCells.h"
 #include "Tavrine/ui_kit/BaseViewController.h"
 #include "Tavrine/ui_kit/EntityPayload.h"

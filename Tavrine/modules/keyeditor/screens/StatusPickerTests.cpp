@@ -19,7 +19,7 @@
 #include "Tavrine/modules/keyeditor/screens/StatusListViewController.h"
 #include "Tavrine/modules/keyeditor/screens/TranslationValueCell.h"
 #include "Tavrine/modules/keyeditor/screens/UpdateTranslationKeyViewController.h"
-#include "Tavrine/modules/keylist/KeyListTestSupport.h"
+#include "Tavrine/modules/keylist/adapters/KeyListTestSupport.h"
 #include "Tavrine/modules/keylist/screens/ManageKeysViewController.h"
 #include "Tavrine/translations/keytext/KeySearchUtils.h"
 #include "Tavrine/ui_kit/QtMainScheduler.h"

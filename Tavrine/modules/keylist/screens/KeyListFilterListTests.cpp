@@ -6,7 +6,7 @@
 #include <QScrollBar>
 
 #include "Tavrine/filters/screens/FilterScreensTestSupport.h"
-#include "Tavrine/modules/keylist/KeyListTestSupport.h"
+#include "Tavrine/modules/keylist/adapters/KeyListTestSupport.h"
 #include "Tavrine/modules/keylist/screens/KeyListFilterPresenter.h"
 #include "Tavrine/modules/keylist/screens/ManageKeysViewController.h"
 #include "Tavrine/translations/keytext/KeySearchUtils.h"

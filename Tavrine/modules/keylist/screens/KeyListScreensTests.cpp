@@ -15,7 +15,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "Tavrine/modules/keylist/KeyListTestSupport.h"
+#include "Tavrine/modules/keylist/adapters/KeyListTestSupport.h"
 #include "Tavrine/modules/keylist/screens/KeyCell.h"
 #include "Tavrine/modules/keylist/screens/ManageKeysViewController.h"
 #include "Tavrine/translations/settings/screens/StatusTagCells.h"

@@ -13,7 +13,7 @@
 #include <functional>
 #include <memory>
 
-#include "Tavrine/modules/keylist/ManageKeysAdapter.h"
+#include "Tavrine/modules/keylist/adapters/ManageKeysAdapter.h"
 #include "platform/rx/DisposeBag.h"
 
 class QLabel;

@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-#include "Tavrine/modules/keylist/TranslationAttributesAdapter.h"
+#include "Tavrine/modules/keylist/adapters/TranslationAttributesAdapter.h"
 #include "Tavrine/ui_kit/EntityPayload.h"
 #include "Tavrine/pickers/FilterPanelViewController.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Tavrine/modules/keylist/KeyListTestSupport.h"
+#include "Tavrine/modules/keylist/adapters/KeyListTestSupport.h"
 #include "platform/rx/Scheduler.h"
 #include "platform/strings/Strings.h"
 

@@ -1,4 +1,4 @@
-#include "Tavrine/modules/keylist/ManageKeysAdapter.h"
+#include "Tavrine/modules/keylist/adapters/ManageKeysAdapter.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Tavrine/modules/keylist/TranslationAttributesAdapter.h"
+#include "Tavrine/modules/keylist/adapters/TranslationAttributesAdapter.h"
 #include "platform/rx/BehaviorSubject.h"
 #include "platform/rx/Scheduler.h"
 #include "platform/strings/Strings.h"

@@ -1,4 +1,4 @@
-#include "Tavrine/modules/keylist/TranslationAttributesAdapter.h"
+#include "Tavrine/modules/keylist/adapters/TranslationAttributesAdapter.h"
 
 #include <algorithm>
 

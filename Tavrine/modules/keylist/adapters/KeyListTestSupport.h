@@ -5,7 +5,7 @@
 #include "Tavrine/discussions/UnreadMentionDetector.h"
 #include "Tavrine/filters/FilterApplicator.h"
 #include "Tavrine/translations/keys/KeyTestSupport.h"
-#include "Tavrine/modules/keylist/ManageKeysAdapter.h"
+#include "Tavrine/modules/keylist/adapters/ManageKeysAdapter.h"
 #include "platform/rx/BehaviorSubject.h"
 #include "platform/rx/PublishSubject.h"
 
