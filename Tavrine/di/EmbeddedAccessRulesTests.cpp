@@ -17,7 +17,7 @@
 #include "Tavrine/modules/import/adapters/ImportAdapter.h"
 #include "Tavrine/modules/import/adapters/ImportSettingsStub.h"
 #include "Tavrine/modules/import/adapters/UserSettingsImportSession.h"
-#include "Tavrine/modules/project/ProjectActionAdapter.h"
+#include "Tavrine/modules/project/adapters/ProjectActionAdapter.h"
 #include "Tavrine/modules/project/screens/ProjectActionViewController.h"
 #include "Tavrine/projects/LanguageProvider.h"
 #include "platform/docdb/Database.h"

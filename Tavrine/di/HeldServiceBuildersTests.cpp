@@ -26,7 +26,7 @@
 #include "Tavrine/modules/import/adapters/ImportAdapter.h"
 #include "Tavrine/modules/orders/screens/OrderScreens.h"
 #include "Tavrine/modules/organizations/adapters/UpdateOrgAdapter.h"
-#include "Tavrine/modules/project/CreateProjectAdapter.h"
+#include "Tavrine/modules/project/adapters/CreateProjectAdapter.h"
 #include "Tavrine/orders/wizard/OrderAddonsAdapter.h"
 #include "Tavrine/orders/wizard/OrderCompleteAdapter.h"
 #include "Tavrine/ui_kit/forms/DummyProvider.h"

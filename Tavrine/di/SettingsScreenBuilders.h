@@ -6,7 +6,7 @@
 #include <map>
 #include <memory>
 
-#include "Tavrine/modules/project/ProjectActionAdapter.h"
+#include "Tavrine/modules/project/adapters/ProjectActionAdapter.h"
 #include "Tavrine/shared/coded/EntityType.h"
 #include "platform/rx/Scheduler.h"
 

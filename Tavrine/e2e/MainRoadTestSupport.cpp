@@ -46,7 +46,7 @@
 #include "Tavrine/modules/import/screens/ImportViewController.h"
 #include "Tavrine/modules/auth/screens/SignUpViewController.h"
 #include "Tavrine/modules/members/screens/ManageMembersViewController.h"
-#include "Tavrine/modules/project/CreateProjectAdapter.h"
+#include "Tavrine/modules/project/adapters/CreateProjectAdapter.h"
 #include "Tavrine/modules/project/screens/CreateProjectViewController.h"
 #include "Tavrine/pickers/LanguageRows.h"
 #include "Tavrine/ui_kit/BaseViewController.h"

@@ -28,7 +28,7 @@
 #include "platform/rx/MainScheduler.h"
 #include "platform/strings/Strings.h"
 #include "platform/ui/SearchBar.h"
-#include "Tavrine/modules/project/CreateProjectAdapter.h"
+#include "Tavrine/modules/project/adapters/CreateProjectAdapter.h"
 #include "Tavrine/modules/project/screens/CreateProjectViewController.h"
 #include "Tavrine/modules/project/screens/ProjectActionViewController.h"
 #include "Tavrine/modules/project/screens/ProjectActionCell.h"

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "Tavrine/modules/project/CreateProjectAdapter.h"
+#include "Tavrine/modules/project/adapters/CreateProjectAdapter.h"
 #include "Tavrine/modules/project/screens/ProjectFormCells.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "Tavrine/ui_kit/BaseCells.h"

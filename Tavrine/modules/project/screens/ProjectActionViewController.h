@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 
-#include "Tavrine/modules/project/ProjectActionAdapter.h"
+#include "Tavrine/modules/project/adapters/ProjectActionAdapter.h"
 #include "Tavrine/ui_kit/GenericScreens.h"
 
 namespace platform::ui {

@@ -1,4 +1,4 @@
-#include "Tavrine/modules/project/ProjectActionAdapter.h"
+#include "Tavrine/modules/project/adapters/ProjectActionAdapter.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 #include "Tavrine/members/MemberRows.h"
 #include "Tavrine/members/MembershipProvider2.h"
 #include "Tavrine/members/TavrineRoles.h"
-#include "Tavrine/modules/project/ProjectActionAdapter.h"
+#include "Tavrine/modules/project/adapters/ProjectActionAdapter.h"
 #include "Tavrine/projects/LanguageProvider.h"
 #include "Tavrine/members/providers/ProjectProvider.h"
 #include "Tavrine/translations/statistics/KeyStatistics.h"

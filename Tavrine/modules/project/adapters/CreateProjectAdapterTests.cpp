@@ -5,7 +5,7 @@
 #include <fstream>
 #include <map>
 
-#include "Tavrine/modules/project/CreateProjectAdapter.h"
+#include "Tavrine/modules/project/adapters/CreateProjectAdapter.h"
 #include "Tavrine/storage/UrlPathEncoder.h"
 #include "Tavrine/projects/LanguageProvider.h"
 #include "Tavrine/shared/TavrineAnalytics.h"

@@ -1,4 +1,4 @@
-#include "Tavrine/modules/project/CreateProjectAdapter.h"
+#include "Tavrine/modules/project/adapters/CreateProjectAdapter.h"
 
 #include <algorithm>
 #include <cstdlib>
