@@ -31,7 +31,7 @@
 #include "Tavrine/orders/wizard/OrderCompleteAdapter.h"
 #include "Tavrine/ui_kit/forms/DummyProvider.h"
 #include "Tavrine/ui_kit/rows/TextEntryOptions.h"
-#include "Tavrine/wizard/ProjectLangsAdapter.h"
+#include "Tavrine/wizard/adapters/ProjectLangsAdapter.h"
 #include "platform/rx/qt/QtMainLoop.h"
 
 namespace tavrine {

@@ -32,7 +32,7 @@
 #include "Tavrine/settings/SettingsTestSupport.h"
 #include "Tavrine/orders/GengoLanguages.h"
 #include "Tavrine/projects/LanguageProvider.h"
-#include "Tavrine/wizard/ProjectLangsAdapter.h"
+#include "Tavrine/wizard/adapters/ProjectLangsAdapter.h"
 #include "Tavrine/wizard/screens/FileFormatsViewController.h"
 #include "Tavrine/wizard/screens/ProjectLangsViewController.h"
 #include "Tavrine/members/Membership.h"

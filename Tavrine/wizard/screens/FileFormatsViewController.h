@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "Tavrine/wizard/FileFormatsAdapter.h"
+#include "Tavrine/wizard/adapters/FileFormatsAdapter.h"
 #include "Tavrine/wizard/screens/WizardStepScreen.h"
 
 namespace platform::ui {

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "Tavrine/wizard/ProjectLangsAdapter.h"
+#include "Tavrine/wizard/adapters/ProjectLangsAdapter.h"
 #include "Tavrine/wizard/screens/WizardStepScreen.h"
 
 namespace tavrine {

@@ -1,4 +1,4 @@
-#include "Tavrine/wizard/ProjectLangsAdapter.h"
+#include "Tavrine/wizard/adapters/ProjectLangsAdapter.h"
 
 #include <algorithm>
 #include <unordered_set>

@@ -9,8 +9,8 @@
 #include "Tavrine/projects/ExportFormats.h"
 #include "Tavrine/projects/LanguageProvider.h"
 #include "Tavrine/settings/SettingsTestSupport.h"
-#include "Tavrine/wizard/FileFormatsAdapter.h"
-#include "Tavrine/wizard/ProjectLangsAdapter.h"
+#include "Tavrine/wizard/adapters/FileFormatsAdapter.h"
+#include "Tavrine/wizard/adapters/ProjectLangsAdapter.h"
 #include "platform/ui/DiffableDataSource.h"
 
 namespace tavrine {

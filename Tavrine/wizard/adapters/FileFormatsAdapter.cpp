@@ -1,4 +1,4 @@
-#include "Tavrine/wizard/FileFormatsAdapter.h"
+#include "Tavrine/wizard/adapters/FileFormatsAdapter.h"
 
 #include "Tavrine/export/formats/ExportFormatTable.h"
 #include "Tavrine/projects/ExportFormats.h"
