@@ -68,7 +68,7 @@
 #include "Tavrine/modules/keylist/screens/TranslationAttributesViewController.h"
 #include "Tavrine/tasks/TaskStatusTracker.h"
 #include "Tavrine/filters/FilterApplicator.h"
-#include "Tavrine/git/CreateGitIntegrationAdapter.h"
+#include "Tavrine/git/adapters/CreateGitIntegrationAdapter.h"
 #include "Tavrine/modules/export/screens/CreateTemplateViewController.h"
 #include "Tavrine/modules/export/screens/ExportCompleteViewController.h"
 #include "Tavrine/modules/export/screens/ExportTemplatesViewController.h"

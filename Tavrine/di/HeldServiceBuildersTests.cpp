@@ -17,7 +17,7 @@
 #include "Tavrine/di/OrderWiring.h"
 #include "Tavrine/di/OrganizationWiring.h"
 #include "Tavrine/di/WizardStepWiring.h"
-#include "Tavrine/git/CreateGitIntegrationAdapter.h"
+#include "Tavrine/git/adapters/CreateGitIntegrationAdapter.h"
 #include "Tavrine/git/GithubServices.h"
 #include "Tavrine/modules/batch_translate/adapters/BatchTranslateAdapter.h"
 #include "Tavrine/modules/batch_translate/adapters/ProgressAdapter.h"

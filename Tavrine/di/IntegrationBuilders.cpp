@@ -11,7 +11,7 @@
 #include "Tavrine/modules/export/screens/ExportTemplatesViewController.h"
 #include "Tavrine/git/records/GitIntegrationProvider.h"
 #include "Tavrine/filters/FilterApplicator.h"
-#include "Tavrine/git/CreateGitIntegrationAdapter.h"
+#include "Tavrine/git/adapters/CreateGitIntegrationAdapter.h"
 #include "Tavrine/git/GitIntegrationRunner.h"
 #include "Tavrine/git/GithubServices.h"
 #include "Tavrine/milestones/MilestoneProvider.h"

@@ -24,7 +24,7 @@
 #include "Tavrine/git/ExportRule.h"
 #include "Tavrine/git/GithubServices.h"
 #include "Tavrine/translations/keys/TranslationKeyViewModel.h"
-#include "Tavrine/git/GenericProgressAdapter.h"
+#include "Tavrine/git/GitRunTracking.h"
 #include "platform/rx/DisposeBag.h"
 #include "platform/rx/PublishRelay.h"
 #include "platform/sync/Mutex.h"

@@ -11,7 +11,7 @@
 
 #include "Tavrine/ui_kit/BaseViewController.h"
 #include "Tavrine/ui_kit/controls/LinkLabel.h"
-#include "Tavrine/git/GenericProgressAdapter.h"
+#include "Tavrine/git/adapters/GenericProgressAdapter.h"
 
 class QLabel;
 class QProgressBar;

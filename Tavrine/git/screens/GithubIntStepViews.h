@@ -15,7 +15,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "Tavrine/git/CreateGitIntegrationAdapter.h"
+#include "Tavrine/git/adapters/CreateGitIntegrationAdapter.h"
 #include "Tavrine/shared/BuildConfig.h"
 #include "Tavrine/ui_kit/InfoAlert.h"
 #include "Tavrine/ui_kit/controls/LinkLabel.h"

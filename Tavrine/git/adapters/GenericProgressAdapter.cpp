@@ -1,4 +1,4 @@
-#include "Tavrine/git/GenericProgressAdapter.h"
+#include "Tavrine/git/adapters/GenericProgressAdapter.h"
 
 namespace tavrine {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Tavrine/git/CreateGitIntegrationAdapter.h"
+#include "Tavrine/git/adapters/CreateGitIntegrationAdapter.h"
 #include "Tavrine/shared/TavrineError.h"
 #include "platform/rx/BehaviorRelay.h"
 #include "platform/rx/TestScheduler.h"

@@ -1,4 +1,4 @@
-#include "Tavrine/git/CreateGitIntegrationAdapter.h"
+#include "Tavrine/git/adapters/CreateGitIntegrationAdapter.h"
 
 #include <algorithm>
 #include <cmath>

@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "Tavrine/git/GitRunTracking.h"
 #include "Tavrine/git/records/GitIntegrationViewModel.h"
-#include "Tavrine/shared/coded/ProgressMessage.h"
 #include "Tavrine/scope/BaseNonSpecializedAdapter.h"
 #include "Tavrine/ui_kit/ConfiguredProgressType.h"
 #include "Tavrine/scope/ListAdapterServices.h"
@@ -19,29 +19,6 @@
 #include "platform/rx/Scheduler.h"
 
 namespace tavrine {
-
-// A progress report of a long-running task.
-struct ProgressPayload {
-  float currentProgress = 0;
-  ProgressMessage message = ProgressMessage::notApplicable;
-  std::exception_ptr error;
-  // With done: the address of what the job made (a pull request); empty when none.
-  std::string link;
-  // With done: what the user should know of the result (the branch the pull request came from).
-  std::string note;
-};
-
-// What the progress adapter needs of the Git integration runner: a tracked
-// run reports its stages on the progress stream.
-class GitRunTracking {
- public:
-  virtual ~GitRunTracking() = default;
-  virtual platform::rx::Observable<ProgressPayload> gitIntegrationProgress() const = 0;
-  // Checked by the tracked run before each of its steps.
-  std::atomic<bool> didRequestToCancel{false};
-  virtual void runAndTrack(const GitIntegrationViewModel& integration, const ProjectViewModel& project,
-                           const UserViewModel& user) = 0;
-};
 
 class GenericProgressAdapter : public BaseNonSpecializedAdapter,
                                public std::enable_shared_from_this<GenericProgressAdapter> {
