@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 #include "Tavrine/shared/FeatureFlags.h"
-#include "Tavrine/modules/home/HomeAdapter.h"
+#include "Tavrine/modules/home/adapters/HomeAdapter.h"
 #include "Tavrine/modules/home/screens/HomeCards.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "Tavrine/ui_kit/OptionRows.h"

@@ -34,7 +34,7 @@
 #include "Tavrine/app/MainAdapter.h"
 #include "Tavrine/app/SideMenuViewController.h"
 #include "Tavrine/app/StoreStatusBanner.h"
-#include "Tavrine/modules/home/HomeAdapter.h"
+#include "Tavrine/modules/home/adapters/HomeAdapter.h"
 #include "Tavrine/shared/Constants.h"
 #include "Tavrine/shared/InfoDictionary.h"
 #include "platform/ui/AlertController.h"

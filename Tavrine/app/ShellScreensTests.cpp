@@ -35,7 +35,7 @@
 #include "testsupport/AccessibilityWalk.h"
 #include "Tavrine/ui_kit/CallToActionViewController.h"
 #include "Tavrine/ui_kit/controls/Frames.h"
-#include "Tavrine/modules/home/HomeAdapter.h"
+#include "Tavrine/modules/home/adapters/HomeAdapter.h"
 #include "Tavrine/modules/notification/NotificationHandler.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/rx/BehaviorRelay.h"

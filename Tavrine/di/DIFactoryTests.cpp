@@ -60,7 +60,7 @@
 #include "Tavrine/modules/auth/provider/AuthenticatorImpl.h"
 #include "Tavrine/modules/auth/provider/AuthTypes.h"
 #include "Tavrine/modules/auth/sign_up/SignUpAdapter.h"
-#include "Tavrine/modules/home/HomeAdapter.h"
+#include "Tavrine/modules/home/adapters/HomeAdapter.h"
 #include "Tavrine/shared/SignedInResponder.h"
 #include "Tavrine/key/metadata/StatusProvider2.h"
 #include "Tavrine/modules/keylist/adapters/ManageKeysAdapter.h"

@@ -41,7 +41,7 @@
 #include "Tavrine/modules/export/complete/ExportCompleteAdapter.h"
 #include "Tavrine/modules/export/wizard/CreateTemplateAdapter.h"
 #include "Tavrine/modules/export/wizard/ExportTemplatesAdapter.h"
-#include "Tavrine/modules/home/HomeAdapter.h"
+#include "Tavrine/modules/home/adapters/HomeAdapter.h"
 #include "Tavrine/modules/keyeditor/adapters/UpdateTranslationKeyAdapter.h"
 #include "Tavrine/modules/keylist/adapters/ManageKeysAdapter.h"
 #include "Tavrine/modules/project/adapters/CreateProjectAdapter.h"

@@ -24,7 +24,7 @@
 #include "Tavrine/storage/FileCacher.h"
 #include "Tavrine/translations/keys/LocalizableContentViewModel.h"
 #include "Tavrine/members/PermissionResolverImpl.h"
-#include "Tavrine/modules/home/HomeAdapter.h"
+#include "Tavrine/modules/home/adapters/HomeAdapter.h"
 #include "Tavrine/modules/notification/NotificationTokenProvider.h"
 #include "Tavrine/modules/project/screens/CreateProjectViewController.h"
 #include "platform/rx/ops/Transform.h"

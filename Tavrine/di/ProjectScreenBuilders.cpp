@@ -40,7 +40,7 @@
 #include "Tavrine/ui_kit/ExternalLinkOpener.h"
 #include "Tavrine/shared/FeatureFlags.h"
 #include "Tavrine/app/HomeViewController.h"
-#include "Tavrine/modules/home/HomeAdapter.h"
+#include "Tavrine/modules/home/adapters/HomeAdapter.h"
 #include "Tavrine/translations/keys/RemoteKeyChanges.h"
 #include "Tavrine/translations/keys/TranslationKeyProvider2.h"
 #include "Tavrine/modules/notification/NotificationTokenProvider.h"

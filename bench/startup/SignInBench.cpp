@@ -46,7 +46,7 @@
 #include "Tavrine/modules/auth/onboarding/OnboardingScreen.h"
 #include "Tavrine/modules/auth/screens/SignInViewController.h"
 #include "Tavrine/modules/auth/screens/WelcomeViewController.h"
-#include "Tavrine/modules/home/HomeAdapter.h"
+#include "Tavrine/modules/home/adapters/HomeAdapter.h"
 #include "Tavrine/modules/home/screens/HomeCards.h"
 #include "Tavrine/ui_kit/controls/StyledViews.h"
 #include "Tavrine/di/AccountWiring.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Tavrine/modules/home/HomeAdapter.h"
+#include "Tavrine/modules/home/adapters/HomeAdapter.h"
 #include "Tavrine/ui_kit/OptionRows.h"
 #include "platform/rx/BehaviorRelay.h"
 #include "platform/rx/PublishSubject.h"

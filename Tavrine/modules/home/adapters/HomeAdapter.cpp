@@ -1,4 +1,4 @@
-#include "Tavrine/modules/home/HomeAdapter.h"
+#include "Tavrine/modules/home/adapters/HomeAdapter.h"
 
 #include "Tavrine/members/ProjectActionRules.h"
 
