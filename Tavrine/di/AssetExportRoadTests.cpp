@@ -24,7 +24,7 @@
 #include "Tavrine/export/templates/ExportTemplateViewModel.h"
 #include "Tavrine/git/GitIntegrationRunner.h"
 #include "Tavrine/git/GithubServices.h"
-#include "Tavrine/modules/export/complete/ExportCompleteAdapter.h"
+#include "Tavrine/modules/export/adapters/ExportCompleteAdapter.h"
 #include "Tavrine/modules/export/screens/ExportCompleteViewController.h"
 #include "Tavrine/modules/import/adapters/ImportSettingsStub.h"
 #include "Tavrine/shared/TavrineError.h"

@@ -18,7 +18,7 @@
 #include "Tavrine/di/ExportWiring.h"
 #include "Tavrine/filters/FilterApplicator.h"
 #include "Tavrine/milestones/MilestoneProvider.h"
-#include "Tavrine/modules/export/complete/ExportFileDragInteraction.h"
+#include "Tavrine/modules/export/adapters/ExportFileDragInteraction.h"
 #include "Tavrine/export/assets/LocalizedAssetGenerator.h"
 #include "Tavrine/export/assets/RemoteDocumentSource.h"
 #include "Tavrine/export/exporter/MasterFileExporter.h"

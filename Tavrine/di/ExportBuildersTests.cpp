@@ -5,13 +5,13 @@
 
 #include "Tavrine/di/ExportWiring.h"
 #include "Tavrine/di/WiringTestSupport.h"
-#include "Tavrine/modules/export/complete/ExportCompleteAdapter.h"
+#include "Tavrine/modules/export/adapters/ExportCompleteAdapter.h"
 #include "Tavrine/modules/export/screens/CreateTemplateViewController.h"
 #include "Tavrine/modules/export/screens/ExportCompleteViewController.h"
 #include "Tavrine/modules/export/screens/ExportErrorsViewController.h"
 #include "Tavrine/modules/export/screens/ExportTemplatesViewController.h"
-#include "Tavrine/modules/export/wizard/CreateTemplateAdapter.h"
-#include "Tavrine/modules/export/wizard/ExportTemplatesAdapter.h"
+#include "Tavrine/modules/export/adapters/CreateTemplateAdapter.h"
+#include "Tavrine/modules/export/adapters/ExportTemplatesAdapter.h"
 #include "platform/rx/qt/QtMainLoop.h"
 
 namespace tavrine {

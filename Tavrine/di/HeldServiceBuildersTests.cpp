@@ -21,7 +21,7 @@
 #include "Tavrine/git/GithubServices.h"
 #include "Tavrine/modules/batch_translate/adapters/BatchTranslateAdapter.h"
 #include "Tavrine/modules/batch_translate/adapters/ProgressAdapter.h"
-#include "Tavrine/modules/export/complete/ExportErrorsAdapter.h"
+#include "Tavrine/modules/export/adapters/ExportErrorsAdapter.h"
 #include "Tavrine/modules/export/screens/ExportErrorsViewController.h"
 #include "Tavrine/modules/import/adapters/ImportAdapter.h"
 #include "Tavrine/modules/orders/screens/OrderScreens.h"

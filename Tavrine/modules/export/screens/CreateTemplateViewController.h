@@ -13,9 +13,9 @@
 #include <optional>
 #include <vector>
 
-#include "Tavrine/modules/export/wizard/CreateTemplateAdapter.h"
-#include "Tavrine/modules/export/wizard/ExportFileDeliveryAdapter.h"
-#include "Tavrine/modules/export/wizard/ExportOptionsAdapter.h"
+#include "Tavrine/modules/export/adapters/CreateTemplateAdapter.h"
+#include "Tavrine/modules/export/adapters/ExportFileDeliveryAdapter.h"
+#include "Tavrine/modules/export/adapters/ExportOptionsAdapter.h"
 #include "Tavrine/ui_kit/BaseViewController.h"
 #include "Tavrine/ui_kit/ViewPurpose.h"
 #include "Tavrine/ui_kit/controls/LinkLabel.h"

@@ -17,9 +17,9 @@
 #include <cstdint>
 
 #include "Tavrine/export/model/ExportProgress.h"
-#include "Tavrine/modules/export/complete/ExportFileDragInteraction.h"
+#include "Tavrine/modules/export/adapters/ExportFileDragInteraction.h"
 #include "Tavrine/modules/export/screens/ExportErrorsViewController.h"
-#include "Tavrine/modules/export/wizard/CreateTemplateAdapter.h"
+#include "Tavrine/modules/export/adapters/CreateTemplateAdapter.h"
 #include "Tavrine/shared/TavrineError.h"
 #include "Tavrine/shared/ui/AppColors.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"

@@ -14,7 +14,7 @@
 #include <memory>
 #include <optional>
 
-#include "Tavrine/modules/export/complete/ExportCompleteAdapter.h"
+#include "Tavrine/modules/export/adapters/ExportCompleteAdapter.h"
 #include "Tavrine/ui_kit/BaseViewController.h"
 #include "Tavrine/ui_kit/EntityPayload.h"
 

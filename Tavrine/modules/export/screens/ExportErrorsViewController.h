@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <memory>
 
-#include "Tavrine/modules/export/complete/ExportErrorsAdapter.h"
+#include "Tavrine/modules/export/adapters/ExportErrorsAdapter.h"
 #include "Tavrine/ui_kit/BaseViewController.h"
 
 class QVBoxLayout;

@@ -8,8 +8,8 @@
 #include <QTest>
 #include <QUrl>
 
-#include "Tavrine/modules/export/complete/ExportFileDragInteraction.h"
-#include "Tavrine/modules/export/complete/ExportRunTestSupport.h"
+#include "Tavrine/modules/export/adapters/ExportFileDragInteraction.h"
+#include "Tavrine/modules/export/adapters/ExportRunTestSupport.h"
 #include "Tavrine/modules/export/screens/ExportCompleteViewController.h"
 #include "Tavrine/modules/export/screens/ExportErrorsViewController.h"
 #include "Tavrine/modules/export/screens/ExportFilesWindow.h"

@@ -12,7 +12,7 @@
 #include <memory>
 #include <optional>
 
-#include "Tavrine/modules/export/wizard/ExportTemplatesAdapter.h"
+#include "Tavrine/modules/export/adapters/ExportTemplatesAdapter.h"
 #include "Tavrine/ui_kit/BaseViewController.h"
 
 class QGridLayout;

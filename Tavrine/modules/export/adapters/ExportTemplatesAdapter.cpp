@@ -1,9 +1,9 @@
-#include "Tavrine/modules/export/wizard/ExportTemplatesAdapter.h"
+#include "Tavrine/modules/export/adapters/ExportTemplatesAdapter.h"
 
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
-#include "Tavrine/modules/export/wizard/CreateTemplateAdapter.h"
+#include "Tavrine/modules/export/adapters/CreateTemplateAdapter.h"
 #include "Tavrine/shared/BlankText.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "platform/rx/ops/Scheduling.h"

@@ -1,4 +1,4 @@
-#include "Tavrine/modules/export/complete/ExportFileDragInteraction.h"
+#include "Tavrine/modules/export/adapters/ExportFileDragInteraction.h"
 
 #include <cstdlib>
 #include <string>

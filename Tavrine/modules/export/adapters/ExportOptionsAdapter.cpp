@@ -1,9 +1,9 @@
-#include "Tavrine/modules/export/wizard/ExportOptionsAdapter.h"
+#include "Tavrine/modules/export/adapters/ExportOptionsAdapter.h"
 
 #include <algorithm>
 
-#include "Tavrine/modules/export/wizard/ExportTemplatesAdapter.h"
-#include "Tavrine/modules/export/wizard/CreateTemplateAdapter.h"
+#include "Tavrine/modules/export/adapters/ExportTemplatesAdapter.h"
+#include "Tavrine/modules/export/adapters/CreateTemplateAdapter.h"
 #include "Tavrine/import/model/SupportedPluralHandling.h"
 #include "Tavrine/translations/detection/SupportedPlaceholderPattern.h"
 #include "platform/strings/Strings.h"

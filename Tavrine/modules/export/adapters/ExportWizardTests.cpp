@@ -3,10 +3,10 @@
 #include <unicode/locid.h>
 
 #include "Tavrine/export/generators/ExportTestSupport.h"
-#include "Tavrine/modules/export/wizard/CreateTemplateAdapter.h"
-#include "Tavrine/modules/export/wizard/ExportFileDeliveryAdapter.h"
-#include "Tavrine/modules/export/wizard/ExportOptionsAdapter.h"
-#include "Tavrine/modules/export/wizard/ExportTemplatesAdapter.h"
+#include "Tavrine/modules/export/adapters/CreateTemplateAdapter.h"
+#include "Tavrine/modules/export/adapters/ExportFileDeliveryAdapter.h"
+#include "Tavrine/modules/export/adapters/ExportOptionsAdapter.h"
+#include "Tavrine/modules/export/adapters/ExportTemplatesAdapter.h"
 #include "platform/strings/Strings.h"
 
 namespace tavrine {

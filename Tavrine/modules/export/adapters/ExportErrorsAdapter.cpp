@@ -1,4 +1,4 @@
-#include "Tavrine/modules/export/complete/ExportErrorsAdapter.h"
+#include "Tavrine/modules/export/adapters/ExportErrorsAdapter.h"
 
 #include "platform/strings/Strings.h"
 

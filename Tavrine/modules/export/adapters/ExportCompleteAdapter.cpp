@@ -1,9 +1,9 @@
-#include "Tavrine/modules/export/complete/ExportCompleteAdapter.h"
+#include "Tavrine/modules/export/adapters/ExportCompleteAdapter.h"
 
 #include <set>
 
 #include "Tavrine/filters/FilterApplicator.h"
-#include "Tavrine/modules/export/complete/ExportFileDragInteraction.h"
+#include "Tavrine/modules/export/adapters/ExportFileDragInteraction.h"
 #include "Tavrine/export/paths/DynamicPathHelper.h"
 #include "Tavrine/export/paths/DynamicPathParser.h"
 #include "Tavrine/shared/BlankText.h"

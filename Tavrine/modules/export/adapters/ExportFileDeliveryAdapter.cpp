@@ -1,7 +1,7 @@
-#include "Tavrine/modules/export/wizard/ExportFileDeliveryAdapter.h"
+#include "Tavrine/modules/export/adapters/ExportFileDeliveryAdapter.h"
 
 #include "Tavrine/export/formats/ExportFormatTable.h"
-#include "Tavrine/modules/export/wizard/CreateTemplateAdapter.h"
+#include "Tavrine/modules/export/adapters/CreateTemplateAdapter.h"
 #include "Tavrine/shared/BlankText.h"
 #include "platform/strings/Strings.h"
 

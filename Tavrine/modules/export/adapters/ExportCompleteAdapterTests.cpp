@@ -6,10 +6,10 @@
 #include <string>
 
 #include "Tavrine/filters/FilterApplicator.h"
-#include "Tavrine/modules/export/complete/ExportCompleteAdapter.h"
-#include "Tavrine/modules/export/complete/ExportErrorsAdapter.h"
-#include "Tavrine/modules/export/complete/ExportFileDragInteraction.h"
-#include "Tavrine/modules/export/complete/ExportRunTestSupport.h"
+#include "Tavrine/modules/export/adapters/ExportCompleteAdapter.h"
+#include "Tavrine/modules/export/adapters/ExportErrorsAdapter.h"
+#include "Tavrine/modules/export/adapters/ExportFileDragInteraction.h"
+#include "Tavrine/modules/export/adapters/ExportRunTestSupport.h"
 #include "Tavrine/export/exporter/MasterFileExporter.h"
 #include "Tavrine/export/generators/ExportTestSupport.h"
 #include "Tavrine/export/model/ExportFileOptions.h"

@@ -1,4 +1,4 @@
-#include "Tavrine/modules/export/wizard/CreateTemplateAdapter.h"
+#include "Tavrine/modules/export/adapters/CreateTemplateAdapter.h"
 
 #include "Tavrine/filters/FilterApplicator.h"
 #include "Tavrine/filters/KeysInScope.h"
