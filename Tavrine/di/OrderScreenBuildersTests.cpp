@@ -22,7 +22,7 @@
 #include "Tavrine/modules/orders/screens/OrderCompleteScreen.h"
 #include "Tavrine/modules/orders/screens/OrderScreens.h"
 #include "Tavrine/orders/GengoLanguages.h"
-#include "Tavrine/orders/wizard/CreateOrderAdapter.h"
+#include "Tavrine/orders/adapters/CreateOrderAdapter.h"
 #include "Tavrine/wizard/screens/ProjectLangsViewController.h"
 #include "platform/docdb/EmbeddedBackend.h"
 #include "platform/rx/qt/QtMainLoop.h"

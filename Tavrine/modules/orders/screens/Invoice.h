@@ -8,7 +8,7 @@
 #include <QWidget>
 #include <vector>
 
-#include "Tavrine/orders/wizard/InvoiceModel.h"
+#include "Tavrine/orders/adapters/InvoiceModel.h"
 
 class QLabel;
 

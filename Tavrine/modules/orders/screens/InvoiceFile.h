@@ -19,7 +19,7 @@
 
 #include "Tavrine/orders/OrderViewModel.h"
 #include "Tavrine/modules/orders/screens/Invoice.h"
-#include "Tavrine/orders/wizard/InvoiceFiles.h"
+#include "Tavrine/orders/adapters/InvoiceFiles.h"
 #include "Tavrine/ui_kit/rows/FileCells.h"
 #include "platform/rx/Single.h"
 #include "platform/sync/Mutex.h"

@@ -23,7 +23,7 @@
 #include "Tavrine/modules/orders/screens/InvoiceFile.h"
 #include "Tavrine/modules/orders/screens/OrderCostRows.h"
 #include "Tavrine/modules/orders/screens/OrderScreens.h"
-#include "Tavrine/orders/wizard/OrderTestSupport.h"
+#include "Tavrine/orders/adapters/OrderTestSupport.h"
 #include "Tavrine/settings/screens/SettingsScreenTestSupport.h"
 #include "Tavrine/shared/TavrineError.h"
 #include "Tavrine/ui_kit/ImageAssets.h"

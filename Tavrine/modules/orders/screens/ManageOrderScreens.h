@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-#include "Tavrine/orders/wizard/ManageOrdersAdapter.h"
+#include "Tavrine/orders/adapters/ManageOrdersAdapter.h"
 #include "Tavrine/ui_kit/ManageListScreen.h"
 
 namespace tavrine {

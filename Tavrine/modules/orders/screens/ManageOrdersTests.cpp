@@ -19,7 +19,7 @@
 #include "Tavrine/modules/orders/screens/ManageOrderScreens.h"
 #include "Tavrine/modules/orders/screens/OrderCell.h"
 #include "Tavrine/modules/orders/screens/OrderScreens.h"
-#include "Tavrine/orders/wizard/OrderTestSupport.h"
+#include "Tavrine/orders/adapters/OrderTestSupport.h"
 #include "Tavrine/projects/TavrineCountry.h"
 #include "Tavrine/settings/screens/SettingsScreenTestSupport.h"
 #include "Tavrine/shared/DateFormatting.h"

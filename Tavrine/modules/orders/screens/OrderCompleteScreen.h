@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "Tavrine/orders/wizard/OrderCompleteAdapter.h"
+#include "Tavrine/orders/adapters/OrderCompleteAdapter.h"
 #include "Tavrine/ui_kit/BaseViewController.h"
 
 namespace tavrine {

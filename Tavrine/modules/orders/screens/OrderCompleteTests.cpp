@@ -14,7 +14,7 @@
 #include "Tavrine/data/providers/tests/ProviderTestSupport.h"
 #include "Tavrine/email/EmailService.h"
 #include "Tavrine/modules/orders/screens/OrderCompleteScreen.h"
-#include "Tavrine/orders/wizard/OrderTestSupport.h"
+#include "Tavrine/orders/adapters/OrderTestSupport.h"
 #include "Tavrine/settings/screens/SettingsScreenTestSupport.h"
 #include "Tavrine/shared/Result.h"
 #include "Tavrine/ui_kit/ImageAssets.h"

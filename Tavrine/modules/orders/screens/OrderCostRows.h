@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "Tavrine/orders/wizard/OrderCostLines.h"
+#include "Tavrine/orders/adapters/OrderCostLines.h"
 #include "Tavrine/ui_kit/BaseCells.h"
 
 class QToolButton;

@@ -7,7 +7,7 @@
 #include <QPointer>
 #include <optional>
 
-#include "Tavrine/orders/wizard/OrderScopeAdapter.h"
+#include "Tavrine/orders/adapters/OrderScopeAdapter.h"
 #include "Tavrine/ui_kit/BaseCells.h"
 
 class QLabel;

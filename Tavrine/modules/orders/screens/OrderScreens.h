@@ -11,10 +11,10 @@
 #include <memory>
 #include <optional>
 
-#include "Tavrine/orders/wizard/CreateOrderAdapter.h"
-#include "Tavrine/orders/wizard/OrderAddonsAdapter.h"
-#include "Tavrine/orders/wizard/OrderReviewAdapter.h"
-#include "Tavrine/orders/wizard/OrderScopeAdapter.h"
+#include "Tavrine/orders/adapters/CreateOrderAdapter.h"
+#include "Tavrine/orders/adapters/OrderAddonsAdapter.h"
+#include "Tavrine/orders/adapters/OrderReviewAdapter.h"
+#include "Tavrine/orders/adapters/OrderScopeAdapter.h"
 #include "Tavrine/ui_kit/GenericScreens.h"
 #include "Tavrine/ui_kit/ViewPurpose.h"
 

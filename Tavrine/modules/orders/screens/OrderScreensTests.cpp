@@ -17,7 +17,7 @@
 #include "Tavrine/modules/orders/screens/OrderCostRows.h"
 #include "Tavrine/modules/orders/screens/OrderScopeCells.h"
 #include "Tavrine/modules/orders/screens/OrderScreens.h"
-#include "Tavrine/orders/wizard/OrderTestSupport.h"
+#include "Tavrine/orders/adapters/OrderTestSupport.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/settings/screens/SettingsScreenTestSupport.h"
 #include "Tavrine/ui_kit/ImageAssets.h"

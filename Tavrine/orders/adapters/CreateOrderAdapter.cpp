@@ -1,4 +1,4 @@
-#include "Tavrine/orders/wizard/CreateOrderAdapter.h"
+#include "Tavrine/orders/adapters/CreateOrderAdapter.h"
 
 #include <random>
 

@@ -13,7 +13,7 @@
 
 #include "Tavrine/orders/OrderMoney.h"
 #include "Tavrine/orders/OrderViewModel.h"
-#include "Tavrine/orders/wizard/OrderCostLines.h"
+#include "Tavrine/orders/adapters/OrderCostLines.h"
 #include "platform/docdb/Timestamp.h"
 
 namespace tavrine {

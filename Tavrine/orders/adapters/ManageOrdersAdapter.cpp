@@ -1,4 +1,4 @@
-#include "Tavrine/orders/wizard/ManageOrdersAdapter.h"
+#include "Tavrine/orders/adapters/ManageOrdersAdapter.h"
 
 #include <algorithm>
 
@@ -8,7 +8,7 @@
 #include "Tavrine/translations/keys/TranslationKeyProvider2.h"
 #include "platform/docdb/FieldValue.h"
 #include "platform/docdb/Status.h"
-#include "Tavrine/orders/wizard/OrderReviewAdapter.h"
+#include "Tavrine/orders/adapters/OrderReviewAdapter.h"
 #include "Tavrine/shared/DateFormatting.h"
 #include "Tavrine/shared/BlankText.h"
 #include "Tavrine/ui_kit/RowViewModels.h"

@@ -1,4 +1,4 @@
-#include "Tavrine/orders/wizard/OrderScopeAdapter.h"
+#include "Tavrine/orders/adapters/OrderScopeAdapter.h"
 
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>

@@ -13,7 +13,7 @@
 #include "Tavrine/billing/payment/ChargePaymentService.h"
 #include "Tavrine/orders/OrderMoney.h"
 #include "Tavrine/orders/ServiceClient.h"
-#include "Tavrine/orders/wizard/OrderReviewAdapter.h"
+#include "Tavrine/orders/adapters/OrderReviewAdapter.h"
 #include "Tavrine/projects/LanguageProvider.h"
 #include "Tavrine/settings/SettingsTestSupport.h"
 #include "platform/http/HttpClientImpl.h"

@@ -1,4 +1,4 @@
-#include "Tavrine/orders/wizard/OrderAddonsAdapter.h"
+#include "Tavrine/orders/adapters/OrderAddonsAdapter.h"
 
 #include "Tavrine/scope/ListAdapterServices.h"
 #include "platform/rx/ops/Scheduling.h"

@@ -1,4 +1,4 @@
-#include "Tavrine/orders/wizard/InvoiceModel.h"
+#include "Tavrine/orders/adapters/InvoiceModel.h"
 
 #include "Tavrine/shared/DateFormatting.h"
 #include "platform/strings/Strings.h"

@@ -1,4 +1,4 @@
-#include "Tavrine/orders/wizard/OrderCompleteAdapter.h"
+#include "Tavrine/orders/adapters/OrderCompleteAdapter.h"
 
 #include "Tavrine/email/EmailService.h"
 #include "Tavrine/shared/BlankText.h"

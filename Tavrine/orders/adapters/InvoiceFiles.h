@@ -10,7 +10,7 @@
 #include <string>
 
 #include "Tavrine/orders/OrderViewModel.h"
-#include "Tavrine/orders/wizard/InvoiceModel.h"
+#include "Tavrine/orders/adapters/InvoiceModel.h"
 #include "Tavrine/ui_kit/rows/DraggableFile.h"
 #include "platform/rx/Single.h"
 

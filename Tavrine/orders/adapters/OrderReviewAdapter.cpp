@@ -1,6 +1,6 @@
-#include "Tavrine/orders/wizard/OrderReviewAdapter.h"
+#include "Tavrine/orders/adapters/OrderReviewAdapter.h"
 
-#include "Tavrine/orders/wizard/InvoiceModel.h"
+#include "Tavrine/orders/adapters/InvoiceModel.h"
 
 #include <algorithm>
 #include <set>

@@ -16,7 +16,7 @@
 #include "Tavrine/translations/keys/KeySnapshot.h"
 #include "Tavrine/translations/keys/UntranslatableKey.h"
 #include "Tavrine/orders/OrderRecords.h"
-#include "Tavrine/orders/wizard/OrderCostLines.h"
+#include "Tavrine/orders/adapters/OrderCostLines.h"
 #include "Tavrine/shared/AttributedText.h"
 #include "Tavrine/ui_kit/HeaderWithTitleViewModel.h"
 #include "Tavrine/ui_kit/InfoAlert.h"
