@@ -22,7 +22,7 @@
 #include "Tavrine/di/AccountWiring.h"
 #include "Tavrine/di/FactoryForTests.h"
 #include "Tavrine/modules/auth/screens/UpdateUserViewController.h"
-#include "Tavrine/modules/auth/sign_up/SignUpAdapter.h"
+#include "Tavrine/modules/auth/adapters/SignUpAdapter.h"
 #include "Tavrine/pickers/DialingCodeSelectionViewController.h"
 #include "Tavrine/shared/SignedInResponder.h"
 #include "Tavrine/modules/auth/onboarding/OnboardingEvent.h"

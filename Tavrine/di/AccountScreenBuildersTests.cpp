@@ -19,7 +19,7 @@
 #include "Tavrine/modules/auth/screens/VerifyPhoneViewController.h"
 #include "Tavrine/modules/auth/adapters/WelcomeAdapter.h"
 #include "Tavrine/modules/auth/screens/WelcomeViewController.h"
-#include "Tavrine/modules/auth/sign_up/SignUpAdapter.h"
+#include "Tavrine/modules/auth/adapters/SignUpAdapter.h"
 #include "Tavrine/pickers/DialingCodeSelectionViewController.h"
 #include "Tavrine/shared/SignedInResponder.h"
 #include "platform/remote/ServerSettings.h"

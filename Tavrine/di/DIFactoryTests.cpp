@@ -59,7 +59,7 @@
 #include "Tavrine/members/PermissionResolverImpl.h"
 #include "Tavrine/modules/auth/provider/AuthenticatorImpl.h"
 #include "Tavrine/modules/auth/provider/AuthTypes.h"
-#include "Tavrine/modules/auth/sign_up/SignUpAdapter.h"
+#include "Tavrine/modules/auth/adapters/SignUpAdapter.h"
 #include "Tavrine/modules/home/adapters/HomeAdapter.h"
 #include "Tavrine/shared/SignedInResponder.h"
 #include "Tavrine/key/metadata/StatusProvider2.h"

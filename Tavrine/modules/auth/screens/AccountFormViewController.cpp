@@ -5,7 +5,7 @@
 #include <QVBoxLayout>
 
 #include "Tavrine/modules/auth/screens/VerifyPhoneViewController.h"
-#include "Tavrine/modules/auth/verification/VerifyPhoneAdapter.h"
+#include "Tavrine/modules/auth/adapters/VerifyPhoneAdapter.h"
 #include "Tavrine/shared/ui/AppColors.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "Tavrine/ui_kit/ToolbarController.h"

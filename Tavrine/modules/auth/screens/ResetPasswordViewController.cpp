@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "Tavrine/modules/auth/screens/AuthScreenParts.h"
-#include "Tavrine/modules/auth/verification/ResetPasswordAdapter.h"
+#include "Tavrine/modules/auth/adapters/ResetPasswordAdapter.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/strings/Strings.h"

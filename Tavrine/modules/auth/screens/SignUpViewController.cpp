@@ -10,7 +10,7 @@
 
 #include "Tavrine/ui_kit/ExternalLinkOpener.h"
 #include "Tavrine/modules/auth/onboarding/OnboardingEvent.h"
-#include "Tavrine/modules/auth/sign_up/SignUpAdapter.h"
+#include "Tavrine/modules/auth/adapters/SignUpAdapter.h"
 #include "Tavrine/shared/TavrineLogger.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "platform/rx/MainScheduler.h"

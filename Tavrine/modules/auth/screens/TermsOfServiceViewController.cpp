@@ -17,7 +17,7 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "Tavrine/modules/auth/onboarding/TermsOfServiceAdapter.h"
+#include "Tavrine/modules/auth/adapters/TermsOfServiceAdapter.h"
 #include "Tavrine/modules/auth/screens/AuthScreenParts.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "Tavrine/ui_kit/ToolbarController.h"

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "Tavrine/members/MemberRows.h"
-#include "Tavrine/modules/auth/profile/UpdateUserAdapter.h"
+#include "Tavrine/modules/auth/adapters/UpdateUserAdapter.h"
 #include "Tavrine/ui_kit/BaseViewController.h"
 
 class QLabel;

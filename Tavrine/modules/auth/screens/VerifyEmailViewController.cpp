@@ -10,7 +10,7 @@
 #include "Tavrine/ui_kit/ExternalLinkOpener.h"
 #include "Tavrine/modules/auth/onboarding/OnboardingEvent.h"
 #include "Tavrine/modules/auth/screens/AuthScreenParts.h"
-#include "Tavrine/modules/auth/verification/VerifyEmailAdapter.h"
+#include "Tavrine/modules/auth/adapters/VerifyEmailAdapter.h"
 #include "Tavrine/shared/BuildSettings.h"
 #include "Tavrine/shared/Constants.h"
 #include "Tavrine/ui_kit/SetUpStepShell.h"

@@ -9,7 +9,7 @@
 
 #include "Tavrine/modules/auth/onboarding/OnboardingEvent.h"
 #include "Tavrine/modules/auth/screens/AuthScreenParts.h"
-#include "Tavrine/modules/auth/verification/VerifyPhoneAdapter.h"
+#include "Tavrine/modules/auth/adapters/VerifyPhoneAdapter.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/strings/Strings.h"

@@ -1,4 +1,4 @@
-#include "Tavrine/modules/auth/sign_in/SignInAdapter.h"
+#include "Tavrine/modules/auth/adapters/SignInAdapter.h"
 
 #include "Tavrine/modules/auth/AccountRecords.h"
 #include "Tavrine/shared/BlankText.h"

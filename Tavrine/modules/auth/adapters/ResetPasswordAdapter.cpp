@@ -1,4 +1,4 @@
-#include "Tavrine/modules/auth/verification/ResetPasswordAdapter.h"
+#include "Tavrine/modules/auth/adapters/ResetPasswordAdapter.h"
 
 #include "Tavrine/shared/BlankText.h"
 #include "platform/rx/ops/Scheduling.h"

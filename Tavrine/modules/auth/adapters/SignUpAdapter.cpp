@@ -1,4 +1,4 @@
-#include "Tavrine/modules/auth/sign_up/SignUpAdapter.h"
+#include "Tavrine/modules/auth/adapters/SignUpAdapter.h"
 
 #include "Tavrine/modules/auth/AccountRecords.h"
 #include "Tavrine/shared/BlankText.h"

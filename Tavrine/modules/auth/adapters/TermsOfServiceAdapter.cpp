@@ -1,4 +1,4 @@
-#include "Tavrine/modules/auth/onboarding/TermsOfServiceAdapter.h"
+#include "Tavrine/modules/auth/adapters/TermsOfServiceAdapter.h"
 
 #include "Tavrine/shared/TavrineError.h"
 #include "platform/rx/ops/FlatMap.h"

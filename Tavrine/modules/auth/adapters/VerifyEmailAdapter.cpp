@@ -1,4 +1,4 @@
-#include "Tavrine/modules/auth/verification/VerifyEmailAdapter.h"
+#include "Tavrine/modules/auth/adapters/VerifyEmailAdapter.h"
 
 #include <chrono>
 

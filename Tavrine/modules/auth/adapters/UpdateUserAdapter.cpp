@@ -1,4 +1,4 @@
-#include "Tavrine/modules/auth/profile/UpdateUserAdapter.h"
+#include "Tavrine/modules/auth/adapters/UpdateUserAdapter.h"
 
 namespace tavrine {
 

@@ -1,4 +1,4 @@
-#include "Tavrine/modules/auth/verification/VerifyPhoneAdapter.h"
+#include "Tavrine/modules/auth/adapters/VerifyPhoneAdapter.h"
 
 #include <chrono>
 
