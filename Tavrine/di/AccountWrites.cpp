@@ -8,7 +8,7 @@
 #include <atomic>
 #include <map>
 
-#include "Tavrine/modules/heldchanges/HeldChangesAdapter.h"
+#include "Tavrine/modules/heldchanges/adapters/HeldChangesAdapter.h"
 #include "Tavrine/modules/heldchanges/HeldChangesFeed.h"
 #include "Tavrine/modules/heldchanges/screens/HeldChangesWindowView.h"
 #include "Tavrine/shared/PersonName.h"

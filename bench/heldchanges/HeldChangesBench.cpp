@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "Tavrine/modules/heldchanges/HeldChangesAdapter.h"
+#include "Tavrine/modules/heldchanges/adapters/HeldChangesAdapter.h"
 #include "Tavrine/modules/heldchanges/screens/HeldChangesWindow.h"
 
 using namespace tavrine;

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "Tavrine/modules/heldchanges/HeldChangesAdapter.h"
+#include "Tavrine/modules/heldchanges/adapters/HeldChangesAdapter.h"
 #include "platform/docdb/HeldWriteConflict.h"
 #include "platform/docdb/ListenerRegistration.h"
 #include "platform/docdb/Timestamp.h"

@@ -18,7 +18,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "Tavrine/modules/heldchanges/HeldChangesAdapter.h"
+#include "Tavrine/modules/heldchanges/adapters/HeldChangesAdapter.h"
 #include "platform/strings/Strings.h"
 
 namespace tavrine {

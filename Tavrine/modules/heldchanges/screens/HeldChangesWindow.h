@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-#include "Tavrine/modules/heldchanges/HeldChangesAdapter.h"
+#include "Tavrine/modules/heldchanges/adapters/HeldChangesAdapter.h"
 
 class QLabel;
 class QShowEvent;

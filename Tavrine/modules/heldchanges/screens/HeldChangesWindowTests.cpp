@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "Tavrine/modules/heldchanges/HeldChangesAdapter.h"
+#include "Tavrine/modules/heldchanges/adapters/HeldChangesAdapter.h"
 #include "testsupport/QtTestSupport.h"
 
 namespace tavrine {

@@ -1,4 +1,4 @@
-#include "Tavrine/modules/heldchanges/HeldChangesAdapter.h"
+#include "Tavrine/modules/heldchanges/adapters/HeldChangesAdapter.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,6 +1,6 @@
 // The changes asked about as rows: what each row shows, and the answer each
 // set of choices gives the store, row by row.
-#include "Tavrine/modules/heldchanges/HeldChangesAdapter.h"
+#include "Tavrine/modules/heldchanges/adapters/HeldChangesAdapter.h"
 
 #include <gtest/gtest.h>
 
