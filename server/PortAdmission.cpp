@@ -136,8 +136,15 @@ bool itsNetworkIsFull(const Peer& peer, const TlsFrontLimits& limits) {
 // may, 2 more for each account its connections carried lately (an office's
 // programs coming back at once are not queued behind each other).
 constexpr size_t kMostCarriedAccounts = 64;
-bool itsNetworksTrialsAreFull(const Peer& peer) {
-  return peer.trials >= kTrialsPerNetwork + 2 * peer.carriedAccounts.size();
+size_t trialsOfItsNetwork(const Peer& peer) { return kTrialsPerNetwork + 2 * peer.carriedAccounts.size(); }
+bool itsNetworksTrialsAreFull(const Peer& peer) { return peer.trials >= trialsOfItsNetwork(peer); }
+// Waits for one of its network's places on trial, unadmitted (it costs a
+// socket, no handshake), rather than be refused: up to eight times as many
+// as it has places (a dozen programs of an office starting in one moment),
+// within the port's room on trial.
+constexpr size_t kWaitingPerTrial = 8;
+bool itsNetworkMayWait(const Peer& peer, size_t waitingInAll) {
+  return peer.waiting < kWaitingPerTrial * trialsOfItsNetwork(peer) && waitingInAll < kMostTrials;
 }
 // What a holder stands to lose, read from what the server has seen of its
 // account, not from its network: anonymous or of no organisation another
@@ -249,6 +256,38 @@ std::optional<PortAdmission::Admitted> PortAdmission::admit(const std::string& a
       return std::nullopt;
     }
   }
+  return enter(address, network, peer, admitted, fromReserve, true, now, displaced);
+}
+
+std::optional<PortAdmission::Admitted> PortAdmission::enterWaiting(const std::string& address,
+                                                                   const std::string& network,
+                                                                   const Admitted& waiting, Displaced& displaced) {
+  const auto now = Clock::now();
+  platform::MutexLock lock(mu_);
+  Peer& peer = peers_[network];
+  peer.seen = now;
+  if (peer.waiting > 0) --peer.waiting;
+  if (waiting_ > 0) --waiting_;
+  if (stopping_) return std::nullopt;
+  Admitted admitted = waiting;
+  admitted.waits = false;
+  admitted.carried = carriedLately(peer, now);
+  return enter(address, network, peer, admitted, false, true, now, displaced);
+}
+
+void PortAdmission::stopWaiting(const std::string& network, bool refused) {
+  platform::MutexLock lock(mu_);
+  if (auto p = peers_.find(network); p != peers_.end() && p->second.waiting > 0) --p->second.waiting;
+  if (waiting_ > 0) --waiting_;
+  if (!refused) return;
+  ++refused_;
+  countLocked(kFullPort, network);
+}
+
+std::optional<PortAdmission::Admitted> PortAdmission::enter(const std::string& address, const std::string& network,
+                                                            Peer& peer, Admitted admitted, bool fromReserve,
+                                                            bool mayWait, Clock::time_point now,
+                                                            Displaced& displaced) {
   if (itsNetworkIsFull(peer, limits_) && (admitted.probation || !displaceWithin(peer, displaced))) {
     ++refused_;
     countLocked(admitted.probation ? kReconnectFlood : kOverLimits, network);
@@ -260,6 +299,15 @@ std::optional<PortAdmission::Admitted> PortAdmission::admit(const std::string& a
   const std::string holder = holderOf(address);
   if (roomTaken() >= maxConnections_ && !displaceStranger(displaced, &holder)) {
     const std::optional<uint64_t> stale = staleTrial(now);
+    if (itsNetworksTrialsAreFull(peer) && mayWait && itsNetworkMayWait(peer, waiting_) &&
+        (onTrial_.size() < trialRoom_ || stale)) {
+      // Its network's own trials end within moments (their programs sign
+      // in at once, or give way): it waits for one of their places.
+      ++peer.waiting;
+      ++waiting_;
+      admitted.waits = true;
+      return admitted;
+    }
     if (itsNetworksTrialsAreFull(peer) || (onTrial_.size() >= trialRoom_ && !stale)) {
       ++refused_;
       countLocked(kFullPort, network);
@@ -777,7 +825,7 @@ std::vector<std::string> PortAdmission::tick() {
   // A network without connections whose budgets are whole again (empty
   // ones refill in two seconds) is forgotten.
   for (auto it = peers_.begin(); it != peers_.end();)
-    it = it->second.sessions.empty() && now - it->second.seen > std::chrono::seconds(3) &&
+    it = it->second.sessions.empty() && it->second.waiting == 0 && now - it->second.seen > std::chrono::seconds(3) &&
                  !lately(it->second.overResets, now) && !lately(it->second.refusedAt, now) &&
                  !aStrangersNetwork(it->second, now) &&
                  !(it->second.carriedAt && now - *it->second.carriedAt <= kCarriedMarked)

@@ -137,6 +137,7 @@ struct Account {
 struct Peer {
   std::set<uint64_t> sessions, notSignedIn;  // its connections (and those carrying no account's calls), the oldest first
   size_t probation = 0, trials = 0;
+  size_t waiting = 0;  // its newcomers waiting, unadmitted, for one of its places on trial
   Bucket connections, resets;
   Share connecting, resetting;  // new connections tried lately, streams reset
   Share reserveTaken;  // as a widest network, new connections its networks took from the reserve's half for newcomers
@@ -174,10 +175,22 @@ class PortAdmission {
     uint64_t number = 0;
     bool probation = false;  // to come in with a ticket only
     bool carried = false;    // a connection of its address carries an account's calls, or did lately
+    // Over a full port with its network's places on trial all taken: not
+    // admitted yet (no number), it waits for one (enterWaiting), without a
+    // word to its client, rather than be refused while its network's
+    // programs sign in (an office's programs starting together).
+    bool waits = false;
   };
   // Whether a connection from `address` (of `network`) may open now; the
   // connections it displaces go to `displaced` either way.
   std::optional<Admitted> admit(const std::string& address, const std::string& network, Displaced& displaced);
+  // A connection that waits (Admitted::waits, as admit gave it), tried
+  // again: admitted, waiting still, or refused. Its budgets were spent when it came.
+  std::optional<Admitted> enterWaiting(const std::string& address, const std::string& network, const Admitted& waiting,
+                                       Displaced& displaced);
+  // A connection that waits gave up: its client went away, or it waited
+  // its time (`refused`: counted as the full port's refusal).
+  void stopWaiting(const std::string& network, bool refused);
   // The admitted connection's first message came: its connection, made by
   // `make` from the counters it shares with the port, when it is still
   // admitted (`served`: let in for itself, not for a ticket it might show).
@@ -262,6 +275,12 @@ class PortAdmission {
   // Connections in the port's room (those on trial are over it).
   size_t roomTaken() const EXCLUSIVE_LOCKS_REQUIRED(mu_) { return sessions_.size() - onTrial_.size(); }
   void endTrial(uint64_t number, Session& session) EXCLUSIVE_LOCKS_REQUIRED(mu_);
+  // A connection past the budgets enters: in the port's room, on trial
+  // over a full port, waiting for its network's place on trial (where
+  // `mayWait`), or refused.
+  std::optional<Admitted> enter(const std::string& address, const std::string& network, Peer& peer, Admitted admitted,
+                                bool fromReserve, bool mayWait, Clock::time_point now, Displaced& displaced)
+      EXCLUSIVE_LOCKS_REQUIRED(mu_);
   // One of the peer's own connections: its oldest carrying no account's
   // calls, else the oldest of the account holding the most; forgotten.
   bool displaceWithin(Peer& peer, Displaced& displaced) EXCLUSIVE_LOCKS_REQUIRED(mu_);
@@ -294,6 +313,7 @@ class PortAdmission {
   Bucket spareConnections_ GUARDED_BY(mu_), spareResets_ GUARDED_BY(mu_);  // the reserves of the light spenders
   uint64_t lastSession_ GUARDED_BY(mu_) = 0;
   size_t probation_ GUARDED_BY(mu_) = 0;
+  size_t waiting_ GUARDED_BY(mu_) = 0;  // connections waiting for their network's place on trial
   std::map<std::string, Bucket> ticketsSpent_ GUARDED_BY(mu_);  // by account
   int64_t closedForResets_ GUARDED_BY(mu_) = 0, refused_ GUARDED_BY(mu_) = 0, closedForFrames_ GUARDED_BY(mu_) = 0;
   Tally tallies_[kFloodKinds] GUARDED_BY(mu_);

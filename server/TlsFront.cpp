@@ -24,6 +24,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <optional>
 #include <set>
@@ -69,6 +70,10 @@ constexpr int kServedThreads = 2;
 // A TLS record's header and the largest record.
 constexpr size_t kHelloPeek = 5 + (16 << 10);
 constexpr auto kHelloRecheck = std::chrono::milliseconds(10);
+// A connection waiting for its network's place on trial is tried again
+// this often, and refused after as long as a trial waits for its sign-in.
+constexpr auto kWaitingRecheck = std::chrono::milliseconds(10);
+constexpr auto kWaitForTrial = std::chrono::seconds(2);
 
 // Whether the bytes begin a TLS ClientHello that offers to resume a session
 // (a ticket); nothing while more of it is to come.
@@ -175,6 +180,21 @@ struct TlsFront::Impl {
 
   void accept();
   struct Arrival;
+  // An admitted connection: waits for its first message.
+  void begin(tcp::socket socket, std::string address, std::string network, tcp::endpoint::protocol_type protocol,
+             const PortAdmission::Admitted& admitted);
+  // Connections waiting, unadmitted, for their network's place on trial
+  // over a full port (the accept thread's), tried again every moment.
+  struct Waiting {
+    tcp::socket socket;
+    std::string address, network;
+    tcp::endpoint::protocol_type protocol;
+    PortAdmission::Admitted admitted;
+    std::chrono::steady_clock::time_point since;
+  };
+  std::deque<Waiting> waiting;
+  std::unique_ptr<asio::steady_timer> waitingTimer;
+  void tryWaiting();
   // Waits for the first message of an admitted connection, then refuses it
   // or starts it on its threads.
   void awaitHello(const std::shared_ptr<Arrival>& arrival);
@@ -997,31 +1017,78 @@ void TlsFront::Impl::accept() {
     const std::string network = networkOf(address);
     Displaced displaced;
     if (const auto admitted = self->admission.admit(address, network, displaced)) {
-      socket.set_option(tcp::no_delay(true), peerError);
-      auto arrival = std::make_shared<Arrival>(std::move(socket), self->acceptIo);
-      arrival->address = std::move(address);
-      arrival->network = network;
-      arrival->number = admitted->number;
-      arrival->probation = admitted->probation;
-      arrival->carried = admitted->carried;
-      arrival->protocol = peer.protocol();
-      auto limit = std::chrono::milliseconds(self->limits.handshakeMs);
-      if (admitted->probation) limit = std::min<std::chrono::milliseconds>(limit, kProbationHandshake);
-      arrival->deadline.expires_after(limit);
-      arrival->deadline.async_wait([arrival](error_code waited) {
-        if (waited) return;
-        arrival->late = true;
-        error_code ignored;
-        arrival->socket.cancel(ignored);
-        arrival->recheck.cancel();
-      });
-      self->awaitHello(arrival);
+      if (admitted->waits) {
+        self->waiting.push_back({std::move(socket), std::move(address), network, peer.protocol(), *admitted,
+                                 std::chrono::steady_clock::now()});
+        if (self->waiting.size() == 1) self->tryWaiting();
+      } else {
+        self->begin(std::move(socket), std::move(address), network, peer.protocol(), *admitted);
+      }
     } else {
       socket.close(peerError);
     }
     for (auto& d : displaced)
       if (auto c = d.lock()) c->displace();
     self->accept();
+  });
+}
+
+void TlsFront::Impl::begin(tcp::socket socket, std::string address, std::string network,
+                           tcp::endpoint::protocol_type protocol, const PortAdmission::Admitted& admitted) {
+  error_code ignored;
+  socket.set_option(tcp::no_delay(true), ignored);
+  auto arrival = std::make_shared<Arrival>(std::move(socket), acceptIo);
+  arrival->address = std::move(address);
+  arrival->network = std::move(network);
+  arrival->number = admitted.number;
+  arrival->probation = admitted.probation;
+  arrival->carried = admitted.carried;
+  arrival->protocol = protocol;
+  auto limit = std::chrono::milliseconds(limits.handshakeMs);
+  if (admitted.probation) limit = std::min<std::chrono::milliseconds>(limit, kProbationHandshake);
+  arrival->deadline.expires_after(limit);
+  arrival->deadline.async_wait([arrival](error_code waited) {
+    if (waited) return;
+    arrival->late = true;
+    error_code ignored;
+    arrival->socket.cancel(ignored);
+    arrival->recheck.cancel();
+  });
+  awaitHello(arrival);
+}
+
+void TlsFront::Impl::tryWaiting() {
+  // In the order they came; each at most as long as a trial waits for its sign-in.
+  const auto now = std::chrono::steady_clock::now();
+  Displaced displaced;
+  std::deque<Waiting> still;
+  for (auto& w : waiting) {
+    pollfd gone{w.socket.native_handle(), POLLRDHUP, 0};
+    const bool left = ::poll(&gone, 1, 0) == 1 && (gone.revents & (POLLRDHUP | POLLHUP | POLLERR));
+    if (left || now - w.since >= kWaitForTrial) {
+      admission.stopWaiting(w.network, !left);
+      error_code ignored;
+      w.socket.close(ignored);
+      continue;
+    }
+    const auto admitted = admission.enterWaiting(w.address, w.network, w.admitted, displaced);
+    if (admitted && admitted->waits) {
+      still.push_back(std::move(w));
+    } else if (admitted) {
+      begin(std::move(w.socket), std::move(w.address), std::move(w.network), w.protocol, *admitted);
+    } else {
+      error_code ignored;
+      w.socket.close(ignored);
+    }
+  }
+  waiting = std::move(still);
+  for (auto& d : displaced)
+    if (auto c = d.lock()) c->displace();
+  if (waiting.empty()) return;
+  if (!waitingTimer) waitingTimer = std::make_unique<asio::steady_timer>(acceptIo);
+  waitingTimer->expires_after(kWaitingRecheck);
+  waitingTimer->async_wait([this](error_code ec) {
+    if (!ec) tryWaiting();
   });
 }
 

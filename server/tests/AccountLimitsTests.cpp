@@ -421,6 +421,61 @@ TEST_F(AccountLimitsTest, AFullPortKeepsAnOfficeSeenBeforeAgainstNewAccountsOfAN
   EXPECT_NE(logged.find(displaced), std::string::npos) << logged;
 }
 
+// An office's five programs (two connections each) starting together, from
+// an address this replica never saw, to a port full of new accounts' one
+// connection each: its network's places on trial are fewer than its
+// connections, and those over them wait for a place rather than be
+// refused; all ten are served and take new accounts' places.
+TEST_F(AccountLimitsTest, AnOfficesProgramsStartingTogetherAtAFullPortWaitForTheirPlacesOnTrial) {
+  constexpr int kOffice = 5, kHeld = 100;  // a tenth of the port on trial: more than the office's network may take
+  config.maxConnections = kHeld;
+  config.newConnectionsPerSecond = 100'000;
+  config.sessionIdleTimeoutMs = 600'000;
+  TeamServer server(config);
+  std::vector<platform::identity::TokenGrant> office, fresh;
+  for (int i = 0; i < kOffice; ++i) {
+    office.push_back(server.identity()->createAccount("office" + std::to_string(i) + "@example.org", "correct horse 5"));
+    makeMember(database, office.back().account.uid, "o-office");
+  }
+  for (int i = 0; i < kHeld; ++i) {
+    fresh.push_back(server.identity()->createAccount("new" + std::to_string(i) + "@example.org", "correct horse 6"));
+    makeMember(database, fresh.back().account.uid, "o-new" + std::to_string(i / 2));
+  }
+  {
+    PgConnection c(database);
+    for (const auto& member : office)
+      c.exec("INSERT INTO account_history (account, first_seen) VALUES ($1, now() - interval '2 days') "
+             "ON CONFLICT (account) DO UPDATE SET first_seen = excluded.first_seen",
+             {PgParam::bytes(member.account.uid)});
+    c.exec("UPDATE documents SET made = now() - interval '2 days' WHERE path = 'organizations/o-office'::bytea");
+  }
+  std::vector<std::unique_ptr<RawHttp2>> held;
+  for (int i = 0; i < kHeld; ++i) {
+    held.push_back(std::make_unique<RawHttp2>(server.port(), "127." + std::to_string(20 + i) + ".0.2"));
+    ASSERT_TRUE(answered(*held.back(), fresh[size_t(i)].idToken)) << i;
+  }
+  ASSERT_EQ(server.openConnections(), size_t(kHeld));
+
+  std::vector<std::unique_ptr<RawHttp2>> programs(2 * kOffice);
+  std::vector<std::string> failures(programs.size());
+  std::vector<std::thread> starting;
+  for (size_t i = 0; i < programs.size(); ++i)
+    starting.emplace_back([&, i] {
+      try {
+        programs[i] = std::make_unique<RawHttp2>(server.port(), "127.3.0.5");
+        if (!answered(*programs[i], office[i / 2].idToken)) failures[i] = "not answered";
+      } catch (const std::exception& e) {
+        failures[i] = e.what();
+      }
+    });
+  for (auto& t : starting) t.join();
+  for (size_t i = 0; i < programs.size(); ++i) EXPECT_EQ(failures[i], "") << i;
+  int heldEnded = 0;
+  for (const auto& c : held) heldEnded += c->ended(0) ? 1 : 0;
+  EXPECT_EQ(heldEnded, 2 * kOffice) << "each of the office's connections in a new account's place";
+  for (const auto& p : programs) EXPECT_TRUE(p && !p->ended(0));
+}
+
 // A connection that carries calls, none of them signed in, is closed at
 // its sign-in deadline though it is never idle; a signed-in program's is
 // kept, and so is one whose sign-in is under way until it ends.
