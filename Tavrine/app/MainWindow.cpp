@@ -1124,7 +1124,20 @@ void MainWindow::runAskingFirst(const std::function<void()>& run) {
   }, nullptr);
 }
 
+namespace {
+
+// The menu bar holding the keyboard (Alt pressed alone, a menu closed by Escape) gives it back to
+// the control it took it from before a question comes: else Cancel leaves it on the bar, unspoken.
+void giveTheKeyboardBackFromTheBar(QMenuBar* bar) {
+  if (!bar || !bar->hasFocus()) return;
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QCoreApplication::sendEvent(bar, &escape);
+}
+
+}  // namespace
+
 void MainWindow::askOver(BaseViewController* holding, std::function<void()> leftUnsaved, std::function<void()> saving) {
+  giveTheKeyboardBackFromTheBar(menuBar());
   QPointer<BaseViewController> asked(holding);
   holding->confirmLeavingWithoutSaving();
   QPointer<MainWindow> self(this);

@@ -1015,5 +1015,60 @@ TEST_F(KeyboardRoadMenu, QuittingOverATypedStatusAsksAndSaveStoresItFirst) {
   EXPECT_TRUE(form->isSaved()) << "the status was stored before the end";
 }
 
+// A question a command asks while the menu bar still holds the keyboard (Alt pressed alone, or a
+// menu opened by its letter and closed by Escape, then the command's key): Cancel gives the
+// keyboard back to the control it was on before the bar took it, and a screen reader is told so.
+TEST_F(KeyboardRoadMenu, AQuestionAskedWithTheMenuBarActiveGivesTheKeyboardBackOnCancel) {
+  ASSERT_NO_FATAL_FAILURE(toTheFirstProjectsActions());
+  auto* actions = centerIs<ProjectActionViewController>();
+  ROAD_STEP(actions);
+  ASSERT_NO_FATAL_FAILURE(openAction(actions, QString::fromStdString(localized("manage_statuses_action"))));
+  std::shared_ptr<SettingsFormViewController> form;
+  ASSERT_NO_FATAL_FAILURE(openNewSettingsForm(form));
+  QPointer<QLineEdit> name = qobject_cast<QLineEdit*>(focused());
+  type("Draft");
+  ROAD_STEP(eventually([&] { return form->holdsUnsavedWork(); }));
+  auto* bar = window->findChild<QMenuBar*>();
+  ROAD_STEP(bar);
+  const QString field = test::spokenFocus();
+  struct Way {
+    const char* what;
+    std::function<void()> activateBar;
+    QKeySequence keys;
+  };
+  const Way ways[] = {
+      {"Alt alone, then Ctrl+N", [&] { press(Qt::Key_Alt, Qt::AltModifier); }, QKeySequence::New},
+      {"Alt+F, Escape, then Ctrl+N",
+       [&] {
+         press(Qt::Key_F, Qt::AltModifier);
+         QTest::qWait(50);
+         if (auto* open = qobject_cast<QMenu*>(QApplication::activePopupWidget())) QTest::keyClick(open, Qt::Key_Escape);
+       },
+       QKeySequence::New},
+      {"Alt alone, then Ctrl+Shift+H", [&] { press(Qt::Key_Alt, Qt::AltModifier); },
+       QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_H)},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.what);
+    way.activateBar();
+    QTest::qWait(50);
+    const bool barActive = focused() == bar;
+    ROAD_STEP(barActive) << "the bar takes the keyboard: " << describeFocus().toStdString();
+    told = std::make_unique<test::AccessibleEventLog>();
+    QTest::keySequence(focused(), way.keys);
+    QPointer<QWidget> question = questionAsked(way.what);
+    ROAD_STEP(question);
+    press(Qt::Key_Escape);
+    ROAD_STEP(eventually([&] { return !question || !question->isVisible(); })) << "Escape is Cancel";
+    window->activateWindow();
+    ROAD_STEP(QTest::qWaitForWindowActive(window));
+    EXPECT_TRUE(eventually([&] { return focused() == name.data(); })) << "now " << describeFocus().toStdString();
+    EXPECT_TRUE(eventually([&] { return told->lastFocusSpoken() == field; }))
+        << "told: " << told->lastFocusSpoken().toStdString();
+    EXPECT_FALSE(bar->activeAction()) << "the bar stays active";
+    if (focused() != name.data()) name->setFocus(Qt::OtherFocusReason);
+  }
+}
+
 }  // namespace keyboard_road
 }  // namespace tavrine
