@@ -975,12 +975,13 @@ void MainWindow::buildMenu() {
   auto* signOut = add(file, QString::fromStdString(localized("sign_out")), QKeySequence(), askingFirst([this] {
     if (!main_) return;
     // Its question comes over the screen in front: nothing moves before it is answered, and
-    // the sign-out itself takes every screen down.
+    // the sign-out itself takes every screen down. It comes at once, as the menu goes: the
+    // control the menu gives the keyboard back to is then not told before it.
     if (auto* home = main_->findHomeScreen()) {
-      home->didChooseSideMenuAction(SideMenuAction::signOut);
+      home->confirmSignOut();
       return;
     }
-    if (auto* home = main_->goHome()) home->didChooseSideMenuAction(SideMenuAction::signOut);
+    if (auto* home = main_->goHome()) home->confirmSignOut();
   }));
   signOut->setObjectName(QStringLiteral("signOutAction"));
   file->addSeparator();

@@ -974,6 +974,53 @@ INSTANTIATE_TEST_SUITE_P(
                       UnsavedWorkScreen{"status_form", UnsavedWorkScreen::statusForm}),
     [](const ::testing::TestParamInfo<UnsavedWorkScreen>& info) { return std::string(info.param.name); });
 
+// File > Sign out over the template wizard's run page, by keys: a screen reader hears the question's
+// control after the menu, nothing of the page behind; Cancel gives the keyboard back to the page,
+// told as it is, and the last control told is the one that holds the keyboard.
+TEST_F(KeyboardRoadUnsavedWork, SigningOutOverAWizardsCompletePageIsHeardOnTheQuestionAndBack) {
+  QPointer<BaseViewController> screen;
+  bool before = true;
+  ASSERT_NO_FATAL_FAILURE(openAndWork(UnsavedWorkScreen::templateWizardNamed, screen, before));
+  auto* wizard = dynamic_cast<CreateTemplateViewController*>(screen.data());
+  ROAD_STEP(wizard);
+  ASSERT_NO_FATAL_FAILURE(nextInTemplateWizard(wizard));
+  ROAD_STEP(wizard->shownStep == WizardStep::wizardComplete) << describeScreen();
+  queuedWorkFirst();
+  QTest::qWait(300);
+  const QString page = test::spokenFocus();
+  told = std::make_unique<test::AccessibleEventLog>();
+  ASSERT_NO_FATAL_FAILURE(runMenuCommand("fileMenu", 'F', "signOutAction", false));
+  QPointer<QWidget> signOut;
+  ROAD_STEP(eventually([&] {
+    signOut = focused() && focused()->window() != window ? focused()->window() : nullptr;
+    return signOut && signOut->objectName() == "signOutConfirmation";
+  })) << describeFocus().toStdString();
+  QTest::qWait(300);
+  QStringList behind;
+  for (const auto& e : told->focusEvents()) {
+    if (e.role == QAccessible::MenuItem || e.role == QAccessible::PopupMenu || qobject_cast<QMenu*>(e.alive.data()) ||
+        qobject_cast<QMenuBar*>(e.alive.data()))
+      behind.clear();
+    else if (e.window == window)
+      behind << QStringLiteral("%1 %2").arg(int(e.role)).arg(e.name);
+  }
+  QStringList all;
+  for (const auto& e : told->focusEvents())
+    all << QStringLiteral("%1 %2 [%3]").arg(int(e.role)).arg(e.name, e.alive ? QString::fromLatin1(e.alive->metaObject()->className()) : QString());
+  EXPECT_EQ(behind.join(", ").toStdString(), "") << "heard behind the question; all: " << all.join(" | ").toStdString();
+  EXPECT_EQ(told->lastFocusSpoken(), test::spokenFocus()) << "the question's control is the last told";
+  shot("sign-out-asked-over-the-run-page");
+  told = std::make_unique<test::AccessibleEventLog>();
+  press(Qt::Key_Escape);
+  ROAD_STEP(eventually([&] { return !signOut || !signOut->isVisible(); }));
+  window->activateWindow();
+  ROAD_STEP(QTest::qWaitForWindowActive(window));
+  ROAD_STEP(eventually([&] { return focused() && wizard->view()->isAncestorOf(focused()); })) << describeFocus().toStdString();
+  QTest::qWait(300);
+  EXPECT_EQ(test::spokenFocus(), page) << "back where it was";
+  EXPECT_EQ(told->lastFocusSpoken(), test::spokenFocus()) << "told last: " << told->lastFocusSpoken().toStdString();
+}
+
 // Quitting over a new status's typed name: Ctrl+Q asks what Escape asks, and Cancel keeps the
 // program, the form and "Draft"; File > Quit asks again, and its Save stores the status before the
 // program ends.
