@@ -4,12 +4,14 @@
 // outbox folder), a changed role, a refused change and a removal.
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QAccessible>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include "PanelLayout/Lattiva.h"
@@ -1269,6 +1271,68 @@ TEST_F(MemberScreens, TheOrganisationActionsListEverybodyOnceAndAddNoneThere) {
   ASSERT_TRUE(eventually([&] { return members->mainCollectionView->numberOfItems(0) == 3; })) << "Ada, Bob and Cy";
   EXPECT_EQ(members->mainCollectionView->numberOfItems(1), 0) << "members are added from a project";
   settledScreenshot(*window, "organisation-members.png");
+}
+
+// The window toolbar's add-new over the organisation's members (everybody, none added there): it
+// says where members are added, with one OK that Return or a click answers, opens no form, and the
+// keyboard comes back to the list.
+TEST_F(MemberScreens, AddNewOverTheOrganisationsMembersSaysMembersAreAddedFromAProject) {
+  auto actions = factory->organizations().makeOrgActionsViewController();
+  auto main = mainWindowShowing(actions);
+  auto& model = main->mainViewController()->layout()->model();
+  ui::CollectionView* tiles = nullptr;
+  ASSERT_TRUE(eventually([&] {
+    tiles = actions->isViewLoaded() ? static_cast<ui::CollectionView*>(actions->mainCollectionView) : nullptr;
+    return tiles && tiles->numberOfItems(0) == 4 && tiles->isVisible();
+  }));
+  QTest::mouseClick(tiles->viewport(), Qt::LeftButton, {}, tiles->rectForItem({0, 3}).center());
+  ManageMembersViewController* members = nullptr;
+  ASSERT_TRUE(eventually([&] {
+    members = dynamic_cast<ManageMembersViewController*>(model.topViewController(panels::Panel::center()));
+    return members && members->mainCollectionView->numberOfItems(0) == 3 && members->view()->isVisible();
+  }));
+  main->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+  const QString addNew = QString::fromStdString(localized("tooltip_add_new"));
+  QToolButton* plus = nullptr;
+  ASSERT_TRUE(eventually([&] {
+    for (auto* b : main->findChildren<QToolButton*>())
+      if (b->isVisible() && b->isEnabled() && b->defaultAction() && b->defaultAction()->text() == addNew) plus = b;
+    return plus != nullptr;
+  }));
+  for (const bool byKeys : {false, true}) {
+    SCOPED_TRACE(byKeys ? "Return" : "a click");
+    members->mainCollectionView->setFocus(Qt::TabFocusReason);
+    click(plus);
+    ui::AlertController* said = nullptr;
+    ASSERT_TRUE(eventually([&] { return (said = dynamic_cast<ui::AlertController*>(members->presentedViewController())); }));
+    EXPECT_EQ(said->alertTitle().value_or(""), localized("title_add_member"));
+    EXPECT_EQ(said->message().value_or(""), localized("invite_members_from_org_actions_description"));
+    ASSERT_EQ(said->actions().size(), 1u);
+    EXPECT_EQ(said->actions().front().title, localized("common_ok"));
+    if (!byKeys) settledScreenshot(*said->view()->window(), "organisation-members-add-new.png");
+    QPointer<QWidget> sheet = said->view()->window();
+    ASSERT_TRUE(eventually([&] { return QApplication::activeWindow() == sheet.data(); }));
+    if (byKeys) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    } else {
+      QPushButton* ok = nullptr;
+      for (auto* b : sheet->findChildren<QPushButton*>())
+        if (b->isVisible() && b->text() == QString::fromStdString(localized("common_ok"))) ok = b;
+      ASSERT_TRUE(ok);
+      click(ok);
+    }
+    ASSERT_TRUE(eventually([&] { return members->presentedViewController() == nullptr; }));
+    EXPECT_FALSE(model.topViewController(panels::Panel::inspector()) &&
+                 dynamic_cast<CreateMemberViewController*>(model.topViewController(panels::Panel::inspector())))
+        << "no member form opens";
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+    EXPECT_TRUE(eventually([&] {
+      return QApplication::focusWidget() && members->view()->isAncestorOf(QApplication::focusWidget());
+    })) << "the keyboard is back in the list";
+  }
+  main.reset();
 }
 
 TEST_F(MemberScreens, LeavingTheOrganisationsMembersTakesTheirFormOutOfTheInspector) {
