@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocale>
@@ -15,6 +16,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
+#include <QWindow>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -29,9 +31,12 @@
 #include <cstdlib>
 #include <chrono>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <thread>
 #include <iostream>
 
+#include "Tavrine/app/AppDelegate.h"
 #include "Tavrine/app/MainWindow.h"
 #include "Tavrine/app/StoreStatusBanner.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"
@@ -120,20 +125,74 @@ HandOver askTheRunningOneToComeForward(const StartAddresses& addresses) {
   const QByteArray request = QByteArray::fromStdString(handOverLines(addresses)) + "raise\n";
   socket.write(request);
   const bool sent = socket.waitForBytesWritten(2000);
-  // Answered once it read the request: its windows are in front by then.
-  const bool answered = sent && socket.waitForReadyRead(2000);
+  // Answered once it read the request and a window of its shows: "ok", else "no window".
+  QByteArray answer;
+  while (sent && !answer.contains('\n') && socket.waitForReadyRead(5000)) answer += socket.readAll();
   socket.disconnectFromServer();
-  return answered ? HandOver::handed : HandOver::nobodyListens;
+  if (answer.startsWith("ok\n")) return HandOver::handed;
+  return answer.isEmpty() ? HandOver::nobodyListens : HandOver::noWindowShown;
 }
 
-void bringWindowsForward() {
-  for (auto* window : MainWindow::openMainWindows()) {
-    if (window->isMinimized()) window->showNormal();
-    window->show();
-    window->raise();
-    window->activateWindow();
+bool aMainWindowShows() {
+  for (auto* window : MainWindow::openMainWindows())
+    if (window->isVisible() && !window->isMinimized() && window->windowHandle() && window->windowHandle()->isExposed())
+      return true;
+  return false;
+}
+
+void comeForward(MainWindow* window) {
+  if (window->isMinimized()) window->showNormal();
+  window->show();
+  window->raise();
+  window->activateWindow();
+}
+
+// Calls `then` once a main window shows, or once `ms` have passed without one.
+void whenAWindowShows(int ms, std::function<void(bool)> then) {
+  auto* wait = new QTimer(qApp);
+  wait->setInterval(20);
+  auto since = std::make_shared<QElapsedTimer>();
+  since->start();
+  QObject::connect(wait, &QTimer::timeout, qApp, [wait, since, ms, then] {
+    const bool shows = aMainWindowShows();
+    if (!shows && since->elapsed() < ms) return;
+    wait->stop();
+    wait->deleteLater();
+    then(shows);
+  });
+  wait->start();
+}
+
+// Every main window comes forward; `answer` is told whether one shows. A window whose own
+// native window went while the program ran (destroyed from outside) never shows again by
+// itself: it is made anew with everything it held. With no main window left, one opens.
+void bringWindowsForward(std::function<void(bool shown)> answer) {
+  if (MainWindow::openMainWindows().empty()) AppDelegate::startTavrineIfNecessary();
+  for (auto* window : MainWindow::openMainWindows()) comeForward(window);
+  if (aMainWindowShows()) {
+    qInfo("brought to the front: Tavrine was started again with this data folder");
+    answer(true);
+    return;
   }
-  qInfo("brought to the front: Tavrine was started again with this data folder");
+  whenAWindowShows(700, [answer](bool shown) {
+    if (shown) {
+      qInfo("brought to the front: Tavrine was started again with this data folder");
+      answer(true);
+      return;
+    }
+    for (auto* window : MainWindow::openMainWindows()) {
+      if (!window->isVisible() || window->isMinimized()) continue;
+      qWarning("a main window shows nothing on the screen: it is made again");
+      window->hide();
+      if (window->windowHandle()) window->windowHandle()->destroy();
+      comeForward(window);
+    }
+    whenAWindowShows(1500, [answer](bool again) {
+      if (again) qInfo("brought to the front: Tavrine was started again with this data folder");
+      else qWarning("Tavrine was started again with this data folder, and no window of it shows");
+      answer(again);
+    });
+  });
 }
 
 // Another start's request, line by line; a line longer than an address may
@@ -152,8 +211,10 @@ void readLaterStart(QLocalSocket* socket) {
         tellAddressRefused(length);
       }
     } else if (line == "raise") {
-      bringWindowsForward();
-      socket->write("ok\n");
+      QPointer<QLocalSocket> asked(socket);
+      bringWindowsForward([asked](bool shown) {
+        if (asked) asked->write(shown ? "ok\n" : "no window\n");
+      });
     }
   }
   if (socket->bytesAvailable() > kLongestRequestLine) socket->abort();
@@ -980,6 +1041,13 @@ std::optional<int> openDataFolderOrExplain(const StartupMessageOptions& options)
                                     "with neither). Switch to the Tavrine window that is open already. The data "
                                     "folder is %2.")
                          .arg(instanceSocketPath(), folder),
+                     kExitAlreadyRunning, options);
+    if (handOver == HandOver::noWindowShown)
+      return explain(QMessageBox::Warning, QStringLiteral("Tavrine is already running with this data folder"),
+                     QStringLiteral("It was asked to bring its window to the front, and no window of it shows. "
+                                    "End that Tavrine (its typed work may be lost), then start Tavrine again. The "
+                                    "data folder is %1.")
+                         .arg(folder),
                      kExitAlreadyRunning, options);
     // The window handed the addresses says what it did with them: this start
     // waits on no message of its own (a link opened from an e-mail would wait

@@ -71,7 +71,8 @@ QLocalServer* listenForLaterStarts(QString* refused);
 QMessageBox* makeSocketRefusedBox(const QString& refused, QWidget* parent = nullptr);
 // A later start's hand-over of its addresses and "raise" to the running one:
 // nothing is written where the socket's other end is not this user's.
-enum class HandOver { handed, nobodyListens, anotherUsers };
+// noWindowShown: it answered, and no window of it shows (it could make none).
+enum class HandOver { handed, nobodyListens, anotherUsers, noWindowShown };
 HandOver handToTheRunningOne(const StartAddresses& addresses);
 // Tests: the user at the other end of a connected socket (by descriptor)
 // comes from here instead of the kernel; null: the kernel again.

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -33,6 +34,7 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include "Tavrine/app/MainWindow.h"
 #include "Tavrine/app/StoreStatusBanner.h"
 #include "Tavrine/startup/DataFolderStartup.h"
 #include "platform/docdb/Database.h"
@@ -666,6 +668,44 @@ TEST(StoreRepairOfferAtStart, AStartWithItsStoreMovedAsideByRepairsCutShortOffer
         std::_Exit(failures.size() == 0 ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+// A later start's "raise" is answered "ok" only once a main window of this program shows: where
+// none is left (the last one gone without the program's end), one opens first.
+TEST(LaterStarts, TheRaiseIsAnsweredOnceAMainWindowShowsOpeningOneWhereNoneIs) {
+  QString refused;
+  std::unique_ptr<QLocalServer> server(listenForLaterStarts(&refused));
+  ASSERT_NE(server, nullptr) << refused.toStdString();
+  const auto raise = [] {
+    QLocalSocket socket;
+    socket.connectToServer(instanceSocketPath());
+    EXPECT_TRUE(socket.waitForConnected(2000));
+    socket.write("raise\n");
+    EXPECT_TRUE(socket.waitForBytesWritten(2000));
+    QByteArray answer;
+    test::waitUntil([&] {
+      answer += socket.readAll();
+      return answer.contains('\n');
+    });
+    return answer;
+  };
+  // A window there and shown: answered at once.
+  auto window = std::make_unique<MainWindow>();
+  window->resize(800, 600);
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  EXPECT_EQ(raise(), QByteArray("ok\n"));
+
+  // No main window left: the program opens one before it answers.
+  window.reset();
+  ASSERT_TRUE(MainWindow::openMainWindows().empty());
+  EXPECT_EQ(raise(), QByteArray("ok\n"));
+  const auto opened = MainWindow::openMainWindows();
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_TRUE(opened.front()->windowHandle() && opened.front()->windowHandle()->isExposed());
+  test::saveScreenshot(*opened.front(), "later-start-opens-a-window.png");
+  for (auto* w : opened) delete w;
+  server.reset();
 }
 
 }  // namespace
