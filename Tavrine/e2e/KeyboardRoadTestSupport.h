@@ -236,8 +236,20 @@ inline bool barsBackButton(QWidget* w) {
   return false;
 }
 
-// The "Create a new ..." card of a list.
+// The row a list's keyboard frame stands on, if any.
+inline std::optional<platform::ui::IndexPath> currentRow(platform::ui::CollectionView* list) {
+  auto* frame = list->viewport()->findChild<QWidget*>("currentFrame");
+  if (!frame || !frame->isVisible()) return std::nullopt;
+  return list->indexPathAt(frame->geometry().center());
+}
+
+// The "Create a new ..." card of a list: a control inside it, or the list itself standing on it
+// where the card is one of the list's rows rather than a Tab stop of its own.
 inline bool inCreateCard(QWidget* w) {
+  if (auto* list = qobject_cast<platform::ui::CollectionView*>(w)) {
+    const auto row = currentRow(list);
+    return row && qobject_cast<CreateNewCCell*>(list->cellForItem(*row));
+  }
   for (; w; w = w->parentWidget())
     if (qobject_cast<CreateNewCCell*>(w)) return true;
   return false;
@@ -252,12 +264,6 @@ inline std::function<bool(QWidget*)> addCard(EntityType entity) {
   };
 }
 
-// The row a list's keyboard frame stands on, if any.
-inline std::optional<platform::ui::IndexPath> currentRow(platform::ui::CollectionView* list) {
-  auto* frame = list->viewport()->findChild<QWidget*>("currentFrame");
-  if (!frame || !frame->isVisible()) return std::nullopt;
-  return list->indexPathAt(frame->geometry().center());
-}
 
 // Through `list` (which has the focus) by arrows until its current row is one `wanted` takes: on to
 // the list's end, then back to its start, for a list whose current row was left below it. In a list
