@@ -78,6 +78,13 @@ class DocumentRules {
       return checkWrite(caller, path, before, after, lookup);
     };
   }
+  // For one batch, what a write's answer hangs on where it is not the
+  // document's fields (whether it was there and is there after the write,
+  // and where it is): writes of one kind get one answer, and their fields
+  // are not read for it. Empty for a write judged by its fields; no
+  // function (the default): every write is. Valid as writeChecks is.
+  using WriteKind = std::function<std::string(const ResourcePath& path, bool before, bool after)>;
+  virtual WriteKind writeKinds(const Caller&, const DocumentLookup&) const { return nullptr; }
   // Sets to the caller every author field of `after` ("createdBy",
   // "modifiedBy", at any depth) that names another account, unless it stays
   // as `before` holds it (a maker; who changed a map nothing else of which

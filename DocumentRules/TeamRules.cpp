@@ -264,7 +264,9 @@ bool addsTextValue(const std::optional<Map>& before, const std::optional<Map>& a
 }
 
 // A record below a project: a key whose translations alone change is a
-// change of the values of those languages.
+// change of the values of those languages. A key made or removed in a
+// project of texts is judged by the project and the role alone, never by
+// what it holds: TeamRules::writeKinds counts on it.
 std::string projectRecordWrite(const Who& who, const std::string& orgId, bool documents, const ResourcePath& path,
                                const std::optional<Map>& before, const std::optional<Map>& after) {
   const auto& seg = path.segments();
@@ -280,12 +282,15 @@ std::string projectRecordWrite(const Who& who, const std::string& orgId, bool do
   int type = entityOf(seg[2]);
   // The key's own id and its project's, when written as its path names them,
   // change nothing (the editor writes them, an import leaves them out).
-  std::set<std::string> valueFields = {"translations", "modifiedDate", "modifiedBy"};
-  if (seg.size() == 4 && after) {
-    if (text(*after, "id") == seg[3]) valueFields.insert("id");
-    if (text(*after, "projectId") == projectId) valueFields.insert("projectId");
-  }
-  if (type == entity::translationKey && before && after && differOnlyIn(*before, *after, valueFields)) {
+  const auto valueFieldsOf = [&] {
+    std::set<std::string> valueFields = {"translations", "modifiedDate", "modifiedBy"};
+    if (seg.size() == 4) {
+      if (text(*after, "id") == seg[3]) valueFields.insert("id");
+      if (text(*after, "projectId") == projectId) valueFields.insert("projectId");
+    }
+    return valueFields;
+  };
+  if (type == entity::translationKey && before && after && differOnlyIn(*before, *after, valueFieldsOf())) {
     const Value* was = field(*before, "translations");
     const Value* now = field(*after, "translations");
     std::set<std::string> languages;
@@ -756,6 +761,29 @@ DocumentRules::WriteCheck TeamRules::writeChecks(const Caller& caller, const Doc
       if (!*who) who->emplace(caller, db);
       return **who;
     });
+  };
+}
+
+DocumentRules::WriteKind TeamRules::writeKinds(const Caller& caller, const DocumentLookup& db) const {
+  if (caller.service || !caller.signedIn()) return nullptr;
+  // A key made or removed in a project of texts is judged by the project
+  // (deleted or not) and the caller's role there, whatever the key holds; in
+  // a project of documents, by whether it brings a text. By project id:
+  // whether its keys are judged by their fields.
+  auto byFields = std::make_shared<std::map<std::string, bool, std::less<>>>();
+  return [&db, byFields](const ResourcePath& path, bool before, bool after) -> std::string {
+    const auto& seg = path.segments();
+    if (before == after || seg.size() != 4 || seg[0] != "projects" || seg[2] != "translationKeys") return {};
+    auto it = byFields->find(seg[1]);
+    if (it == byFields->end()) {
+      const auto project = db.get(ResourcePath::parse("projects/" + seg[1]));
+      it = byFields->emplace(seg[1], project && integer(*project, "keyType") == kDocumentsProject).first;
+    }
+    if (it->second) return {};
+    std::string kind;
+    kind.reserve(seg[1].size() + 8);
+    kind.append(seg[1]).append(1, '\0').append(before ? "removed" : "made");
+    return kind;
   };
 }
 

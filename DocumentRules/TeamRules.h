@@ -62,6 +62,7 @@ class TeamRules final : public DocumentRules {
   std::string checkWrite(const Caller& caller, const ResourcePath& path, const std::optional<Map>& before,
                          const std::optional<Map>& after, const DocumentLookup& lookup) const override;
   WriteCheck writeChecks(const Caller& caller, const DocumentLookup& lookup) const override;
+  WriteKind writeKinds(const Caller& caller, const DocumentLookup& lookup) const override;
   std::string checkFile(const Caller& caller, const std::string& objectPath, bool write,
                         const DocumentLookup& lookup) const override;
   bool stampAuthors(const Caller& caller, const ResourcePath& path, const std::optional<Map>& before, Map& after,

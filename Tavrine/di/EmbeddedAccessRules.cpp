@@ -43,6 +43,22 @@ class EmbeddedAccessRules final : public platform::docdb::WriteRules {
                    const std::optional<platform::docdb::Map>& after) { return batch->check(path, before, after); };
   }
 
+  WriteKind writeKinds(const Caller& caller, const Lookup& lookup) const override {
+    struct Batch {
+      access::Caller who;
+      access::DocumentLookup lookup;
+      access::DocumentRules::WriteKind kind;
+    };
+    auto batch = std::make_shared<Batch>();
+    batch->who = callerOf(caller);
+    batch->lookup = access::DocumentLookup{lookup.get, lookup.where};
+    batch->kind = rules_.writeKinds(batch->who, batch->lookup);
+    if (!batch->kind) return nullptr;
+    return [batch](const platform::docdb::ResourcePath& path, bool before, bool after) {
+      return batch->kind(path, before, after);
+    };
+  }
+
  private:
   access::Caller callerOf(const Caller& caller) const {
     access::Caller who;

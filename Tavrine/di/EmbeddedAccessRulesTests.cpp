@@ -109,6 +109,77 @@ TEST(EmbeddedAccessRules, TheEmbeddedBackendStoresWhatEachRoleMayWriteAndNoMore)
   }
 }
 
+// A batch of many keys, as an import writes them, is judged as each of its
+// keys would be alone: one refused key refuses the batch, whatever its
+// neighbours of the same kind were answered.
+TEST(EmbeddedAccessRules, ABatchOfKeysIsRefusedWhereOneOfItsKeysAloneWouldBe) {
+  const auto dir = test::makeTempDir("embedded-access-batch");
+  auto backend = docdb::EmbeddedBackend::open(dir / "backend");
+  auto service = docdb::Database::open({dir / "service", backend, true});
+  applyAccessRules(*service, {});
+  auto seedBatch = service->batch();
+  for (auto& seed : access::test::teamSeed([](const std::string& who) { return "uid-" + who; }))
+    seedBatch.setData(service->document(seed.path), std::move(seed.fields));
+  ASSERT_TRUE(await([&](docdb::Completion c) { seedBatch.commit(c); }).ok());
+  const docdb::Map text{{"projectId", "text"}, {"translations", docdb::Map{{"en", docdb::Map{{"phrase", "Welcome"}}}}}};
+  const docdb::Map file{
+      {"projectId", "docs"},
+      {"translations", docdb::Map{{"en", docdb::Map{{"localizableContent", docdb::Map{{"fileName", "a.png"}}}}}}}};
+  docdb::Map textIntoDocs = text;
+  textIntoDocs["projectId"] = "docs";
+  struct Key {
+    std::string project;
+    docdb::Map fields;
+  };
+  const auto many = [](const Key& key, int n) { return std::vector<Key>(static_cast<std::size_t>(n), key); };
+  const auto then = [](std::vector<Key> keys, const Key& last) {
+    keys.push_back(last);
+    return keys;
+  };
+  struct Row {
+    const char* name;
+    std::vector<Key> keys;
+    std::vector<std::string> storedFor;
+  };
+  const std::vector<Row> rows = {
+      {"new keys of a project of texts", many({"text", text}, 20), {"owner", "developer"}},
+      {"new keys, the last into the deleted project", then(many({"text", text}, 20), {"gone", text}), {}},
+      {"file keys into the project of documents", many({"docs", file}, 20), {"owner", "developer"}},
+      {"file keys, then a text key into the project of documents", then(many({"docs", file}, 20), {"docs", textIntoDocs}),
+       {}},
+  };
+  int batchNumber = 0;
+  for (const auto& who : access::test::kMembers) {
+    auto db = docdb::Database::open({dir / ("cache-" + who), backend});
+    db->setAccount("uid-" + who);
+    for (const auto& row : rows) {
+      auto batch = db->batch();
+      std::vector<std::string> paths;
+      for (const auto& key : row.keys) {
+        paths.push_back("projects/" + key.project + "/translationKeys/b" + std::to_string(batchNumber) + "-" +
+                        std::to_string(paths.size()));
+        batch.setData(db->document(paths.back()), key.fields, true);
+      }
+      ++batchNumber;
+      const auto status = await([&](docdb::Completion c) { batch.commit(c); });
+      const bool stored = std::count(row.storedFor.begin(), row.storedFor.end(), who) > 0;
+      EXPECT_EQ(status.ok(), stored) << row.name << " by the " << who << ": " << status.message();
+      // All of the batch or none of it.
+      for (const auto& path : paths) {
+        bool there = false;
+        ASSERT_TRUE(await([&](docdb::Completion c) {
+                      service->document(path).getDocument(docdb::Source::Server,
+                                                          [&there, c](const docdb::DocumentSnapshot& d, const docdb::Status& s) {
+                                                            there = d.exists();
+                                                            c(s);
+                                                          });
+                    }).ok());
+        EXPECT_EQ(there, stored) << row.name << " by the " << who << ": " << path;
+      }
+    }
+  }
+}
+
 // The member of a role as the program's resolver reads them: the owner of the
 // organisation, the others members of the project (the translator for German).
 std::vector<MembershipViewModel> membershipsOf(const std::string& who, const std::string& projectId) {

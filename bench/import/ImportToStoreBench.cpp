@@ -8,13 +8,16 @@
 // Rows: BM_ImportToStore/<format>/<keys>. `store_only_ms` is the database's
 // part: the same documents, already made, written in the same chunks with
 // each commit waited for. `ours_cpu_ms` and `msgfmt_cpu_ms` are the CPU
-// time of every thread of the import and of the msgfmt process. `ratio` is ours over msgfmt's median, `goal` 1; the Android rows also give `python_ratio` (ours over
+// time of every thread of the import and of the msgfmt process; `peak_rss_mb`
+// the process's peak resident size during the import (the screen rows': from
+// the click to the results). `ratio` is ours over msgfmt's median, `goal` 1; the Android rows also give `python_ratio` (ours over
 // translate-toolkit's reader). BM_AndroidBesidePythonReader sets the Android
 // import, file to stored keys, beside that reader: `ratio`, `goal` 0.5;
 // `reader_ratio` is our reader alone (file to keys, nothing stored) beside
 // it. `python_start_ms` is that process's start and module imports alone.
 
 #include <benchmark/benchmark.h>
+#include "bench/ResidentMemory.h"
 #include "bench/Smoke.h"
 
 #include <QApplication>
@@ -333,11 +336,13 @@ std::vector<TranslationKeyViewModel> readKeys(const fs::path& file, Format forma
 // not every key arrived. `cpuMs`, when given, gets the CPU time all threads
 // spent meanwhile: less swayed than the wall time by a loaded machine.
 // `gaps`, when given, records the GUI thread from the file's read to the outcome.
+// `peakMb`, when given, gets the process's peak resident size during it.
 double importOnce(const fs::path& file, Format format, int keys, const fs::path& dir, double* cpuMs = nullptr,
-                  EventLoopGapRecorder* gaps = nullptr) {
+                  EventLoopGapRecorder* gaps = nullptr, double* peakMb = nullptr) {
   ProgramStore store(dir);
   // Through the write gate, as the import screen builds its importer.
   auto importer = store.factory->imports().makeMasterFileImporter(std::make_shared<ImportWriteGate>());
+  if (peakMb) bench::resetPeakResident();
   const double cpuStart = processCpuMs();
   if (gaps) gaps->start();
   const auto start = Clock::now();
@@ -357,6 +362,7 @@ double importOnce(const fs::path& file, Format format, int keys, const fs::path&
   const double ms = msSince(start);
   if (gaps) gaps->stop();
   if (cpuMs) *cpuMs = processCpuMs() - cpuStart;
+  if (peakMb) *peakMb = bench::peakResidentMegabytes();
   if (!outcome || outcome->inserted != keys || outcome->skipped != 0) return -1;
   return ms;
 }
@@ -445,7 +451,7 @@ double storeOnlyOnce(std::vector<std::pair<std::string, platform::docdb::Map>> d
 }
 
 struct RowFigures {
-  std::vector<double> ours, oursCpu, storeOnly, rawSync, msgfmt, msgfmtCpu, lconvert, python;
+  std::vector<double> ours, oursCpu, peakMb, storeOnly, rawSync, msgfmt, msgfmtCpu, lconvert, python;
 };
 
 void importToStore(benchmark::State& state, Format format) {
@@ -474,14 +480,15 @@ void importToStore(benchmark::State& state, Format format) {
   RowFigures f;
   int run = 0;
   for (auto _ : state) {
-    double cpu = 0;
-    const double ours = importOnce(file, format, keys, dir / ("db" + std::to_string(run++)), &cpu);
+    double cpu = 0, peak = 0;
+    const double ours = importOnce(file, format, keys, dir / ("db" + std::to_string(run++)), &cpu, nullptr, &peak);
     if (ours < 0) {
       state.SkipWithError("not every key was stored");
       break;
     }
     f.ours.push_back(ours);
     f.oursCpu.push_back(cpu);
+    f.peakMb.push_back(peak);
     state.SetIterationTime(ours / 1000);
     std::uintmax_t stored = 0;
     if (const double ms = storeOnlyOnce(documents, dir / ("db" + std::to_string(run++)), &stored); ms >= 0) {
@@ -503,6 +510,7 @@ void importToStore(benchmark::State& state, Format format) {
   const double ours = median(f.ours);
   state.counters["ours_ms"] = ours;
   state.counters["ours_cpu_ms"] = median(f.oursCpu);
+  state.counters["peak_rss_mb"] = median(f.peakMb);
   if (!f.storeOnly.empty()) {
     state.counters["store_only_ms"] = median(f.storeOnly);
     // The import over the store alone, and the store over its floor.
@@ -601,16 +609,18 @@ void longestGuiGapDuringImport(benchmark::State& state) {
   const auto file = dir / "in.po";
   std::ofstream(file, std::ios::binary) << fileText(Format::po, keys);
   EventLoopGapRecorder recorder;
-  std::vector<double> gaps, walls;
+  std::vector<double> gaps, walls, peaks;
   int run = 0;
   for (auto _ : state) {
-    const double ms = importOnce(file, Format::po, keys, dir / ("db" + std::to_string(run++)), nullptr, &recorder);
+    double peak = 0;
+    const double ms = importOnce(file, Format::po, keys, dir / ("db" + std::to_string(run++)), nullptr, &recorder, &peak);
     if (ms < 0) {
       state.SkipWithError("not every key was stored");
       break;
     }
     gaps.push_back(recorder.longestGapMs());
     walls.push_back(ms);
+    peaks.push_back(peak);
     state.SetIterationTime(gaps.back() / 1000);
   }
   fs::remove_all(dir);
@@ -618,6 +628,7 @@ void longestGuiGapDuringImport(benchmark::State& state) {
   state.counters["longest_gap_ms"] = median(gaps);
   state.counters["worst_gap_ms"] = gaps.empty() ? 0 : *std::max_element(gaps.begin(), gaps.end());
   state.counters["import_ms"] = median(walls);
+  state.counters["peak_rss_mb"] = median(peaks);
   state.counters["goal_ms"] = goalMs;
   state.counters["ratio"] = median(gaps) / goalMs;
   state.counters["goal"] = 1;
@@ -663,6 +674,7 @@ struct ScreenTimes {
   double resultsMs = -1;  // the click to the results shown
   double listMs = -1;     // the click to the key list, opened on the results, painted with every key
   double gapMs = 0;
+  double peakMb = 0;      // the process's peak resident size from the click to the results
 };
 
 ScreenTimes screenImportOnce(const fs::path& file, int keys, const fs::path& dir, EventLoopGapRecorder& gaps) {
@@ -692,6 +704,7 @@ ScreenTimes screenImportOnce(const fs::path& file, int keys, const fs::path& dir
   auto* button = screen->macStyleBottomBar->primaryButton.data();
   if (!pumpUntil([&] { return button->isEnabled(); })) return fail("the dropped file was not taken");
 
+  bench::resetPeakResident();
   gaps.start();
   const auto start = Clock::now();
   QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
@@ -704,6 +717,7 @@ ScreenTimes screenImportOnce(const fs::path& file, int keys, const fs::path& dir
     return fail("no results were shown");
   results->view()->repaint();
   times.resultsMs = msSince(start);
+  times.peakMb = bench::peakResidentMegabytes();
   int shown = 0;
   for (const auto& f : results->importResultsAdapter->importFileList.files) shown += f.status.keys;
   if (shown != keys) return fail("the results do not count every key");
@@ -741,7 +755,7 @@ void screenImport(benchmark::State& state) {
   std::ofstream(file, std::ios::binary) << fileText(Format::po, keys);
   const auto documents = documentsOf(file, Format::po);
   EventLoopGapRecorder recorder;
-  std::vector<double> screen, toList, gaps, storePath, storeOnly;
+  std::vector<double> screen, toList, gaps, storePath, storeOnly, peaks;
   int run = 0;
   for (auto _ : state) {
     const auto times = screenImportOnce(file, keys, dir / ("db" + std::to_string(run++)), recorder);
@@ -752,6 +766,7 @@ void screenImport(benchmark::State& state) {
     }
     screen.push_back(times.resultsMs);
     toList.push_back(times.listMs);
+    peaks.push_back(times.peakMb);
     gaps.push_back(times.gapMs);
     storePath.push_back(path);
     state.SetIterationTime(times.resultsMs / 1000);
@@ -764,6 +779,7 @@ void screenImport(benchmark::State& state) {
   if (screen.empty()) return;
   state.counters["screen_ms"] = median(screen);
   state.counters["to_key_list_ms"] = median(toList);
+  state.counters["peak_rss_mb"] = median(peaks);
   state.counters["store_path_ms"] = median(storePath);
   if (!storeOnly.empty()) state.counters["store_only_ms"] = median(storeOnly);
   state.counters["longest_gap_ms"] = median(gaps);

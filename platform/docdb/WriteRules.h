@@ -45,6 +45,15 @@ class WriteRules {
       return checkWrite(caller, path, before, after, lookup);
     };
   }
+  // For one batch, what a write's answer hangs on where it is not the
+  // document's fields: writes of one kind get one answer, and their fields
+  // are not read for it. Empty for a write judged by its fields; no
+  // function (the default): every write is. Valid as writeChecks is.
+  using WriteKind = std::function<std::string(const ResourcePath& path, bool before, bool after)>;
+  virtual WriteKind writeKinds(const Caller& caller, const Lookup& lookup) const {
+    (void)caller, (void)lookup;
+    return nullptr;
+  }
 };
 
 }  // namespace platform::docdb

@@ -188,6 +188,9 @@ KeysMadeOver importMadeOver(const Keys& merged, const Keys& existing,
   stored.reserve(existing.size());
   for (const auto& key : existing) stored.emplace(key.id, &key);
   KeysMadeOver over;
+  // One entry a key: grown as it fills, a large import's table was rehashed
+  // a dozen times over.
+  over.reserve(merged.size());
   for (const auto& key : merged) {
     auto found = stored.find(key.id);
     if (found == stored.end()) {

@@ -9,6 +9,7 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 
@@ -1552,13 +1553,19 @@ rx::Single<KeysOverwritten> TranslationKeyProvider2::overwrittenBy(std::shared_p
         return;
       }
       auto serverTexts = std::make_shared<std::unordered_map<std::string, std::map<std::string, std::string>>>();
-      std::map<std::string, const TranslationKeyViewModel*> written;
-      for (const auto& key : *keys) written.emplace(key.id, &key);
+      const auto& stored = snapshot.documents.all();
+      // Indexed only where the server holds keys: a new project's import of
+      // 150,000 keys paid for an index it never read.
+      std::unordered_map<std::string_view, const TranslationKeyViewModel*> written;
+      if (!stored.empty()) {
+        written.reserve(keys->size());
+        for (const auto& key : *keys) written.emplace(key.id, &key);
+      }
       auto text = [](const docdb::Map& m, const char* name) {
         auto it = m.find(name);
         return it != m.end() && it->second.ifString() ? *it->second.ifString() : std::string();
       };
-      for (const auto& doc : snapshot.documents.all()) {
+      for (const auto& doc : stored) {
         auto key = written.find(doc.documentID());
         if (key == written.end()) continue;
         const docdb::Map data = doc.data();

@@ -309,17 +309,23 @@ class BackendServer::Service final
   template <class TouchedList, class Index>
   std::string checkRules(const Request& request, Batch& prepared, const TouchedList& touched, const Index& index) const {
     prepared.rulesReadBelowTop = false;
+    // Each document as the batch leaves it, decoded once the rules read it:
+    // writes the rules judge by their kind alone are never decoded.
     std::vector<std::optional<Map>> after(touched.size());
-    for (size_t i = 0; i < touched.size(); ++i) {
+    std::vector<char> decoded(touched.size(), 0);
+    const auto afterOf = [&](size_t i) -> const std::optional<Map>& {
+      if (decoded[i]) return after[i];
+      decoded[i] = 1;
       const auto& e = touched[i];
-      if (!e.state.exists) continue;
+      if (!e.state.exists) return after[i];
       if (e.state.written) {
         after[i].emplace();
         decodeFields(*e.state.written, *after[i]);
       } else {
         after[i] = e.state.fields;
       }
-    }
+      return after[i];
+    };
     std::map<std::string, std::vector<Map>> found;  // of where, by collection, field and value
     WriteRules::Lookup lookup;
     // A document the batch does not write stays as stored while the batch is
@@ -327,7 +333,7 @@ class BackendServer::Service final
     std::unordered_map<std::string, std::optional<Map>> read;
     lookup.get = [&](const ResourcePath& path) -> std::optional<Map> {
       std::string key = DocumentStore::documentKey(path);
-      if (auto it = index.find(key); it != index.end()) return after[it->second];
+      if (auto it = index.find(key); it != index.end()) return afterOf(it->second);
       auto it = read.find(key);
       if (it == read.end()) {
         if (path.size() != 2) prepared.rulesReadBelowTop = true;
@@ -355,13 +361,23 @@ class BackendServer::Service final
       return found.emplace(name, std::move(matching)).first->second;
     };
     const WriteRules::WriteCheck check = request.rules->writeChecks(request.caller, lookup);
+    const WriteRules::WriteKind kindOf = request.rules->writeKinds(request.caller, lookup);
+    std::unordered_map<std::string, std::string> answers;  // by kind
+    wire::Path wirePath;  // reused: its strings keep their room from write to write
     for (size_t i = 0; i < touched.size(); ++i) {
       const auto& e = touched[i];
       const std::optional<Map> before = e.storedMissing ? std::nullopt : storedFields(*e.key);
-      if (!before && !after[i]) continue;
-      wire::Path wirePath;
+      if (!before && !e.state.exists) continue;
       wirePath.ParseFromArray(e.path.data(), int(e.path.size()));
-      std::string why = check(decodePath(wirePath), before, after[i]);
+      const ResourcePath path = decodePath(wirePath);
+      std::string kind = kindOf ? kindOf(path, before.has_value(), e.state.exists) : std::string();
+      if (!kind.empty())
+        if (auto it = answers.find(kind); it != answers.end()) {
+          if (!it->second.empty()) return it->second;
+          continue;
+        }
+      std::string why = check(path, before, afterOf(i));
+      if (!kind.empty()) answers.emplace(std::move(kind), why);
       if (!why.empty()) return why;
     }
     return {};
