@@ -8,7 +8,6 @@
 #include "Tavrine/modules/heldchanges/HeldChangesFeed.h"
 #include "Tavrine/di/RemovalNotice.h"
 #include "platform/rx/MainScheduler.h"
-#include "platform/docdb/ResourcePath.h"
 #include "platform/rx/DisposeBag.h"
 #include "platform/rx/ops/Scheduling.h"
 
@@ -24,6 +23,7 @@
 #include "Tavrine/di/OrganizationWiring.h"
 #include "Tavrine/modules/auth/onboarding/OnboardingEvent.h"
 #include "Tavrine/modules/auth/screens/AuthScreenParts.h"
+#include "Tavrine/members/HeldChangeRights.h"
 #include "Tavrine/members/PermissionResolverImpl.h"
 #include "Tavrine/modules/auth/provider/AuthenticatorImpl.h"
 #include "Tavrine/modules/auth/provider/IdentitySetup.h"
@@ -217,40 +217,12 @@ std::shared_ptr<platform::http::HttpClient> programHttpClient() {
 
 namespace {
 
-// The organisation a project of the member's belongs to, as their memberships say ("" when they do not).
-std::vector<std::string> organisationsOf(const PermissionResolverImpl& resolver, const std::string& projectId) {
-  std::vector<std::string> orgs;
-  for (const auto& m : resolver.allMembershipInfo())
-    if (m.projectId == projectId) return {m.orgId};
-  for (const auto& m : resolver.allMembershipInfo())
-    if (m.projectId.empty()) orgs.push_back(m.orgId);
-  return orgs;
-}
-
 // The held changes' window asks the member's present role of each text, and again when the memberships change.
 void followHeldChangeRights(const std::shared_ptr<HeldChangesFeed>& feed, const std::shared_ptr<PermissionResolverImpl>& resolver) {
   std::weak_ptr<PermissionResolverImpl> weak = resolver;
   feed->setRights([weak](const std::string& document, const std::string& valueId) {
     auto resolver = weak.lock();
-    const auto segments = platform::docdb::ResourcePath::parse(document).segments();
-    // Until the memberships are read, nothing is said against a text.
-    if (!resolver || !resolver->membershipInfoLoaded() || segments.size() < 2 || segments[0] != "projects") return true;
-    std::optional<KnownLanguage> language;
-    if (!valueId.empty()) {
-      std::string localeId = valueId.substr(0, valueId.find("|~|"));
-      std::replace(localeId.begin(), localeId.end(), '-', '_');
-      language = LanguageProviderImpl::shared().knownLanguage(localeId);
-      if (!language) return true;  // a language the program does not know: the backend decides
-    }
-    ProjectViewModel project = ProjectViewModel::makeEmpty();
-    project.id = segments[1];
-    for (const auto& org : organisationsOf(*resolver, project.id)) {
-      project.organizationId = org;
-      if (language ? resolver->canWriteInProject(EntityType::translationValue, *language, project)
-                   : resolver->canWriteInProject(EntityType::translationKey, KnownLanguage::makeUnknown(), project))
-        return true;
-    }
-    return false;
+    return !resolver || mayKeepHeldChange(*resolver, document, valueId);
   });
   // Never ended: the factory lives for the process (a test's feed goes with its store).
   static auto* bag = new platform::rx::DisposeBag;

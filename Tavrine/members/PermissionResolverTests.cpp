@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Tavrine/members/HeldChangeRights.h"
 #include "Tavrine/members/PermissionResolverImpl.h"
 #include "Tavrine/members/ProjectPermissions.h"
 #include "Tavrine/projects/LanguageProvider.h"
@@ -136,6 +137,27 @@ TEST_F(ResolverFixture, ProjectPermissionsFollowTheRoleOnEachLoad) {
       .subscribe([&](const PermissionAwareEntity&) { emitted = true; })
       .dispose();
   EXPECT_FALSE(emitted) << "without a resolver";
+}
+
+// A held change is kept only where the member's role may write it now; what
+// the program cannot judge is left to the backend.
+TEST_F(ResolverFixture, HeldChangesAreKeptWhereTheRoleMayWrite) {
+  const std::string text = "projects/P/translationKeys/K";
+  EXPECT_TRUE(mayKeepHeldChange(*resolver, text, "de|~|K")) << "memberships not read yet";
+  published.onNext({membershipOf(TavrineRole::translator, "O", "P", {french})});
+  struct Case {
+    std::string document, valueId;
+    bool kept;
+  } cases[] = {
+      {text, "fr|~|K", true},
+      {text, "de|~|K", false},
+      {text, "", false},                                  // the key itself: not a translator's
+      {"projects/Q/translationKeys/K", "fr|~|K", false},  // a project the member is not in
+      {text, "zz-Nowhere|~|K", true},                     // a language the program does not know
+      {"organizations/O", "", true},                      // outside a project
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(mayKeepHeldChange(*resolver, c.document, c.valueId), c.kept) << c.document << " " << c.valueId;
 }
 
 }  // namespace permission_resolver_tests
