@@ -12,6 +12,7 @@
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/di/AccountWiring.h"
 #include "Tavrine/di/AccountWrites.h"
+#include "Tavrine/modules/heldchanges/AccountSwitchNotices.h"
 #include "Tavrine/data/FirestoreReference.h"
 #include "Tavrine/di/MemberWiring.h"
 #include "Tavrine/pickers/DialingCodeSelectionViewController.h"

@@ -36,16 +36,6 @@ std::shared_ptr<HeldChangesFeed> followSignIns(const std::shared_ptr<platform::i
 std::optional<std::string> idTokenAsDatabaseAccount(const std::shared_ptr<platform::identity::Auth>& auth,
                                                     const std::shared_ptr<platform::docdb::Database>& db);
 
-// The writes the sign-out itself makes under the account signing out (its
-// device token's removal), the last before the switch: not the user's
-// changes, so the notice after the switch counts them out, as the sign-out's
-// question (asked before them) did.
-void noteSignOutWrites(const platform::docdb::Database& db, size_t writes);
-// The account switch as the user is told of it: of the writes kept for the
-// account that signed out, `ownWrites` (the last ones) are the sign-out's own.
-platform::docdb::Database::AccountSwitch withoutSignOutWrites(platform::docdb::Database::AccountSwitch turn,
-                                                              size_t ownWrites);
-
 // The text fields `fields` of the document at `path` as this program's store
 // has it (its cache, else the server), "" for each that is not there or not
 // readable; `done` runs on the database's threads.
@@ -58,27 +48,5 @@ void readAccountNames(const std::shared_ptr<platform::docdb::Database>& db, std:
                       std::function<void(std::map<std::string, std::string>)> done);
 // A date and time as the user's locale writes them short.
 std::string shortDateText(const platform::docdb::Timestamp& at);
-
-// What the user is told after a switch ("" when nothing needs saying):
-// `signedIn` is false when nobody is signed in now.
-struct HeldWritesNotice {
-  std::string title, body;
-};
-std::optional<HeldWritesNotice> heldWritesNotice(const platform::docdb::Database::AccountSwitch& turn, bool signedIn);
-// What became of the `resumed` batches a sign-in sent on, once each was taken
-// or asked about (`asked` of them met newer ones): "" when nothing needs
-// saying beyond the notice that they were being sent.
-std::optional<HeldWritesNotice> resumedWritesNotice(size_t resumed, size_t asked);
-
-// The changes made here and kept for accounts other than the one signed in
-// (nobody, on the welcome screen): the rows of those that met newer ones, as
-// their window would list them, and the batches not sent yet (the sign-outs'
-// own writes aside).
-struct KeptForOthers {
-  size_t asked = 0, unsent = 0;
-};
-KeptForOthers keptForOtherAccounts(const platform::docdb::Database& db);
-// As the welcome screen says it; "" for none.
-std::string keptForOthersText(KeptForOthers kept);
 
 }  // namespace tavrine

@@ -45,6 +45,7 @@
 #include "Tavrine/translations/keys/TranslationKeyProvider2.h"
 #include "Tavrine/modules/notification/NotificationTokenProvider.h"
 #include "Tavrine/di/AccountWrites.h"
+#include "Tavrine/modules/heldchanges/AccountSwitchNotices.h"
 #include "platform/docdb/Database.h"
 #include "Tavrine/modules/notification/TokenSyncer.h"
 #include "Tavrine/billing/payment/UpdateOrgWithStripeId.h"
