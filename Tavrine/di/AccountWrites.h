@@ -36,16 +36,6 @@ std::shared_ptr<HeldChangesFeed> followSignIns(const std::shared_ptr<platform::i
 std::optional<std::string> idTokenAsDatabaseAccount(const std::shared_ptr<platform::identity::Auth>& auth,
                                                     const std::shared_ptr<platform::docdb::Database>& db);
 
-// The text fields `fields` of the document at `path` as this program's store
-// has it (its cache, else the server), "" for each that is not there or not
-// readable; `done` runs on the database's threads.
-void readStoredTexts(const std::shared_ptr<platform::docdb::Database>& db, const std::string& path,
-                     std::vector<std::string> fields, std::function<void(std::vector<std::string>)> done);
-
-// The display names of the accounts `ids`, from their records in `db`'s
-// store ("" for one not readable); `done` runs on the database's threads.
-void readAccountNames(const std::shared_ptr<platform::docdb::Database>& db, std::vector<std::string> ids,
-                      std::function<void(std::map<std::string, std::string>)> done);
 // A date and time as the user's locale writes them short.
 std::string shortDateText(const platform::docdb::Timestamp& at);
 

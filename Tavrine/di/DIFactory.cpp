@@ -6,7 +6,7 @@
 #include "Tavrine/shared/CleanUpOnly.h"
 #include "Tavrine/di/AccountWrites.h"
 #include "Tavrine/modules/heldchanges/HeldChangesFeed.h"
-#include "Tavrine/di/RemovalNotice.h"
+#include "Tavrine/app/RemovalNotice.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/DisposeBag.h"
 #include "platform/rx/ops/Scheduling.h"

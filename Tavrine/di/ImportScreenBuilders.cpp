@@ -3,6 +3,7 @@
 
 #include "Tavrine/ui_kit/ExternalLinkOpener.h"
 #include "Tavrine/di/AccountWrites.h"
+#include "Tavrine/users/StoredReads.h"
 #include "Tavrine/data/FirestoreReference.h"
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/di/ImportWiring.h"

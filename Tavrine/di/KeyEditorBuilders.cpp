@@ -8,6 +8,7 @@
 
 #include "Tavrine/data/FirestoreReference.h"
 #include "Tavrine/di/AccountWrites.h"
+#include "Tavrine/users/StoredReads.h"
 #include "Tavrine/di/AppUserSettings.h"
 #include "platform/docdb/Database.h"
 #include "Tavrine/di/DIFactory.h"

@@ -1,4 +1,4 @@
-#include "Tavrine/di/RemovalNotice.h"
+#include "Tavrine/app/RemovalNotice.h"
 
 #include <map>
 #include <optional>
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "AccessRules/AccessRules.h"
-#include "Tavrine/di/AccountWrites.h"
+#include "Tavrine/users/StoredReads.h"
 #include "Tavrine/members/Membership.h"
 #include "Tavrine/shared/PersonName.h"
 #include "platform/docdb/CollectionReference.h"

@@ -3,7 +3,7 @@
 // store can no longer give that record (the team server closes it to a member
 // who shares no organisation with its owner).
 
-#include "Tavrine/di/RemovalNotice.h"
+#include "Tavrine/app/RemovalNotice.h"
 
 #include <chrono>
 #include <future>
