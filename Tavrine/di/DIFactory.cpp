@@ -40,7 +40,7 @@
 #include "platform/backend/InProcessBackendClient.h"
 #include "Tavrine/di/EmbeddedBackendSetup.h"
 #include "Tavrine/di/EmbeddedAccessRules.h"
-#include "Tavrine/di/TeamNotices.h"
+#include "Tavrine/email/team/TeamNotices.h"
 #include "platform/identity/Auth.h"
 #include "platform/identity/RemoteIdentityService.h"
 #include "platform/prefs/KeychainImpl.h"
@@ -771,31 +771,6 @@ std::shared_ptr<MergeEmptyTranslations> DIFactory::makeMergeEmptyTranslations() 
                                                       std::make_shared<TranslationSorterImpl>(),
                                                       account.permissionResolver);
 }
-
-namespace {
-
-// A team's invitations and task notices go through its backend, after the
-// writes they are about (TeamNotices.h). The wait for those writes ends after a
-// while: a notice is not held back for long by an unreachable server, its
-// backend says then that the record is missing.
-TeamNoticeRoute teamNoticeRoute(BackendCall call, std::weak_ptr<platform::docdb::Database> weakDb) {
-  TeamNoticeRoute route;
-  auto scheduler = call.networkScheduler;
-  route.call = std::move(call);
-  route.writesStored = [weakDb, scheduler]() -> platform::rx::Single<bool> {
-    auto db = weakDb.lock();
-    if (!db) return platform::rx::Single<bool>::just(false);
-    return platform::rx::Single<bool>::create([db](platform::rx::SingleObserver<bool> observer) {
-             db->waitForPendingWrites([observer](const platform::docdb::Status&) { observer.onSuccess(true); });
-             return platform::rx::Disposable::create();
-           })
-        .timeout(std::chrono::seconds(15), scheduler)
-        .catchAndReturn(false);
-  };
-  return route;
-}
-
-}  // namespace
 
 // Without a mail or text service set up, invitations and task notices wait in
 // the outbox folder (InvitationOutbox.h), as the embedded identity service's

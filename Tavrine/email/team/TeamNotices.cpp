@@ -1,8 +1,9 @@
-#include "Tavrine/di/TeamNotices.h"
+#include "Tavrine/email/team/TeamNotices.h"
 
 #include <nlohmann/json.hpp>
 
 #include "Tavrine/shared/TavrineError.h"
+#include "platform/docdb/Database.h"
 #include "platform/http/HttpError.h"
 #include "platform/json/ParseJson.h"
 #include "platform/rx/RxError.h"
@@ -135,6 +136,23 @@ rx::Single<Result<bool>> TeamSmsService::sendInvitation(const InvitationNotice& 
     return outcome.kept ? Result<bool>::success(true)
                         : Result<bool>::failure(TavrineError::errorWhileSendingInviteSms(outcome.failure));
   });
+}
+
+TeamNoticeRoute teamNoticeRoute(BackendCall call, std::weak_ptr<platform::docdb::Database> weakDb) {
+  TeamNoticeRoute route;
+  auto scheduler = call.networkScheduler;
+  route.call = std::move(call);
+  route.writesStored = [weakDb, scheduler]() -> platform::rx::Single<bool> {
+    auto db = weakDb.lock();
+    if (!db) return platform::rx::Single<bool>::just(false);
+    return platform::rx::Single<bool>::create([db](platform::rx::SingleObserver<bool> observer) {
+             db->waitForPendingWrites([observer](const platform::docdb::Status&) { observer.onSuccess(true); });
+             return platform::rx::Disposable::create();
+           })
+        .timeout(std::chrono::seconds(15), scheduler)
+        .catchAndReturn(false);
+  };
+  return route;
 }
 
 }  // namespace tavrine

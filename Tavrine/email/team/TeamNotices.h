@@ -18,6 +18,10 @@
 #include "Tavrine/email/EmailService.h"
 #include "Tavrine/email/SmsService.h"
 
+namespace platform::docdb {
+class Database;
+}
+
 namespace tavrine {
 
 struct TeamNoticeRoute {
@@ -29,6 +33,11 @@ struct TeamNoticeRoute {
   // 404 of a record that may still be on its way).
   std::vector<std::chrono::milliseconds> retryWaits{std::chrono::seconds(1), std::chrono::seconds(3)};
 };
+
+// The route of a program whose writes go to `db`: a notice waits for the writes
+// it is about, for a while only: a notice is not held back for long by an
+// unreachable server, its backend says then that the record is missing.
+TeamNoticeRoute teamNoticeRoute(BackendCall call, std::weak_ptr<platform::docdb::Database> db);
 
 // How the backend took one notice: kept for sending (`held` when the team
 // server has no way out for it set up yet), or `failure`, why not.

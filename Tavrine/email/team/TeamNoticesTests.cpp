@@ -1,4 +1,4 @@
-#include "Tavrine/di/TeamNotices.h"
+#include "Tavrine/email/team/TeamNotices.h"
 
 #include <gtest/gtest.h>
 
