@@ -134,6 +134,9 @@ ImportKeyStatistics KeyImportingMergerImpl::mergeKeys(std::vector<TranslationKey
 
 std::vector<TranslationKeyViewModel> KeyImportingMerger::keysAfterImport(
     const std::vector<TranslationKeyViewModel>& existing, const std::vector<TranslationKeyViewModel>& merged) {
+  // Into a project without keys, each named once (as a merge leaves them):
+  // the merged keys as they are, with no index of their names.
+  if (existing.empty() && merged.size() < UINT32_MAX && allNewAndNamedOnce(merged, {})) return merged;
   std::unordered_map<std::string_view, std::size_t> index;
   index.reserve(existing.size() + merged.size());
   std::vector<TranslationKeyViewModel> after;
