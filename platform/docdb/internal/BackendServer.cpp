@@ -8,6 +8,7 @@
 #include <iterator>
 #include <limits>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <queue>
 #include <system_error>
@@ -47,9 +48,29 @@ static grpc::Status damaged() {
 }
 
 namespace {
+// A batch's changes for the clients that watch, written as the message's
+// bytes by the commit thread and read into the message by the first watcher
+// that sends it: reading every document into messages took a third of the
+// commit thread's time in an import, work no commit waits for.
+class WatchEventBytes {
+ public:
+  explicit WatchEventBytes(std::string bytes) : bytes_(std::move(bytes)) {}
+  const wire::WatchEvent& message() const {
+    std::call_once(read_, [this] {
+      if (!message_.ParseFromString(bytes_)) message_.Clear();
+      std::string().swap(bytes_);
+    });
+    return message_;
+  }
+
+ private:
+  mutable std::once_flag read_;
+  mutable std::string bytes_;
+  mutable wire::WatchEvent message_;
+};
 struct Watcher {
   std::string clientId;
-  std::deque<std::shared_ptr<const wire::WatchEvent>> events;
+  std::deque<std::shared_ptr<const WatchEventBytes>> events;
 };
 }  // namespace
 
@@ -545,7 +566,7 @@ class BackendServer::Service final
       status = answerAgain(prepared, &response);
     } else {
       auto batch = takeBatch();
-      std::shared_ptr<wire::WatchEvent> event;
+      std::shared_ptr<const WatchEventBytes> event;
       status = applyBatch(request, prepared, version_ + 1, clock_ ? clock_() : Timestamp::now(), othersWatch(prepared),
                           *batch, &response, &event);
       if (status.ok()) {
@@ -615,7 +636,7 @@ class BackendServer::Service final
     // Only this thread begins writes, so the store holds every document
     // the batch reads that no batch still storing writes.
     std::string response;
-    std::shared_ptr<wire::WatchEvent> event;
+    std::shared_ptr<const WatchEventBytes> event;
     grpc::Status status = applyBatch(*request, prepared, version, commitTime, watched, *batch, &response, &event);
     if (status.ok()) {
       batch->Put(kVersionKey, std::to_string(version));
@@ -653,7 +674,7 @@ class BackendServer::Service final
   // On the storing thread: stores a batch applied ahead, in order, and
   // notes its outcome.
   void storeApplied(Request& request, size_t i, leveldb::WriteBatch& batch, const std::string& response,
-                    std::shared_ptr<wire::WatchEvent> event, int64_t version, uint64_t seq) {
+                    std::shared_ptr<const WatchEventBytes> event, int64_t version, uint64_t seq) {
     const Batch& prepared = request.batches[i];
     grpc::Status status;
     {
@@ -766,7 +787,7 @@ class BackendServer::Service final
   // Changes nothing else: a batch applied ahead and not stored then is
   // applied again.
   grpc::Status applyBatch(const Request& request, Batch& prepared, int64_t version, Timestamp commitTime, bool othersWatch,
-                          leveldb::WriteBatch& batch, std::string* answer, std::shared_ptr<wire::WatchEvent>* eventOut) {
+                          leveldb::WriteBatch& batch, std::string* answer, std::shared_ptr<const WatchEventBytes>* eventOut) {
     const std::vector<RawWrite>& writes = prepared.writes;
     const std::string_view* clientId = &prepared.clientId;
     try {
@@ -881,11 +902,15 @@ class BackendServer::Service final
       // into the request's batch.
       for (auto& e : touched)
         if (e.state.exists && !e.state.written) e.encoded = encodeFields(*e.state.fields);
-      std::shared_ptr<wire::WatchEvent> event;
+      std::string event;  // the watchers' message, when others watch
       if (othersWatch) {
-        event = std::make_shared<wire::WatchEvent>();
-        event->set_origin_client(std::string(*clientId));
-        event->set_version(version);
+        // Its size at once: grown by doubling, it took fresh pages several times over.
+        size_t bytes = 32 + clientId->size();
+        for (const auto& e : touched)
+          bytes += 64 + e.path.size() + (e.state.written ? e.state.written->size() : e.encoded.size());
+        event.reserve(bytes);
+        appendLengthField(event, 1, *clientId);
+        if (version != 0) appendVarintField(event, 2, uint64_t(version));
       }
       // The answer, written as protobuf would: commit time, version, then a
       // result per document in the order first written.
@@ -900,20 +925,15 @@ class BackendServer::Service final
           std::string_view document = encodeSealedDocument(
               e.path, e.state.written ? *e.state.written : std::string_view(e.encoded), commitTime, version, stored);
           if (!e.sameAsWritten) sent = document;
-          if (event) {
-            auto* ch = event->add_changes();
-            ch->mutable_path()->ParseFromArray(e.path.data(), int(e.path.size()));
-            ch->set_exists(true);
-            ch->mutable_document()->ParseFromArray(document.data(), int(document.size()));
-          }
+          if (othersWatch) appendDocumentResult(event, 3, e.path, true, document, false, 0, result);
           batch.Put(*e.key, stored);
         } else {
           batch.Delete(*e.key);
-          if (event) event->add_changes()->mutable_path()->ParseFromArray(e.path.data(), int(e.path.size()));
+          if (othersWatch) appendDocumentResult(event, 3, e.path, false, std::nullopt, false, 0, result);
         }
         appendDocumentResult(out, 3, e.path, e.state.exists, sent, e.sameAsWritten, int64_t(e.lastWrite), result);
       }
-      *eventOut = std::move(event);
+      if (othersWatch) *eventOut = std::make_shared<const WatchEventBytes>(std::move(event));
       return grpc::Status::OK;
     } catch (const DocdbError& e) {
       return toGrpc(e.status());
@@ -1277,7 +1297,7 @@ class BackendServer::Service final
       auto ev = self->events.front();
       self->events.pop_front();
       lock.unlock();
-      ok = writer->Write(*ev);
+      ok = writer->Write(ev->message());
       lock.lock();
     }
     watchers_.erase(self);
