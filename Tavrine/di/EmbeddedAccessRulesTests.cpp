@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "DocumentRules/AccessTableTestSupport.h"
-#include "Tavrine/di/EmbeddedAccessRules.h"
+#include "Tavrine/backend/embedded/EmbeddedAccessRules.h"
 #include "Tavrine/members/Membership.h"
 #include "Tavrine/members/PermissionResolverImpl.h"
 #include "Tavrine/members/ProjectActionRules.h"

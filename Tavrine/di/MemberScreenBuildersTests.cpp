@@ -18,7 +18,7 @@
 #include "Tavrine/app/MainWindow.h"
 #include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/di/DIFactory.h"
-#include "Tavrine/di/EmbeddedAccessRules.h"
+#include "Tavrine/backend/embedded/EmbeddedAccessRules.h"
 #include "Tavrine/di/OrganizationWiring.h"
 #include "Tavrine/di/MemberWiring.h"
 #include "Tavrine/di/FactoryForTests.h"

@@ -1,9 +1,9 @@
-#include "Tavrine/di/EmbeddedBackendSetup.h"
+#include "Tavrine/backend/embedded/EmbeddedBackendSetup.h"
 
 #include <iostream>
 
 #include "Tavrine/backend/keys/ProgramKeyTransfer.h"
-#include "Tavrine/di/EmbeddedAccessRules.h"
+#include "Tavrine/backend/embedded/EmbeddedAccessRules.h"
 #include "Tavrine/shared/BuildSettings.h"
 #include "Tavrine/shared/ProcessSettings.h"
 #include "platform/backend/Backend.h"

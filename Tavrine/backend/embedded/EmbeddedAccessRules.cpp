@@ -1,4 +1,4 @@
-#include "Tavrine/di/EmbeddedAccessRules.h"
+#include "Tavrine/backend/embedded/EmbeddedAccessRules.h"
 
 #include <filesystem>
 #include <memory>
