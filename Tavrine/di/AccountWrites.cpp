@@ -10,7 +10,6 @@
 #include "Tavrine/users/StoredReads.h"
 #include "platform/docdb/Timestamp.h"
 #include "platform/identity/Auth.h"
-#include "platform/identity/RemoteIdentityService.h"
 
 namespace tavrine {
 
@@ -44,13 +43,6 @@ std::shared_ptr<HeldChangesFeed> followSignIns(const std::shared_ptr<platform::i
     banners->switchAccount(db, uid, user != nullptr);
   });
   return feed;
-}
-
-std::optional<std::string> idTokenAsDatabaseAccount(const std::shared_ptr<platform::identity::Auth>& auth,
-                                                    const std::shared_ptr<platform::docdb::Database>& db) {
-  auto user = auth ? auth->currentUser() : nullptr;
-  if (db && db->account() != (user ? user->uid() : std::string())) return std::nullopt;
-  return platform::identity::idTokenFor(auth);
 }
 
 }  // namespace tavrine

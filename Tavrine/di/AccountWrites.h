@@ -30,12 +30,6 @@ class HeldChangesFeed;
 std::shared_ptr<HeldChangesFeed> followSignIns(const std::shared_ptr<platform::identity::Auth>& auth,
                                                const std::shared_ptr<platform::docdb::Database>& db);
 
-// The signed-in user's ID token for a call of `db`, or none while `db` does
-// not yet send as that user (just signed in or out): the call then waits
-// and goes out again once both agree.
-std::optional<std::string> idTokenAsDatabaseAccount(const std::shared_ptr<platform::identity::Auth>& auth,
-                                                    const std::shared_ptr<platform::docdb::Database>& db);
-
 // A date and time as the user's locale writes them short.
 std::string shortDateText(const platform::docdb::Timestamp& at);
 

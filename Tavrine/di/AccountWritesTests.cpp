@@ -17,6 +17,7 @@
 #include <future>
 #include <set>
 
+#include "Tavrine/modules/auth/provider/DatabaseAccountToken.h"
 #include "Tavrine/modules/heldchanges/AccountSwitchNotices.h"
 #include "Tavrine/modules/heldchanges/screens/HeldChangesWindow.h"
 #include "Tavrine/ui_kit/QtMainScheduler.h"

@@ -5,6 +5,7 @@
 #include "Tavrine/di/AccountWiring.h"
 #include "Tavrine/shared/CleanUpOnly.h"
 #include "Tavrine/di/AccountWrites.h"
+#include "Tavrine/modules/auth/provider/DatabaseAccountToken.h"
 #include "Tavrine/modules/heldchanges/HeldChangesFeed.h"
 #include "Tavrine/app/RemovalNotice.h"
 #include "platform/rx/MainScheduler.h"

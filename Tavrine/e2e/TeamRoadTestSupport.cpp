@@ -1,6 +1,6 @@
 #include "Tavrine/e2e/TeamRoadTestSupport.h"
 
-#include "Tavrine/di/AccountWrites.h"
+#include "Tavrine/modules/auth/provider/DatabaseAccountToken.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
