@@ -106,7 +106,7 @@
 #include "Tavrine/storage/RemoteFileStorage.h"
 #include "Tavrine/app/AppVersionDbProvider.h"
 #include "Tavrine/modules/organizations/screens/PendingInvitationViewController.h"
-#include "Tavrine/di/InvitationClaims.h"
+#include "Tavrine/members/invitations/InvitationClaims.h"
 #include "platform/rx/ops/Combine.h"
 #include "Tavrine/discussions/KeyMessageProvider.h"
 #include "Tavrine/discussions/MentionProvider.h"

@@ -13,7 +13,7 @@
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/di/OrganizationWiring.h"
 #include "Tavrine/di/FactoryForTests.h"
-#include "Tavrine/di/InvitationClaims.h"
+#include "Tavrine/members/invitations/InvitationClaims.h"
 #include "Tavrine/di/MemberWiring.h"
 #include "Tavrine/members/MembershipProvider2.h"
 #include "Tavrine/members/PermissionResolver.h"

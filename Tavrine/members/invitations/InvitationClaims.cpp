@@ -1,4 +1,4 @@
-#include "Tavrine/di/InvitationClaims.h"
+#include "Tavrine/members/invitations/InvitationClaims.h"
 
 #include <atomic>
 #include <functional>
