@@ -132,7 +132,7 @@
 #include "platform/filestore/FileStoreImpl.h"
 #include "platform/filestore/RemoteFileStore.h"
 #include "platform/images/ImageCodecImpl.h"
-#include "Tavrine/di/InvitationOutbox.h"
+#include "Tavrine/email/outbox/InvitationOutbox.h"
 #include "platform/prefs/UserDefaultsImpl.h"
 #include "platform/rx/ConcurrentScheduler.h"
 #include "platform/rx/DispatchQueue.h"

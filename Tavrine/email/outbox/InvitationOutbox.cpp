@@ -1,4 +1,4 @@
-#include "Tavrine/di/InvitationOutbox.h"
+#include "Tavrine/email/outbox/InvitationOutbox.h"
 
 #include <chrono>
 
