@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -91,7 +92,15 @@ void SideMenuViewController::loadView() {
   lay->addStretch(1);
   appVersionView = new AppVersionView(root);
   lay->addWidget(appVersionView);
-  setView(root);
+  // A short window (a notice at its foot, the least size) scrolls the rows rather than
+  // pressing them over each other.
+  auto* scroll = new QScrollArea;
+  scroll->setObjectName(QStringLiteral("sideMenuScroll"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setWidget(root);
+  setView(scroll);
 }
 
 void SideMenuViewController::viewDidLoad() {

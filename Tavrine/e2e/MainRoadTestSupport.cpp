@@ -789,6 +789,12 @@ void inviteByEmail(const RoadHands& hands, const QString& name, const QString& e
   click(hands.showing(QString::fromStdString(platform::strings::localized("title_members"))));
   ManageMembersViewController* members = nullptr;
   ROAD_STEP(eventually([&] { return (members = dynamic_cast<ManageMembersViewController*>(hands.center())) != nullptr; }));
+  inviteByEmailOn(hands, members, name, email, role, languages, picture);
+}
+
+void inviteByEmailOn(const RoadHands& hands, ManageMembersViewController* members, const QString& name,
+                     const QString& email, TavrineRole role, const std::vector<QString>& languages,
+                     const std::string& picture) {
   CreateNewCCell* create = nullptr;
   ROAD_STEP(eventually([&] {
     return (create = dynamic_cast<CreateNewCCell*>(members->mainCollectionView->cellForItem({1, 0}))) != nullptr;

@@ -49,6 +49,7 @@ class ViewController;
 namespace tavrine {
 struct ImportFileViewModel;
 class CreateMemberViewController;
+class ManageMembersViewController;
 class DIFactory;
 class ImportResultsViewController;
 class ImportViewController;
@@ -270,6 +271,10 @@ void chooseLanguages(CreateMemberViewController& form, const std::vector<QString
 // member form starting with these names) clicked, Save. Picture "<picture>".
 void inviteByEmail(const RoadHands& hands, const QString& name, const QString& email, TavrineRole role,
                    const std::vector<QString>& languages, const std::string& picture);
+// The same from `members` on, a project's members or a new project's Members step.
+void inviteByEmailOn(const RoadHands& hands, ManageMembersViewController* members, const QString& name,
+                     const QString& email, TavrineRole role, const std::vector<QString>& languages,
+                     const std::string& picture);
 
 // The sign-up form filled in with the mouse on each field, its terms ticked,
 // picture "<picture>" taken, and its button clicked.

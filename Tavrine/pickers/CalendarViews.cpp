@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "Tavrine/shared/ui/ScaledPoints.h"
@@ -342,6 +343,15 @@ bool CalendarView::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::MouseButtonRelease) {
     if (cell->state.dateBelongsTo == DateOwner::thisMonth) choose(cell);
     return true;
+  }
+  if (event->type() == QEvent::FocusIn) {
+    // In a short window the month scrolls: the day the keyboard is on comes into view.
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+      if (auto* area = qobject_cast<QScrollArea*>(w)) {
+        area->ensureWidgetVisible(cell, 0, 0);
+        break;
+      }
+    return false;
   }
   if (event->type() != QEvent::KeyPress) return false;
   const int key = static_cast<QKeyEvent*>(event)->key();

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -62,13 +63,24 @@ DateSelectionViewController::DateSelectionViewController(platform::rx::Scheduler
 
 void DateSelectionViewController::loadView() {
   auto* root = new QWidget;
-  auto* layout = new QVBoxLayout(root);
-  layout->setContentsMargins(scaledPoints(20), scaledPoints(16), scaledPoints(20), 0);
+  auto* outer = new QVBoxLayout(root);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+  // A short window scrolls the month rather than pressing its weeks over each other; the bar
+  // below stays in view.
+  auto* scroll = new QScrollArea(root);
+  scroll->setObjectName(QStringLiteral("monthScroll"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* page = new QWidget;
+  auto* layout = new QVBoxLayout(page);
+  layout->setContentsMargins(scaledPoints(20), scaledPoints(16), scaledPoints(20), scaledPoints(12));
   layout->setSpacing(scaledPoints(12));
   auto* navigation = new QHBoxLayout;
-  auto* previous = new QPushButton(QString::fromUtf8("\u2039"), root);
-  auto* next = new QPushButton(QString::fromUtf8("\u203a"), root);
-  auto* today = new QPushButton(root);
+  auto* previous = new QPushButton(QString::fromUtf8("\u2039"), page);
+  auto* next = new QPushButton(QString::fromUtf8("\u203a"), page);
+  auto* today = new QPushButton(page);
   previous->setAccessibleName(QString::fromStdString(localized("calendar_previous_month")));
   next->setAccessibleName(QString::fromStdString(localized("calendar_next_month")));
   for (auto* b : {previous, next}) b->setFixedWidth(scaledPoints(44));
@@ -79,22 +91,22 @@ void DateSelectionViewController::loadView() {
   scrollToPreviousMonth = previous;
   scrollToNextMonth = next;
   scrollToToday = today;
-  new ButtonRow(root, {previous, next, today});
+  new ButtonRow(page, {previous, next, today});
   layout->addLayout(navigation);
-  calendarView = new CalendarView(root);
+  calendarView = new CalendarView(page);
   // As a step of a wizard too: the month's one Tab stop is the chosen day, else today.
   WizardFrame::entersAt(calendarView);
   layout->addWidget(calendarView, 1);
   auto* legend = new QHBoxLayout;
-  auto swatch = [root](QPointer<TavrineView>& view) {
-    view = new TavrineView(root);
+  auto swatch = [page](QPointer<TavrineView>& view) {
+    view = new TavrineView(page);
     view->setFixedSize(scaledPoints(14), scaledPoints(14));
     view->setCornerRadius(scaledPoints(7));
   };
   swatch(todayColor);
-  todayLabel = new TavrineLabel(root);
+  todayLabel = new TavrineLabel(page);
   swatch(selectedDayColor);
-  selectedDayLabel = new TavrineLabel(root);
+  selectedDayLabel = new TavrineLabel(page);
   legend->addWidget(todayColor);
   legend->addWidget(todayLabel);
   legend->addSpacing(scaledPoints(20));
@@ -102,9 +114,11 @@ void DateSelectionViewController::loadView() {
   legend->addWidget(selectedDayLabel);
   legend->addStretch(1);
   layout->addLayout(legend);
+  scroll->setWidget(page);
+  outer->addWidget(scroll, 1);
   macStyleBottomBar = new MacStyleBottomBar(root);
   hasBottomBarHeightOutlet = true;
-  layout->addWidget(macStyleBottomBar);
+  outer->addWidget(macStyleBottomBar);
   setView(root);
   connect(previous, &QPushButton::clicked, this, &DateSelectionViewController::didTapOnScrollToPreviousMonth);
   connect(next, &QPushButton::clicked, this, &DateSelectionViewController::didTapOnScrollToNextMonth);

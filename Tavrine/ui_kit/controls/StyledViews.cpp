@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QStyle>
 #include <QTextDocument>
+#include <QTextLayout>
+#include <algorithm>
 #include <QResizeEvent>
 #include <cmath>
 
@@ -49,20 +51,63 @@ void TavrineLabel::applyStyle() {
   update();
 }
 
+namespace {
+
+// The lines a wrapped plain text breaks into at `width`, at its spaces as the label breaks it;
+// a word wider than the width stays whole on a line of its own.
+QStringList wrappedLines(const QString& text, const QFont& font, int width) {
+  QStringList lines;
+  for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+    QTextLayout layout(paragraph, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(width);
+      lines << paragraph.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+  }
+  return lines;
+}
+
+}  // namespace
+
 void TavrineLabel::paintEvent(QPaintEvent* event) {
   {
     QPainter p(this);
     layer_.paintBackground(p, rect());
   }
-  // A one-line plain text wider than the label ends in an ellipsis, never cut mid-letter.
+  // A plain text wider than the label ends in an ellipsis, never cut mid-letter: one line,
+  // or each line of a wrapped one that a long word makes too wide.
   const QRect room = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
   const bool plain = textFormat() == Qt::PlainText || (textFormat() == Qt::AutoText && !Qt::mightBeRichText(text()));
-  if (!wordWrap() && plain && !text().isEmpty() && !text().contains(QLatin1Char('\n')) &&
-      fontMetrics().horizontalAdvance(text()) > room.width()) {
+  const int align = int(QStyle::visualAlignment(layoutDirection(), alignment()));
+  const QFontMetrics metrics = fontMetrics();
+  QStringList lines;
+  if (plain && !text().isEmpty()) {
+    if (!wordWrap() && !text().contains(QLatin1Char('\n')) && metrics.horizontalAdvance(text()) > room.width())
+      lines << text();
+    if (wordWrap()) {
+      const QStringList wrapped = wrappedLines(text(), font(), room.width());
+      if (std::any_of(wrapped.begin(), wrapped.end(),
+                      [&](const QString& line) { return metrics.horizontalAdvance(line) > room.width(); }))
+        lines = wrapped;
+    }
+  }
+  if (!lines.isEmpty()) {
     QPainter p(this);
-    const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, room.width());
-    style()->drawItemText(&p, room, int(QStyle::visualAlignment(layoutDirection(), alignment())), palette(), isEnabled(),
-                          shown, foregroundRole());
+    const int height = int(lines.size()) * metrics.lineSpacing();
+    int top = room.top();
+    if (align & Qt::AlignVCenter) top += (room.height() - height) / 2;
+    if (align & Qt::AlignBottom) top = room.bottom() + 1 - height;
+    for (const QString& line : lines) {
+      const QRect lineRoom(room.left(), top, room.width(), metrics.lineSpacing());
+      style()->drawItemText(&p, lineRoom, (align & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter, palette(), isEnabled(),
+                            metrics.elidedText(line, Qt::ElideRight, room.width()), foregroundRole());
+      top += metrics.lineSpacing();
+    }
   } else {
     QLabel::paintEvent(event);
   }
