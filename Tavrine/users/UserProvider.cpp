@@ -172,7 +172,9 @@ rx::Observable<std::optional<UserViewModel>> UserProvider::observeUserByFirebase
 }
 
 rx::Single<std::optional<UserViewModel>> UserProvider::findUser(const std::string& email, const std::string& phoneNumber) {
-  return findMatchingUser(email, phoneNumber, nullptr);
+  // An account's record before a record made for an invitation to the same address: both may be
+  // there, and the account is who the invitation is for.
+  return findMatchingUser(email, phoneNumber, nullptr, [](const UserViewModel& user) { return !user.firebaseUserId.empty(); });
 }
 
 rx::Single<std::optional<UserViewModel>> UserProvider::findInvitedPlaceholder(const std::string& email,
@@ -214,14 +216,15 @@ rx::Single<std::optional<UserViewModel>> UserProvider::findMatchingUser(
               for (const auto& document : snapshot.documents) {
                 auto user = userFromDocument(document.documentID(), document.dataCopy());
                 const bool matches = byEmail ? sameEmail(user.email, email) : samePhoneNumber(user.phoneNumber, phoneNumber);
-                if (!matches || (accept && !accept(user))) continue;
+                // A deleted record (one an account gave up) keeps its address: the live one is looked for on.
+                if (!matches || user.isDeleted || (accept && !accept(user))) continue;
                 if (!prefer || prefer(user)) {
-                  observer.onSuccess(user.isDeleted ? std::nullopt : std::optional<UserViewModel>(user));
+                  observer.onSuccess(std::optional<UserViewModel>(user));
                   return;
                 }
                 if (!first) first = std::move(user);
               }
-              observer.onSuccess(first && !first->isDeleted ? first : std::nullopt);
+              observer.onSuccess(first);
             });
         return rx::Disposable();
       });

@@ -76,8 +76,8 @@ class UserProvider : public BaseProvider<UserViewModel>, public std::enable_shar
   const std::shared_ptr<UserBatchCreator> arrayOfArraysCreator;
 
  private:
-  // The first record found by address or number that `accept` takes (any, when null);
-  // one that `prefer` takes too comes before the others.
+  // The first live record found by address or number that `accept` takes (any, when null);
+  // one that `prefer` takes too comes before the others. Deleted records are passed over.
   platform::rx::Single<std::optional<UserViewModel>> findMatchingUser(
       const std::string& email, const std::string& phoneNumber, std::function<bool(const UserViewModel&)> accept,
       std::function<bool(const UserViewModel&)> prefer = {});

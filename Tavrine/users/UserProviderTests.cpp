@@ -172,6 +172,21 @@ TEST_F(UserProviders, AnInvitationIsFoundBesideOtherRecordsOfItsAddress) {
   EXPECT_EQ(await(provider->findOwnOrInvitedRecord("", number, "fb-b-gone"))->id, "d-invite");
 }
 
+// An invitee's address after they took over the record made for them: the record their account
+// gave up (deleted, the address kept) comes first by id, yet the invitation finds the live one,
+// so a second invitation writes no further record for the address. An account's record comes
+// before one made for an invitation.
+TEST_F(UserProviders, AnInvitationFindsTheLiveRecordOfItsAddressAndTheAccountFirst) {
+  putUser("a-retired", 1, {{"email", "jean@example.com"}, {"isDeleted", true}, {"firebaseUserId", ""}});
+  putUser("b-adopted", 2, {{"email", "jean@example.com"}});
+  putUser("c-invite", 3, {{"email", "kay@example.com"}, {"firebaseUserId", ""}});
+  putUser("d-account", 4, {{"email", "kay@example.com"}});
+  putUser("e-gone", 5, {{"phoneNumber", "+44|~|7911123456"}, {"isDeleted", true}});
+  EXPECT_EQ(await(provider->findUser("jean@example.com", "")).value_or(UserViewModel::initEmpty()).id, "b-adopted");
+  EXPECT_EQ(await(provider->findUser("Kay@example.com", "")).value_or(UserViewModel::initEmpty()).id, "d-account");
+  EXPECT_FALSE(await(provider->findUser("", "+44|~|7911123456"))) << "only a deleted record has the number";
+}
+
 TEST_F(UserProviders, WritesWholeRecordsAndAnonymisesOnDelete) {
   putUser("a", 1, {{"isKelm", true}, {"isTestUser", true}, {"email", "ada@example.com"}});
   auto user = await(provider2->fetchUser("fb-a")).value();

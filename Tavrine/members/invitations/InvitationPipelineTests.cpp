@@ -177,6 +177,25 @@ class InvitationPipelineTest : public ::testing::Test {
   }
 };
 
+// Invited again after taking over the record made for them: the record their own account gave
+// up (deleted, its address kept) comes first, yet the invitation goes to the live record and
+// writes none more, so the address keeps one record and the list one row.
+TEST_F(InvitationPipelineTest, APersonInvitedAgainKeepsTheirOneLiveRecord) {
+  users->document("a-retired").setData(docdb::Map{{"id", std::string("a-retired")},
+                                                  {"email", std::string("jean@example.com")},
+                                                  {"firebaseUserId", std::string()},
+                                                  {"isDeleted", true}});
+  putUser("b-adopted", "jean@example.com", "fb-jean");
+  const InvitedMember member{membership("m-again", "new-again", "p2", TavrineRole::translator,
+                                        InvitationStatus::notRespondedYet),
+                             "jean@example.com", ""};
+  const auto out = created(run(member, invitation("jean@example.com", "")));
+  EXPECT_EQ(out.invitedUserInfo.invitedUser.id, "b-adopted");
+  EXPECT_EQ(out.invitedUserInfo.previousUserRecordExist, UnknownBoolean::yes);
+  EXPECT_EQ(out.newlyCreatedMembership.userId, "b-adopted");
+  EXPECT_TRUE(stored("users", "new-again").empty()) << "no further record for the address";
+}
+
 TEST_F(InvitationPipelineTest, ANewPersonGetsAUserRecordAWaitingMembershipAndOneMessage) {
   struct Row {
     std::string email, phone;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <set>
 
 #include "AccessRules/AccessRules.h"
@@ -11,6 +12,8 @@
 #include "Tavrine/members/TavrineRoles.h"
 #include "Tavrine/shared/BlankText.h"
 #include "Tavrine/tasks/LangAssignment.h"
+#include "Tavrine/users/ContactMatching.h"
+#include "Tavrine/users/PhoneNumberPresenter.h"
 #include "Tavrine/ui_kit/InfoAlert.h"
 #include "Tavrine/ui_kit/RowViewModels.h"
 #include "Tavrine/ui_kit/SearchMatching.h"
@@ -62,6 +65,31 @@ ProjectMembers ManageMembersAdapter::uniqueOrgMembers(const ProjectMembers& memb
   return kept;
 }
 
+namespace {
+// Who a member is: the address, else the number, as the invitation reached them; else the record.
+std::string personOf(const ProjectMemberViewModel& member) {
+  if (!isBlank(member.email)) return "e:" + lowercasedEmail(member.email);
+  if (auto number = e164PhoneNumber(member.phoneNumber)) return "p:" + *number;
+  if (!isBlank(member.phoneNumber)) return "p:" + member.phoneNumber;
+  return "u:" + member.userId;
+}
+}  // namespace
+
+ProjectMembers ManageMembersAdapter::onePerPerson(const ProjectMembers& members, const std::string& projectId) {
+  ProjectMembers kept;
+  std::map<std::string, std::size_t> at;
+  for (const auto& member : members) {
+    const auto [it, first] = at.emplace(personOf(member), kept.size());
+    if (first) {
+      kept.push_back(member);
+    } else if (!access::listedInProject(rulesMembershipOf(kept[it->second]), projectId) &&
+               access::listedInProject(rulesMembershipOf(member), projectId)) {
+      kept[it->second] = member;
+    }
+  }
+  return kept;
+}
+
 ProjectMembers ManageMembersAdapter::withWorkflowFilter(const ProjectMembers& members) const {
   const bool setAside = workflow_ == ViewWorkflow::selectEntity;
   const bool onlyThem = workflow_ == ViewWorkflow::displayOnlyFilteredItems ||
@@ -81,6 +109,8 @@ ProjectMembers ManageMembersAdapter::reshape(const ProjectMembers& members) cons
     case ViewWorkflow::manageEntity:
       reportMemberCount(currentOrg.name, members);
       return filterToCurrentProject(members, currentProject.id);
+    case ViewWorkflow::initialProjectCreation:
+      return onePerPerson(members, currentProject.id);
     case ViewWorkflow::taskCreation: {
       reportMemberCount(currentOrg.name, members);
       ProjectMembers accepted;

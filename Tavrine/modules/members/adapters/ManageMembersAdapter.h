@@ -83,6 +83,10 @@ class ManageMembersAdapter : public BaseViewAdapter2<MembershipDbModel, ProjectM
   static ProjectMembers filterToCurrentProject(const ProjectMembers& members, const std::string& projectId);
   // Each user once, with the first membership.
   static ProjectMembers uniqueOrgMembers(const ProjectMembers& members);
+  // Each person once, known by their address or number (else their user record), so that two
+  // records of one address make one row: the membership listed in `projectId` where there is one,
+  // else the first.
+  static ProjectMembers onePerPerson(const ProjectMembers& members, const std::string& projectId);
   // The selection context's members set aside (selectEntity) or alone (display-only workflows).
   ProjectMembers withWorkflowFilter(const ProjectMembers& members) const;
   // The delivered members as the workflow shows them.

@@ -59,11 +59,40 @@ TEST_F(ManageMembersTest, EachWorkflowShowsItsShareOfTheOrganisation) {
            {ViewWorkflow::selectEntity, {"m-bob-", "m-alice-p1", "m-carol-p2", "m-dan-p1"}},
            {ViewWorkflow::displayOnlyFilteredItems, {"m-alice-p2"}},
            {ViewWorkflow::filterCreation, idsOf(organisation())},
+           {ViewWorkflow::initialProjectCreation, {"m-bob-", "m-alice-p1", "m-carol-p2", "m-dan-p1"}},
        }) {
     adapter->setWorkflow(c.workflow);
     adapter->previouslySelectedEntityIds = {"m-alice-p2"};
     EXPECT_EQ(idsOf(adapter->reshape(adapter->withWorkflowFilter(organisation()))), c.shown)
         << toRaw(c.workflow);
+  }
+}
+
+// A new project's Members step lists each person once, however many records their address has
+// (an invitation's record beside the account's, an address written in capitals) or by number.
+TEST_F(ManageMembersTest, ANewProjectsMembersStepListsEachAddressOnce) {
+  const auto as = [](std::string userId, std::string projectId, std::string email, std::string phone = "") {
+    auto m = member(userId, "Dan", projectId, TavrineRole::translator, InvitationStatus::notRespondedYet);
+    m.email = std::move(email);
+    m.phoneNumber = std::move(phone);
+    return m;
+  };
+  struct Case {
+    const char* what;
+    ProjectMembers members;
+    Ids shown;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"two records of one address", {as("u1", "p2", "dan@example.org"), as("u2", "p1", "Dan@Example.org")}, {"m-u2-p1"}},
+           {"the project's own first", {as("u1", "p1", "dan@example.org"), as("u2", "p2", "dan@example.org")}, {"m-u1-p1"}},
+           {"one number written two ways",
+            {as("u1", "p1", "", "+44|~|7911123456"), as("u2", "p1", "", "+44|~|07911 123456")},
+            {"m-u1-p1"}},
+           {"no address: each record", {as("u1", "p1", ""), as("u2", "p1", "")}, {"m-u1-p1", "m-u2-p1"}},
+           {"two people", {as("u1", "p1", "dan@example.org"), as("u2", "p1", "eve@example.org")}, {"m-u1-p1", "m-u2-p1"}},
+       }) {
+    adapter->setWorkflow(ViewWorkflow::initialProjectCreation);
+    EXPECT_EQ(idsOf(adapter->reshape(c.members)), c.shown) << c.what;
   }
 }
 
