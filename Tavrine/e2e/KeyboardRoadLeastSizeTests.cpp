@@ -7,6 +7,8 @@
 #include "Tavrine/e2e/KeyboardRoadTestSupport.h"
 #include "Tavrine/members/TavrineRoles.h"
 #include "Tavrine/modules/members/screens/ProjectRowCells.h"
+#include "Tavrine/ui_kit/controls/KitColors.h"
+#include "Tavrine/ui_kit/rows/WizardRows.h"
 #include "platform/ui/BannerPresenter.h"
 
 namespace tavrine {
@@ -166,6 +168,42 @@ TEST_F(KeyboardRoadLeastSize, ALongMemberNameBesideTheOpenPaneEndsInAnEllipsis) 
     EXPECT_FALSE(textRunsToTheRightEdge(window, shownName)) << "the name is cut at the card's edge";
   }
   shot("least-size-members-long-name");
+}
+
+// The order wizard beside the side menu: the step the user is on shows among the steps, whole
+// and marked in the list's highlight, at its first step and at the next.
+TEST_F(KeyboardRoadLeastSize, TheOrderWizardBesideTheSideMenuMarksTheStepItIsOn) {
+  ProjectActionViewController* actions = nullptr;
+  CreateOrderViewController* wizard = nullptr;
+  std::unique_ptr<test::AccessibleEventLog> opening;
+  ASSERT_NO_FATAL_FAILURE(toTheOrderWizardsScope(actions, wizard, opening));
+  ASSERT_NO_FATAL_FAILURE(toTheLeastSize());
+  ASSERT_NO_FATAL_FAILURE(sideMenuShown(true));
+  platform::ui::CollectionView* steps = wizard->mainTableView;
+  const auto markedWhole = [&](WizardStep step) {
+    const auto rows = steps->numberOfItems(0);
+    for (int i = 0; i < rows; ++i) {
+      auto* row = dynamic_cast<WizardStepTCell*>(steps->cellForItem({0, i}));
+      if (!row || row->processName->text() != QString::fromStdString(name(step))) continue;
+      if (!inView(row)) return std::string("not in view");
+      // Its margin, beside the title, as the window paints it.
+      const QPoint margin = row->mapTo(window, QPoint(3, row->height() / 2));
+      const QColor painted = test::pixelAt(window->grab().toImage(), margin);
+      if (painted.name() != kitColor("color_pale_blue").name()) return "painted " + painted.name().toStdString();
+      return std::string();
+    }
+    return std::string("not listed");
+  };
+  ROAD_STEP(eventually([&] { return markedWhole(WizardStep::selectScope).empty(); })) << markedWhole(WizardStep::selectScope);
+  shot("least-size-order-wizard-side-menu");
+  QStringList passed;
+  ROAD_STEP(tabUntil([&](QWidget* w) { return w == wizard->pageNextButton.data(); }, &passed, 20))
+      << passed.join(", ").toStdString();
+  press(Qt::Key_Return);
+  ROAD_STEP(eventually([&] { return markedWhole(WizardStep::selectLanguage).empty(); }))
+      << markedWhole(WizardStep::selectLanguage);
+  EXPECT_NE(markedWhole(WizardStep::selectScope), "") << "the step left is no longer marked";
+  shot("least-size-order-wizard-languages-side-menu");
 }
 
 }  // namespace keyboard_road

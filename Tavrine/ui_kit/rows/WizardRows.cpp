@@ -13,6 +13,8 @@ void WizardStepTCell::buildLayout() {
   pin->setContentsMargins(0, 0, 0, 0);
   backgroundView = new QWidget(this);
   backgroundView->setAutoFillBackground(true);
+  // Filled with the colour set below, not with the list's base colour it would take on.
+  backgroundView->setBackgroundRole(QPalette::Window);
   pin->addWidget(backgroundView);
   auto* row = new QHBoxLayout(backgroundView);
   row->setContentsMargins(scaledPoints(15), scaledPoints(6), scaledPoints(15), scaledPoints(6));
