@@ -96,6 +96,8 @@ void SideMenuViewController::loadView() {
   // pressing them over each other.
   auto* scroll = new QScrollArea;
   scroll->setObjectName(QStringLiteral("sideMenuScroll"));
+  // No Tab stop of its own: the keyboard goes to its rows, and the area scrolls to them.
+  scroll->setFocusPolicy(Qt::NoFocus);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

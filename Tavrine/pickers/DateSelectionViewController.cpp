@@ -70,6 +70,8 @@ void DateSelectionViewController::loadView() {
   // below stays in view.
   auto* scroll = new QScrollArea(root);
   scroll->setObjectName(QStringLiteral("monthScroll"));
+  // No Tab stop of its own: the keyboard goes to its rows, and the area scrolls to them.
+  scroll->setFocusPolicy(Qt::NoFocus);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
