@@ -1,5 +1,7 @@
 #include "Tavrine/app/RemovalNotice.h"
 
+#include <algorithm>
+#include <chrono>
 #include <map>
 #include <optional>
 #include <span>
@@ -19,6 +21,10 @@
 #include "platform/docdb/DocdbError.h"
 #include "platform/docdb/Query.h"
 #include "platform/docdb/QuerySnapshot.h"
+#include "platform/rx/ops/Combine.h"
+#include "platform/rx/ops/FlatMap.h"
+#include "platform/rx/ops/Time.h"
+#include "platform/rx/ops/Transform.h"
 
 namespace tavrine {
 
@@ -122,6 +128,30 @@ platform::rx::Observable<ProjectRecordState> followedProjectRecord(const std::sh
           if (listening) listening->remove();
         });
       });
+}
+
+platform::rx::Observable<ProjectTakenAway> projectsTakenAway(
+    const std::string& userId, const std::shared_ptr<platform::docdb::Database>& db,
+    const std::function<platform::rx::Observable<std::vector<MembershipViewModel>>()>& memberships,
+    const std::function<platform::rx::Observable<ProjectViewModel>()>& selectedProject,
+    platform::rx::SchedulerPtr scheduler) {
+  if (userId.empty()) return platform::rx::Observable<ProjectTakenAway>::never();
+  // No second stream of the provider's: the settings' list, of this user only, once it holds.
+  auto held = memberships()
+                  .filter([userId](const std::vector<MembershipViewModel>& list) {
+                    return std::all_of(list.begin(), list.end(),
+                                       [&](const MembershipViewModel& m) { return m.userId == userId; });
+                  })
+                  .debounce(std::chrono::milliseconds(1500), std::move(scheduler));
+  auto removers = std::make_shared<RemoverNames>();
+  auto selected = selectedProject().doOnNext(
+      [db, removers](const ProjectViewModel& project) { learnRemovers(db, project, removers); });
+  // The project open deleted by one who may: its record marked so, followed while it is open.
+  auto deletions = projectDeleted(selectedProject(), [db](const ProjectViewModel& project) {
+    return followedProjectRecord(db, project.id);
+  });
+  return platform::rx::merge(projectAccessLost(std::move(held), std::move(selected)), std::move(deletions))
+      .flatMap([db, userId, removers](const ProjectAccessLoss& loss) { return takenAwayBy(db, loss, userId, removers); });
 }
 
 }  // namespace tavrine

@@ -5,14 +5,18 @@
 // the member shares no organisation with them and the team server closes
 // their records to it.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Tavrine/app/MainWindow.h"
 #include "Tavrine/app/ProjectAccessWatch.h"
+#include "Tavrine/members/Membership.h"
 #include "Tavrine/projects/ProjectViewModel.h"
 #include "platform/rx/Observable.h"
+#include "platform/rx/Scheduler.h"
 #include "platform/sync/Mutex.h"
 
 namespace platform::docdb {
@@ -45,5 +49,16 @@ platform::rx::Observable<ProjectTakenAway> takenAwayBy(const std::shared_ptr<pla
 // snapshot that failed); followed until disposed.
 platform::rx::Observable<ProjectRecordState> followedProjectRecord(const std::shared_ptr<platform::docdb::Database>& db,
                                                                   const std::string& projectId);
+
+// The open project each time it is taken from the user `userId` (none for ""),
+// with who took it: by the memberships the settings publish for the permission
+// checks (those of this user only, and a list that holds for a moment on
+// `scheduler`) no longer granting it, or by its record marked deleted.
+// `memberships` and `selectedProject` give the settings' streams.
+platform::rx::Observable<ProjectTakenAway> projectsTakenAway(
+    const std::string& userId, const std::shared_ptr<platform::docdb::Database>& db,
+    const std::function<platform::rx::Observable<std::vector<MembershipViewModel>>()>& memberships,
+    const std::function<platform::rx::Observable<ProjectViewModel>()>& selectedProject,
+    platform::rx::SchedulerPtr scheduler);
 
 }  // namespace tavrine

@@ -944,28 +944,10 @@ std::shared_ptr<MainViewController> DIFactory::makeMainViewController() {
           .map([](const std::optional<UserSession>& session) { return session ? session->signedInUser.id : std::string(); })
           .distinctUntilChanged()
           .flatMapLatest([weak, settings, network, db](const std::string& userId) {
-            if (userId.empty() || !weak.lock()) return platform::rx::Observable<ProjectTakenAway>::never();
-            // The memberships the settings publish for the permission checks (no second stream
-            // of the provider's): those of this user only, and a list that holds for a moment.
-            auto memberships = settings->observableMemberships.asObservable()
-                                   .filter([userId](const std::vector<MembershipViewModel>& list) {
-                                     return std::all_of(list.begin(), list.end(),
-                                                        [&](const MembershipViewModel& m) { return m.userId == userId; });
-                                   })
-                                   .debounce(std::chrono::milliseconds(1500), network);
-            auto removers = std::make_shared<RemoverNames>();
-            auto selected = settings->observableSelectedProject.asObservable().doOnNext(
-                [db, removers](const ProjectViewModel& project) { learnRemovers(db, project, removers); });
-            // The project open deleted by one who may: its record marked so, followed while it is open.
-            auto deletions = projectDeleted(
-                settings->observableSelectedProject.asObservable(), [db](const ProjectViewModel& project) {
-                  return followedProjectRecord(db, project.id);
-                });
-            return platform::rx::merge(projectAccessLost(std::move(memberships), std::move(selected)),
-                                       std::move(deletions))
-                .flatMap([db, userId, removers](const ProjectAccessLoss& loss) {
-                  return takenAwayBy(db, loss, userId, removers);
-                });
+            if (!weak.lock()) return platform::rx::Observable<ProjectTakenAway>::never();
+            return projectsTakenAway(
+                userId, db, [settings] { return settings->observableMemberships.asObservable(); },
+                [settings] { return settings->observableSelectedProject.asObservable(); }, network);
           });
   // A key's save the team server refused: what and why, with the text to copy.
   vc->windowNotices = keySavesRefused->asObservable().map([settings](const RefusedKeySave& refused) {
