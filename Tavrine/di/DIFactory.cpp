@@ -35,6 +35,7 @@
 #include "Tavrine/translations/keys/TranslationKeyViewModel.h"
 #include "Tavrine/scope/UserSettingsProviderAdapter.h"
 #include "Tavrine/users/PhoneNumberPresenter.h"
+#include "Tavrine/backend/BackendTrust.h"
 #include "platform/http/HttpClientImpl.h"
 #include "platform/docdb/Database.h"
 #include "platform/remote/ServerSettings.h"
@@ -195,23 +196,9 @@ std::shared_ptr<DIFactory> DIFactory::shared() {
 
 namespace {
 
-// The program's network client. A team server's backend carries a
-// certificate of the team's own authority, which the settings name with the
-// server: its requests are checked against that authority, all others
-// against the system's.
+// The program's network client, checking a team server's backend against the team's authority.
 std::shared_ptr<platform::http::HttpClient> programHttpClient() {
-  return std::make_shared<platform::http::HttpClientImpl>([](const std::string& url) -> std::string {
-    auto host = BuildConfig::current().setting("backendHost");
-    if (!host || host->empty()) return {};
-    while (!host->empty() && host->back() == '/') host->pop_back();
-    if (url.rfind(*host + "/", 0) != 0) return {};
-    try {
-      const auto server = platform::remote::configuredServer();
-      return server ? server->caCertificatePem : std::string();
-    } catch (const std::exception&) {
-      return {};  // an unreadable authority: the system's, which refuses the server
-    }
-  });
+  return std::make_shared<platform::http::HttpClientImpl>(backendAuthorityFor);
 }
 
 }  // namespace
