@@ -17,8 +17,6 @@ namespace tavrine {
 
 namespace {
 
-// How long a change heard waits to be listed, at most, for its writer's name and its keys.
-constexpr auto kListedWithin = std::chrono::seconds(3);
 // A name not readable yet (the writer's sign-in not through) is read again this often, so many times.
 constexpr auto kNameReadAgainAfter = std::chrono::seconds(2);
 constexpr int kNameReads = 10;
@@ -363,12 +361,12 @@ void HeldChangesFeed::listWaiting() {
     const auto authors = authorsOf(it->second.conflict);
     const bool named =
         std::all_of(authors.begin(), authors.end(), [this](const std::string& id) { return names_->count(id) > 0; });
-    if ((named && keysKnown) || now - it->second.since >= kListedWithin) {
+    if ((named && keysKnown) || now - it->second.since >= inputs_.listedWithin) {
       ready.push_back(std::move(it->second.conflict));
       it = waiting_.erase(it);
       continue;
     }
-    const auto due = it->second.since + kListedWithin;
+    const auto due = it->second.since + inputs_.listedWithin;
     if (!nextDue || due < *nextDue) nextDue = due;
     ++it;
   }

@@ -66,6 +66,8 @@ class HeldChangesFeed : public std::enable_shared_from_this<HeldChangesFeed> {
     std::function<void(std::vector<std::string> ids, NamesRead done)> readNames;
     std::function<std::string(const platform::docdb::Timestamp&)> dateText;
     std::function<std::unique_ptr<HeldChangesView>(std::shared_ptr<HeldChangesAdapter>)> makeView;
+    // How long a change waits for its writer's name and its keys before it is listed without them.
+    std::chrono::milliseconds listedWithin = std::chrono::seconds(3);
   };
   static std::shared_ptr<HeldChangesFeed> make(std::weak_ptr<platform::docdb::Database> db, Inputs inputs);
 

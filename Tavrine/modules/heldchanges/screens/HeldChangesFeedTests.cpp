@@ -76,7 +76,8 @@ void readNames(const std::weak_ptr<Database>& weak, std::vector<std::string> ids
 
 // Alice's store on `backend`, its held changes fed to their window.
 std::shared_ptr<Database> openFed(const std::filesystem::path& dir,
-                                  const std::shared_ptr<platform::docdb::EmbeddedBackend>& backend) {
+                                  const std::shared_ptr<platform::docdb::EmbeddedBackend>& backend,
+                                  std::chrono::milliseconds listedWithin = std::chrono::seconds(3)) {
   auto db = Database::open({dir, backend});
   db->setAccount("alice");
   std::weak_ptr<Database> weak = db;
@@ -86,6 +87,7 @@ std::shared_ptr<Database> openFed(const std::filesystem::path& dir,
   };
   inputs.dateText = [](const platform::docdb::Timestamp& at) { return std::to_string(at.seconds()); };
   inputs.makeView = makeHeldChangesWindowView;
+  inputs.listedWithin = listedWithin;
   auto feed = HeldChangesFeed::make(db, std::move(inputs));
   db->setHeldWriteConflictHandler([feed](const platform::docdb::HeldWriteConflict& conflict) { feed->heard(conflict); });
   return db;
@@ -127,7 +129,8 @@ TEST(HeldChangesFeed, TheWindowOfChangesMeetingNewerOnesIsRightFromItsFirstFrame
   platform::rx::bindMainSchedulerToQt();
   const auto dir = test::makeTempDir("first-frame");
   auto backend = platform::docdb::EmbeddedBackend::open(dir / "backend");
-  auto db = openFed(dir / "cache", backend);
+  // No wait lapses however slow the machine: the first frame is then the one that waited for the names.
+  auto db = openFed(dir / "cache", backend, std::chrono::minutes(10));
   auto colleague = Database::open({dir / "colleague", backend});
 
   constexpr int kBatches = 3, kKeys = 20;
