@@ -18,6 +18,8 @@
 #include "Tavrine/ui_kit/OptionRows.h"
 #include "Tavrine/ui_kit/ToolbarController.h"
 #include "Tavrine/ui_kit/controls/Frames.h"
+#include "Tavrine/ui_kit/forms/CellKinds.h"
+#include "Tavrine/ui_kit/forms/CellProviders.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/DiffableDataSource.h"
@@ -59,6 +61,15 @@ ToolbarController* windowToolbar(const platform::ui::ViewController& screen) {
   auto delegate = window->delegate.lock();
   auto* scene = dynamic_cast<SceneDelegateWithToolbar*>(delegate.get());
   return scene ? scene->toolbarController() : nullptr;
+}
+
+// The dashboard's cards, titles and separators, each shown with its row's item.
+void bindHomeCell(const std::shared_ptr<HomeAdapter>&, platform::ui::CollectionViewCell& cell,
+                  const platform::ui::AnyHashable& item) {
+  configureBoundCell(cell, item, shown<ProjectOverviewCell, ProjectOverviewViewModel>(),
+                     shown<TaskOverviewCell, TaskOverviewViewModel>(), shown<OrderOverviewCell, OrderOverviewViewModel>(),
+                     shown<CreateProjectCell, CreateProjectViewModel>(),
+                     shown<JumboHeaderCCell, HeaderWithTitleViewModel>(), separatorBinding());
 }
 
 }  // namespace
@@ -133,24 +144,7 @@ void HomeViewController::loadDashboard() {
   list->registerCell("SeparatorCCell", [] { return loadCellFromNib<SeparatorCCell>(); });
   list->registerCell("TaskOverviewCell", [] { return loadCellFromNib<TaskOverviewCell>(); });
   list->registerCell("OrderOverviewCell", [] { return loadCellFromNib<OrderOverviewCell>(); });
-  list->setCellProvider([](ui::CollectionView& view, ui::IndexPath path,
-                           const ui::AnyHashable& item) -> ui::CollectionViewCell* {
-    auto* cell = view.dequeueReusableCell(HomeAdapter::reuseIdentifier(static_cast<HomeSection>(path.section)), path);
-    if (auto* c = dynamic_cast<ProjectOverviewCell*>(cell)) {
-      if (const auto* m = item.as<ProjectOverviewViewModel>()) c->configure(*m);
-    } else if (auto* c = dynamic_cast<TaskOverviewCell*>(cell)) {
-      if (const auto* m = item.as<TaskOverviewViewModel>()) c->configure(*m);
-    } else if (auto* c = dynamic_cast<OrderOverviewCell*>(cell)) {
-      if (const auto* m = item.as<OrderOverviewViewModel>()) c->configure(*m);
-    } else if (auto* c = dynamic_cast<CreateProjectCell*>(cell)) {
-      if (const auto* m = item.as<CreateProjectViewModel>()) c->configure(*m);
-    } else if (auto* c = dynamic_cast<JumboHeaderCCell*>(cell)) {
-      if (const auto* m = item.as<HeaderWithTitleViewModel>()) c->configure(*m);
-    } else if (auto* c = dynamic_cast<SeparatorCCell*>(cell)) {
-      if (const auto* m = item.as<SeparatorAlignment>()) c->setSeparatorAlignment(*m);
-    }
-    return cell;
-  });
+  list->setCellProvider(makeCellProvider(std::weak_ptr<HomeAdapter>(homeAdapter), bindHomeCell));
   QPointer<ui::CollectionView> guard(list);
   list->setLayoutProvider([guard](int section, const ui::AnyHashable&) {
     return HomeAdapter::sectionLayout(static_cast<HomeSection>(section), guard ? guard->viewport()->width() : 800);

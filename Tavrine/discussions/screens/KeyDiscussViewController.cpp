@@ -22,6 +22,8 @@
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/ui_kit/controls/KitColors.h"
 #include "Tavrine/ui_kit/MainThreadBindings.h"
+#include "Tavrine/ui_kit/forms/CellKinds.h"
+#include "Tavrine/ui_kit/forms/CellProviders.h"
 #include "platform/images/ImageCodecImpl.h"
 #include "platform/prefs/UserDefaults.h"
 #include "platform/rx/MainScheduler.h"
@@ -188,16 +190,21 @@ void KeyDiscussViewController::configureMessagesTable() {
     if (auto* cell = dynamic_cast<MessageCell2*>(mainView->cellForItem(path))) cell->reportImageTap();
   });
   std::weak_ptr<KeyDiscussAdapter> weakAdapter = keyDiscussAdapter;
-  table.setCellProvider([this, weakAdapter](ui::CollectionView& v, ui::IndexPath path,
-                                            const ui::AnyHashable&) -> ui::CollectionViewCell* {
-    auto* cell = static_cast<MessageCell2*>(v.dequeueReusableCell("MessageCell2", path));
-    cell->resize(v.viewport()->width(), cell->height());
-    if (path.item >= 0 && path.item < static_cast<int>(rows_.size())) cell->configure(rows_[static_cast<std::size_t>(path.item)]);
-    cell->onImageTap = [weakAdapter](const platform::images::RgbaImage& image, MessageCell2* tapped) {
-      if (auto a = weakAdapter.lock()) a->didTapOnImage(image, std::make_shared<QPointer<MessageCell2>>(tapped));
-    };
-    return cell;
-  });
+  // A message as wide as the list, shown from the screen's rows; its image taps go to the adapter.
+  table.setCellProvider(makeCellProvider("MessageCell2", [this, weakAdapter](ui::CollectionViewCell& cell,
+                                                                            const ui::AnyHashable& item,
+                                                                            const CellPlace& place) {
+    configureBoundCell(cell, item, cellBinding<MessageCell2>([&](MessageCell2& message) {
+                         message.resize(place.view.viewport()->width(), message.height());
+                         const int at = place.path.item;
+                         if (at >= 0 && at < static_cast<int>(rows_.size()))
+                           message.configure(rows_[static_cast<std::size_t>(at)]);
+                         message.onImageTap = [weakAdapter](const platform::images::RgbaImage& image, MessageCell2* tapped) {
+                           if (auto a = weakAdapter.lock())
+                             a->didTapOnImage(image, std::make_shared<QPointer<MessageCell2>>(tapped));
+                         };
+                       }));
+  }));
 }
 
 void KeyDiscussViewController::configureComposer() {

@@ -195,6 +195,13 @@ std::vector<ui::AnyHashable> KeyScreenshotsAdapter::items(KeyScreenshotsSection 
   return out;
 }
 
+std::string KeyScreenshotsAdapter::reuseIdentifier(ui::IndexPath, const ui::AnyHashable& drawn) {
+  if (drawn.is<ScreenshotViewModel>()) return "ScreenshotCell";
+  if (drawn.is<AddAnotherViewModel>() || drawn.is<CreateNewViewModel>()) return "MiniAddAnotherCell";
+  if (drawn.is<DragAndDropViewModel>()) return "DragAndDropCell";
+  return "HeaderCCell";
+}
+
 void KeyScreenshotsAdapter::reloadData(bool animate) {
   auto snapshot = std::make_shared<ui::DiffableSnapshot>();
   for (auto section : {KeyScreenshotsSection::screenshotsTitle, KeyScreenshotsSection::screenshots,

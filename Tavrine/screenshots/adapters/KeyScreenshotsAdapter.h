@@ -35,6 +35,7 @@
 #include "platform/rx/Scheduler.h"
 #include "platform/rx/Single.h"
 #include "platform/ui/DiffableSnapshot.h"
+#include "platform/ui/IndexPath.h"
 #include "platform/sync/Mutex.h"
 
 namespace tavrine {
@@ -128,6 +129,8 @@ class KeyScreenshotsAdapter : public BaseNonSpecializedAdapter,
   UserInteractionStatus keyInteractionStatus() const;
   // The items of one section, as the snapshot holds them.
   std::vector<platform::ui::AnyHashable> items(KeyScreenshotsSection section) const;
+  // The cell a drawn item is shown in, by its kind.
+  static std::string reuseIdentifier(platform::ui::IndexPath path, const platform::ui::AnyHashable& drawn);
 
  private:
   void resolveKeyInteractionStatus(const ProjectViewModel& project);

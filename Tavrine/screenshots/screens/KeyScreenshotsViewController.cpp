@@ -19,6 +19,8 @@
 #include "Tavrine/ui_kit/rows/EntityRows.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"
 #include "Tavrine/ui_kit/MainThreadBindings.h"
+#include "Tavrine/ui_kit/forms/CellKinds.h"
+#include "Tavrine/ui_kit/forms/CellProviders.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/strings/Strings.h"
@@ -140,6 +142,41 @@ class KeyScreenshotsViewController::Receivers : public ImageFileReceivingDelegat
   std::weak_ptr<KeyScreenshotsAdapter> adapter_;
 };
 
+namespace {
+
+// A tile numbered by its place, editable while the key is; the add card, the drop
+// area and the header answer through the screen's receivers.
+template <class Receivers>
+void bindScreenshotsCell(const std::shared_ptr<KeyScreenshotsAdapter>& me, ui::CollectionViewCell& cell,
+                         const ui::AnyHashable& item, ui::IndexPath path, const std::shared_ptr<Receivers>& receivers) {
+  std::weak_ptr<KeyScreenshotsAdapter> weak = me;
+  auto addCard = [&](MiniAddAnotherCell& c, const auto& m) {
+    c.configure(AddEntityViewModel(m), delegateOf<AddAnotherDelegate>(receivers));
+  };
+  configureBoundCell(
+      cell, item,
+      cellBinding<ScreenshotCell, ScreenshotViewModel>([&](ScreenshotCell& c, const ScreenshotViewModel& shot) {
+        c.configure(shot, me->keyInteractionStatus() == UserInteractionStatus::interactionEnabled, path.item + 1);
+        c.onView = [weak](const ScreenshotViewModel& s, ScreenshotCell* tile) {
+          if (auto a = weak.lock())
+            a->didSelectScreenshot(s, std::shared_ptr<const void>(std::make_shared<QPointer<ScreenshotCell>>(tile)));
+        };
+        c.onRemove = [weak](const ScreenshotViewModel& s) {
+          if (auto a = weak.lock()) a->didRequestToRemove(s);
+        };
+      }),
+      cellBinding<MiniAddAnotherCell, AddAnotherViewModel>(addCard),
+      cellBinding<MiniAddAnotherCell, CreateNewViewModel>(addCard),
+      cellBinding<DragAndDropCell, DragAndDropViewModel>([&](DragAndDropCell& c, const DragAndDropViewModel& m) {
+        c.configure(m, delegateOf<ImageFileReceivingDelegate>(receivers));
+      }),
+      cellBinding<HeaderCCell, HeaderWithTitleViewModel>([&](HeaderCCell& c, const HeaderWithTitleViewModel& m) {
+        c.configure(m, delegateOf<HeaderInfoDelegate>(receivers));
+      }));
+}
+
+}  // namespace
+
 KeyScreenshotsViewController::KeyScreenshotsViewController(rx::SchedulerPtr genericScheduler,
                                                            std::shared_ptr<KeyScreenshotsAdapter> adapter,
                                                            std::shared_ptr<const ImageFileTypeIdentifier> types)
@@ -195,41 +232,12 @@ void KeyScreenshotsViewController::configureCollectionView() {
   view.allowsSelection = false;
   std::weak_ptr<KeyScreenshotsAdapter> weakAdapter = keyScreenshotsAdapter;
   std::weak_ptr<Receivers> receivers = receivers_;
-  view.setCellProvider([weakAdapter, receivers](ui::CollectionView& v, ui::IndexPath path,
-                                                const ui::AnyHashable& item) -> ui::CollectionViewCell* {
-    if (const auto* shot = item.as<ScreenshotViewModel>()) {
-      auto* cell = static_cast<ScreenshotCell*>(v.dequeueReusableCell("ScreenshotCell", path));
-      auto adapter = weakAdapter.lock();
-      const bool editable = adapter && adapter->keyInteractionStatus() == UserInteractionStatus::interactionEnabled;
-      cell->configure(*shot, editable, path.item + 1);
-      cell->onView = [weakAdapter](const ScreenshotViewModel& s, ScreenshotCell* tile) {
-        if (auto a = weakAdapter.lock()) a->didSelectScreenshot(s, std::shared_ptr<const void>(std::make_shared<QPointer<ScreenshotCell>>(tile)));
-      };
-      cell->onRemove = [weakAdapter](const ScreenshotViewModel& s) {
-        if (auto a = weakAdapter.lock()) a->didRequestToRemove(s);
-      };
-      return cell;
-    }
-    if (const auto* another = item.as<AddAnotherViewModel>()) {
-      auto* cell = static_cast<MiniAddAnotherCell*>(v.dequeueReusableCell("MiniAddAnotherCell", path));
-      cell->configure(AddEntityViewModel(*another), std::weak_ptr<AddAnotherDelegate>(receivers.lock()));
-      return cell;
-    }
-    if (const auto* create = item.as<CreateNewViewModel>()) {
-      auto* cell = static_cast<MiniAddAnotherCell*>(v.dequeueReusableCell("MiniAddAnotherCell", path));
-      cell->configure(AddEntityViewModel(*create), std::weak_ptr<AddAnotherDelegate>(receivers.lock()));
-      return cell;
-    }
-    if (const auto* area = item.as<DragAndDropViewModel>()) {
-      auto* cell = static_cast<DragAndDropCell*>(v.dequeueReusableCell("DragAndDropCell", path));
-      cell->configure(*area, std::weak_ptr<ImageFileReceivingDelegate>(receivers.lock()));
-      return cell;
-    }
-    auto* cell = static_cast<HeaderCCell*>(v.dequeueReusableCell("HeaderCCell", path));
-    if (const auto* header = item.as<HeaderWithTitleViewModel>())
-      cell->configure(*header, std::weak_ptr<HeaderInfoDelegate>(receivers.lock()));
-    return cell;
-  });
+  view.setCellProvider(makeCellProvider(
+      weakAdapter, [receivers](const std::shared_ptr<KeyScreenshotsAdapter>& me, ui::CollectionViewCell& cell,
+                               const ui::AnyHashable& item, const CellPlace& place) {
+        bindScreenshotsCell(me, cell, item, place.path, receivers.lock());
+      },
+      CellItem::drawn));
   // The arrows walk the tiles and the add card (the header and the drop area have
   // buttons of their own); Return, Space or a double click opens a tile, the add card picks a file.
   view.arrowsOnlyMove = true;

@@ -30,6 +30,25 @@ std::string textAt(const ui::CollectionView& view, ui::IndexPath path) {
   return cell ? cell->text() : "";
 }
 
+struct UnmappedAdapter {
+  static std::string reuseIdentifier(ui::IndexPath) { return "row"; }
+};
+
+// A list of two rows, "first" and "second", drawn by `provider`.
+void showTwoRows(ui::CollectionView& view, ui::CollectionView::CellProvider provider,
+                 const std::shared_ptr<ui::DiffableDataSource>& source) {
+  view.resize(300, 200);
+  view.registerCell("row", [] { return new ui::ListCell; });
+  view.setCellProvider(std::move(provider));
+  view.setDataSource(source);
+  view.show();
+  ui::DiffableSnapshot snapshot;
+  snapshot.appendSections({ui::AnyHashable(0)});
+  snapshot.appendItems({ui::AnyHashable(std::string("first")), ui::AnyHashable(std::string("second"))});
+  source->apply(snapshot, false);
+  QApplication::processEvents();
+}
+
 }  // namespace
 
 TEST(CellProviderTest, TheScreensBindingFillsMappedItemsOverSnapshotItemsUntilTheAdapterIsGone) {
@@ -54,4 +73,37 @@ TEST(CellProviderTest, TheScreensBindingFillsMappedItemsOverSnapshotItemsUntilTh
       makeCellProvider(std::weak_ptr<TableAdapter>(adapter), bindRow(adapter.get()));
   adapter.reset();
   EXPECT_EQ(provider(view, {0, 0}, ui::AnyHashable(std::string("x"))), nullptr);
+}
+
+TEST(CellProviderTest, TheDrawnItemStandsWhenAskedForOrWhenTheAdapterHasNoMap) {
+  auto mapped = std::make_shared<TableAdapter>();
+  mapped->indexPathToDataMapper[{0, 1}] = ui::AnyHashable(std::string("mapped"));
+  auto unmapped = std::make_shared<UnmappedAdapter>();
+  const auto setText = [](const auto&, ui::CollectionViewCell& cell, const ui::AnyHashable& item) {
+    static_cast<ui::ListCell&>(cell).setText(*item.as<std::string>());
+  };
+  const std::vector<std::pair<const char*, ui::CollectionView::CellProvider>> cases = {
+      {"drawn over the map", makeCellProvider(std::weak_ptr<TableAdapter>(mapped), setText, CellItem::drawn)},
+      {"no map", makeCellProvider(std::weak_ptr<UnmappedAdapter>(unmapped), setText)},
+  };
+  for (const auto& [name, provider] : cases) {
+    SCOPED_TRACE(name);
+    ui::CollectionView view;
+    showTwoRows(view, provider, std::make_shared<ui::DiffableDataSource>());
+    EXPECT_EQ(textAt(view, {0, 0}), "first");
+    EXPECT_EQ(textAt(view, {0, 1}), "second");
+  }
+}
+
+TEST(CellProviderTest, AListWithNoAdapterBindsEveryRowWithItsItemAndPlace) {
+  ui::CollectionView view;
+  showTwoRows(view,
+              makeCellProvider("row",
+                               [](ui::CollectionViewCell& cell, const ui::AnyHashable& item, const CellPlace& place) {
+                                 static_cast<ui::ListCell&>(cell).setText(*item.as<std::string>() + " " +
+                                                                          std::to_string(place.path.item));
+                               }),
+              std::make_shared<ui::DiffableDataSource>());
+  EXPECT_EQ(textAt(view, {0, 0}), "first 0");
+  EXPECT_EQ(textAt(view, {0, 1}), "second 1");
 }

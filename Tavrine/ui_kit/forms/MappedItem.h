@@ -1,6 +1,6 @@
 #pragma once
 // The item a cell provider shows at an index path: the one the adapter's map holds
-// there, if any. Qt-free, so that adapters' tests read it as the providers do.
+// there, if it has a map and an item there. Qt-free, so that adapters' tests read it as the providers do.
 
 #include <optional>
 #include <string>
@@ -15,10 +15,12 @@ template <typename Adapter>
 std::optional<platform::ui::AnyHashable> mappedItem(const Adapter& adapter, platform::ui::IndexPath path) {
   if constexpr (requires { adapter.mappedItem(path); }) {
     return adapter.mappedItem(path);
-  } else {
+  } else if constexpr (requires { adapter.indexPathToDataMapper.find(path); }) {
     auto it = adapter.indexPathToDataMapper.find(path);
     if (it == adapter.indexPathToDataMapper.end()) return std::nullopt;
     return it->second;
+  } else {
+    return std::nullopt;  // an adapter with no map: the snapshot holds the rows
   }
 }
 

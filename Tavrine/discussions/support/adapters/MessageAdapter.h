@@ -32,6 +32,8 @@
 #include "platform/rx/Scheduler.h"
 #include "platform/rx/Single.h"
 #include "platform/sync/Mutex.h"
+#include "platform/ui/AnyHashable.h"
+#include "platform/ui/IndexPath.h"
 
 namespace tavrine {
 
@@ -95,6 +97,11 @@ class MessageAdapter : public BaseNonSpecializedAdapter, public std::enable_shar
   std::vector<SupportMessageDisplayConfig> availableMessages() const;
   MessageDeliveryProgress deliveryProgress() const;
   static std::string reuseIdentifier(const SupportMessageDisplayConfig& row);
+  // A drawn row's, by the message it shows.
+  static std::string reuseIdentifier(platform::ui::IndexPath, const platform::ui::AnyHashable& drawn) {
+    const auto* row = drawn.as<SupportMessageDisplayConfig>();
+    return row ? reuseIdentifier(*row) : std::string("MessageCell");
+  }
 
   // The reply typed in a thread and not sent yet.
   std::string draft(const std::string& threadId) const;

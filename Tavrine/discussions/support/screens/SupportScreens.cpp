@@ -61,6 +61,26 @@ void bindCreateThreadCell(const std::shared_ptr<CreateThreadAdapter>& me, platfo
                      boundTo<EntitySaveCCell>(me), boundTo<EntityDeleteCCell>(me));
 }
 
+// A message as wide as the list, an image message reporting its taps to the adapter.
+void bindMessageCell(const std::shared_ptr<MessageAdapter>& me, ui::CollectionViewCell& cell, const ui::AnyHashable& item,
+                     const CellPlace& place) {
+  cell.resize(place.view.viewport()->width(), cell.height());
+  std::weak_ptr<MessageAdapter> weak = me;
+  configureBoundCell(cell, item,
+                     cellBinding<ImageMessageCell, SupportMessageDisplayConfig>([&](ImageMessageCell& c, const auto& m) {
+                       c.configure(m);
+                       c.onImageTap = [weak](const RgbaImage& picture, ImageMessageCell* tapped) {
+                         if (auto a = weak.lock())
+                           a->didTapOnImage(picture, std::make_shared<QPointer<ImageMessageCell>>(tapped));
+                       };
+                     }),
+                     shown<MessageCell, SupportMessageDisplayConfig>());
+}
+
+void bindThreadCell(const std::shared_ptr<ThreadAdapter>&, ui::CollectionViewCell& cell, const ui::AnyHashable& item) {
+  configureBoundCell(cell, item, shown<ThreadCell, StatefulThread>());
+}
+
 }  // namespace
 
 // ---- the thread row
@@ -330,19 +350,8 @@ void MessageViewController::setupTable() {
     if (auto* image = dynamic_cast<ImageMessageCell*>(mainView->cellForItem(path))) image->reportImageTap();
   });
   std::weak_ptr<MessageAdapter> weakAdapter = messageAdapter;
-  table.setCellProvider([weakAdapter](ui::CollectionView& v, ui::IndexPath path,
-                                      const ui::AnyHashable& item) -> ui::CollectionViewCell* {
-    const auto* row = item.as<SupportMessageDisplayConfig>();
-    auto* cell = static_cast<MessageCell*>(
-        v.dequeueReusableCell(row ? MessageAdapter::reuseIdentifier(*row) : std::string("MessageCell"), path));
-    cell->resize(v.viewport()->width(), cell->height());
-    if (row) cell->configure(*row);
-    if (auto* image = dynamic_cast<ImageMessageCell*>(cell))
-      image->onImageTap = [weakAdapter](const RgbaImage& picture, ImageMessageCell* tapped) {
-        if (auto a = weakAdapter.lock()) a->didTapOnImage(picture, std::make_shared<QPointer<ImageMessageCell>>(tapped));
-      };
-    return cell;
-  });
+  // The snapshot's message: the adapter's rows are written on its scheduler.
+  table.setCellProvider(makeCellProvider(weakAdapter, bindMessageCell, CellItem::drawn));
   if (!messageAdapter->dataSource) {
     auto source = std::make_shared<ui::DiffableDataSource>();
     table.setDataSource(source);
@@ -731,15 +740,7 @@ void ThreadViewController::configureCollectionView() {
   if (!threadAdapter->dataSource) threadAdapter->dataSource = std::make_shared<ui::DiffableDataSource>();
   list.setDataSource(threadAdapter->dataSource);
   std::weak_ptr<ThreadAdapter> weakAdapter = threadAdapter;
-  list.setCellProvider([weakAdapter](ui::CollectionView& v, ui::IndexPath path,
-                                     const ui::AnyHashable& item) -> ui::CollectionViewCell* {
-    auto adapter = weakAdapter.lock();
-    if (!adapter) return nullptr;
-    auto* cell = v.dequeueReusableCell(adapter->reuseIdentifier(path), path);
-    if (auto* thread = dynamic_cast<ThreadCell*>(cell))
-      if (const auto* row = item.as<StatefulThread>()) thread->configure(*row);
-    return cell;
-  });
+  list.setCellProvider(makeCellProvider(weakAdapter, bindThreadCell, CellItem::drawn));
   list.didSelectItem = [weakAdapter](ui::IndexPath path) {
     if (auto adapter = weakAdapter.lock()) adapter->didSelectItem(path);
   };

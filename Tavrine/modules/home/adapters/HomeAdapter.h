@@ -142,6 +142,9 @@ class HomeAdapter : public std::enable_shared_from_this<HomeAdapter> {
   void setDataSource(std::shared_ptr<platform::ui::DiffableDataSource> source);
 
   static std::string reuseIdentifier(HomeSection section);
+  static std::string reuseIdentifier(platform::ui::IndexPath path) {
+    return reuseIdentifier(static_cast<HomeSection>(path.section));
+  }
   // The section at a content width: cards of at least their minimum width share each row.
   static platform::ui::SectionLayout sectionLayout(HomeSection section, int width);
   bool shouldHighlightItem(platform::ui::IndexPath path) const;
