@@ -7,6 +7,7 @@
 
 #include "Tavrine/filters/FilterTechnique.h"
 #include "Tavrine/shared/coded/FilteringMethod.h"
+#include "Tavrine/shared/HashCombine.h"
 
 namespace tavrine {
 
@@ -21,3 +22,18 @@ struct FilterScopeSelectionViewModel {
 };
 
 }  // namespace tavrine
+
+// A method row is a list item of the filter panels.
+template <>
+struct std::hash<tavrine::FilterScopeSelectionViewModel> {
+  std::size_t operator()(const tavrine::FilterScopeSelectionViewModel& m) const {
+    std::size_t seed = 0;
+    tavrine::hashCombine(seed, m.filteringMethod);
+    tavrine::hashCombine(seed, m.isSelected);
+    tavrine::hashCombine(seed, m.shouldShowCellSeparator);
+    tavrine::hashCombine(seed, m.allowsSelection);
+    tavrine::hashCombine(seed, m.applyFilteringOn);
+    tavrine::hashCombine(seed, m.filteringSubjectDescriber);
+    return seed;
+  }
+};

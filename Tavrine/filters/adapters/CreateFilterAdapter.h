@@ -39,6 +39,7 @@
 #include "platform/rx/PublishRelay.h"
 #include "platform/rx/PublishSubject.h"
 #include "platform/rx/Scheduler.h"
+#include "platform/ui/IndexPath.h"
 
 namespace tavrine {
 
@@ -136,6 +137,7 @@ class CreateFilterAdapter : public std::enable_shared_from_this<CreateFilterAdap
   bool isFormValid() const;
   bool isDeletable() const;
   CreateFilterRow row(CreateFilterSection section) const;
+  static std::string reuseIdentifier(platform::ui::IndexPath) { return "FilterOptionCell"; }
   bool canSelect(CreateFilterSection section) const;
   void didSelectRow(CreateFilterSection section);
 

@@ -22,6 +22,7 @@
 #include "platform/rx/PublishRelay.h"
 #include "platform/rx/Scheduler.h"
 #include "platform/ui/DiffableDataSource.h"
+#include "platform/ui/IndexPath.h"
 
 namespace tavrine {
 
@@ -62,6 +63,9 @@ class FilterSummaryAdapter : public BaseNonSpecializedAdapter,
   // The rows of a section, as the snapshot holds them.
   std::vector<platform::ui::AnyHashable> items(FilterSummarySection section) const;
   static std::string reuseIdentifier(FilterSummarySection section);
+  static std::string reuseIdentifier(platform::ui::IndexPath path) {
+    return reuseIdentifier(static_cast<FilterSummarySection>(path.section));
+  }
 
   void didTapOnHeaderInfo(const HeaderWithTitleViewModel&) override {}
   void didTapOnSectionButton(int) override {}

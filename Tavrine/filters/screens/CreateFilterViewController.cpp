@@ -13,6 +13,8 @@
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "Tavrine/ui_kit/controls/Frames.h"
 #include "Tavrine/ui_kit/controls/StyledViews.h"
+#include "Tavrine/ui_kit/forms/CellKinds.h"
+#include "Tavrine/ui_kit/forms/CellProviders.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/strings/Strings.h"
@@ -143,17 +145,17 @@ void CreateFilterViewController::setupViews() {
   view->registerCell("FilterOptionCell", [] { return loadCellFromNib<FilterOptionCell>(); });
   view->setLayoutProvider([](int, const ui::AnyHashable&) { return ui::SectionLayout::list(scaledPoints(55)); });
   std::weak_ptr<CreateFilterAdapter> weakAdapter = createFilterAdapter;
-  view->setCellProvider([weakAdapter](ui::CollectionView& cv, ui::IndexPath path, const ui::AnyHashable&) {
-    auto* cell = cv.dequeueReusableCell("FilterOptionCell", path);
-    auto a = weakAdapter.lock();
-    auto section = createFilterSection(path.section);
-    if (!a || !section) return cell;
-    if (auto* option = dynamic_cast<FilterOptionCell*>(cell)) {
-      const auto row = a->row(*section);
-      if (auto* m = std::get_if<FilterOptionViewModel>(&row)) option->configure(*m);
-    }
-    return cell;
-  });
+  // A row shows what the adapter gives for its section.
+  view->setCellProvider(makeCellProvider(weakAdapter, [](const std::shared_ptr<CreateFilterAdapter>& a,
+                                                         ui::CollectionViewCell& cell, const ui::AnyHashable& item,
+                                                         const CellPlace& place) {
+    const auto section = createFilterSection(place.path.section);
+    if (!section) return;
+    configureBoundCell(cell, item, cellBinding<FilterOptionCell>([&](FilterOptionCell& option) {
+                         const auto row = a->row(*section);
+                         if (const auto* m = std::get_if<FilterOptionViewModel>(&row)) option.configure(*m);
+                       }));
+  }));
   view->allowsSelection = true;
   view->allowsMultipleSelection = false;
   view->didSelectItem = [weakAdapter](ui::IndexPath path) {

@@ -6,6 +6,7 @@
 #include "Tavrine/ui_kit/rows/DisplayRows.h"
 #include "Tavrine/ui_kit/forms/CellKinds.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"
+#include "Tavrine/ui_kit/forms/CellProviders.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/strings/Strings.h"
@@ -38,6 +39,15 @@ ui::SectionLayout summaryLayout(SumS section) {
   return layout;
 }
 
+void bindFilterSummaryCell(const std::shared_ptr<FilterSummaryAdapter>& a, ui::CollectionViewCell& cell,
+                           const ui::AnyHashable& item) {
+  configureBoundCell(cell, item, boundTo<HeaderCCell>(a),
+                     boundTo<ReadOnlyCCell, ReadOnlyViewModel, ReadOnlyInteractionDelegate>(a),
+                     cellBinding<SegmentedControlCCell, TwoChoiceViewModel>([&](SegmentedControlCCell& choice, const auto& m) {
+                       choice.configure(m, ViewAlignment::leading, delegateOf<MultiChoiceDelegate>(a));
+                     }));
+}
+
 }  // namespace
 
 FilterSummaryViewController::FilterSummaryViewController(std::shared_ptr<FilterSummaryAdapter> adapter,
@@ -58,18 +68,7 @@ void FilterSummaryViewController::setupViews() {
                                                                 : ui::SectionLayout::list(scaledPoints(45));
   });
   std::weak_ptr<FilterSummaryAdapter> weak = filterSummaryAdapter;
-  view->setCellProvider([weak](ui::CollectionView& cv, ui::IndexPath path, const ui::AnyHashable& item) {
-    const auto section = static_cast<SumS>(path.section);
-    auto* cell = cv.dequeueReusableCell(FilterSummaryAdapter::reuseIdentifier(section), path);
-    auto a = weak.lock();
-    if (!a) return cell;
-    configureBoundCell(*cell, item, boundTo<HeaderCCell>(a),
-                       boundTo<ReadOnlyCCell, ReadOnlyViewModel, ReadOnlyInteractionDelegate>(a),
-                       cellBinding<SegmentedControlCCell, TwoChoiceViewModel>([&](SegmentedControlCCell& choice, const auto& m) {
-                         choice.configure(m, ViewAlignment::leading, delegateOf<MultiChoiceDelegate>(a));
-                       }));
-    return cell;
-  });
+  view->setCellProvider(makeCellProvider(weak, bindFilterSummaryCell, CellItem::drawn));
   if (!filterSummaryAdapter->dataSource) {
     filterSummaryAdapter->dataSource = std::make_shared<ui::DiffableDataSource>();
   }

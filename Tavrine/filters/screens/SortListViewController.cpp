@@ -7,6 +7,8 @@
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/ui_kit/controls/Frames.h"
 #include "Tavrine/ui_kit/controls/SegmentedControl.h"
+#include "Tavrine/ui_kit/forms/CellKinds.h"
+#include "Tavrine/ui_kit/forms/CellProviders.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/strings/Strings.h"
@@ -164,14 +166,16 @@ void SortListViewController::setupViews() {
   view->registerCell("SortOptionCell", [] { return loadCellFromNib<SortOptionCell>(); });
   view->setLayoutProvider([](int, const ui::AnyHashable&) { return ui::SectionLayout::list(scaledPoints(45)); });
   std::weak_ptr<SortListAdapter> weakAdapter = statusListAdapter;
-  view->setCellProvider([weakAdapter](ui::CollectionView& cv, ui::IndexPath path, const ui::AnyHashable&) {
-    auto* cell = cv.dequeueReusableCell("SortOptionCell", path);
-    auto a = weakAdapter.lock();
-    if (auto* option = dynamic_cast<SortOptionCell*>(cell); option && a && path.item >= 0 &&
-                                                           path.item < static_cast<int>(a->availableSortOptions.size()))
-      option->configure(a->availableSortOptions[static_cast<std::size_t>(path.item)]);
-    return cell;
-  });
+  // A row shows the option at its place in the adapter's list.
+  view->setCellProvider(makeCellProvider(weakAdapter, [](const std::shared_ptr<SortListAdapter>& a,
+                                                         ui::CollectionViewCell& cell, const ui::AnyHashable& item,
+                                                         const CellPlace& place) {
+    const int at = place.path.item;
+    configureBoundCell(cell, item, cellBinding<SortOptionCell>([&](SortOptionCell& option) {
+                         if (at >= 0 && at < static_cast<int>(a->availableSortOptions.size()))
+                           option.configure(a->availableSortOptions[static_cast<std::size_t>(at)]);
+                       }));
+  }));
   view->allowsSelection = true;
   view->allowsMultipleSelection = false;
   view->didSelectItem = [weakAdapter](ui::IndexPath path) {

@@ -17,6 +17,7 @@
 #include "platform/rx/Observable.h"
 #include "platform/rx/PublishRelay.h"
 #include "platform/sync/Mutex.h"
+#include "platform/ui/IndexPath.h"
 
 class QButtonGroup;
 class QLabel;
@@ -41,6 +42,7 @@ class SortListAdapter : public std::enable_shared_from_this<SortListAdapter> {
   const std::vector<SortOption> availableSortOptions{SortOption::alphabetically, SortOption::creationDate,
                                                       SortOption::modifiedDate};
   platform::rx::DisposeBag disposeBag;
+  static std::string reuseIdentifier(platform::ui::IndexPath) { return "SortOptionCell"; }
 
   SortOption formSelectedSort() const;
   OrderOption formSelectedOrder() const;

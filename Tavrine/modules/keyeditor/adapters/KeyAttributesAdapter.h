@@ -36,6 +36,7 @@
 #include "platform/rx/Observable.h"
 #include "platform/rx/PublishRelay.h"
 #include "platform/rx/Scheduler.h"
+#include "platform/ui/IndexPath.h"
 
 namespace tavrine {
 
@@ -114,6 +115,12 @@ class KeyAttributesAdapter : public BaseNonSpecializedAdapter,
   int numberOfSections() const { return kKeyAttributesSectionCount; }
   int numberOfItems(KeyAttributesSection section) const;
   std::string_view reuseIdentifier(KeyAttributesIndexPath indexPath) const;
+  // A drawn row's: a header's outside the panel's sections and rows.
+  std::string reuseIdentifier(platform::ui::IndexPath path) const {
+    const auto s = keyAttributesSection(path.section);
+    const std::string id = s ? std::string(reuseIdentifier(KeyAttributesIndexPath{*s, path.item})) : std::string();
+    return id.empty() ? "HeaderCCell" : id;
+  }
   KeyAttributesRow cellViewModel(KeyAttributesIndexPath indexPath) const;
 
   // Starts the member lists of the selected project; ended by replacing `disposeBag`.

@@ -19,6 +19,7 @@
 #include "Tavrine/filters/AttributeFiltering.h"
 #include "Tavrine/filters/FilterScopeSelection.h"
 #include "Tavrine/modules/keyeditor/adapters/KeyAttributesAdapter.h"
+#include "Tavrine/shared/HashCombine.h"
 #include "Tavrine/ui_kit/EntityPayload.h"
 
 namespace tavrine {
@@ -88,6 +89,11 @@ class KeyCreatedOrModifiedAdapter : public BaseNonSpecializedAdapter,
   int numberOfSections() const { return kKeyCreatedOrModifiedSectionCount; }
   int numberOfItems(KeyCreatedOrModifiedSection section) const;
   std::string_view reuseIdentifier(KeyCreatedOrModifiedIndexPath indexPath) const;
+  // A drawn row's: a header's outside the panel's sections.
+  std::string reuseIdentifier(platform::ui::IndexPath path) const {
+    const auto s = keyCreatedOrModifiedSection(path.section);
+    return s ? std::string(reuseIdentifier(KeyCreatedOrModifiedIndexPath{*s, path.item})) : "HeaderCCell";
+  }
   KeyCreatedOrModifiedRow cellViewModel(KeyCreatedOrModifiedIndexPath indexPath) const;
 
   // Follows the selected project: its members and (for values) its languages.
@@ -121,3 +127,14 @@ class KeyCreatedOrModifiedAdapter : public BaseNonSpecializedAdapter,
 };
 
 }  // namespace tavrine
+
+// A language row is a list item of the panel.
+template <>
+struct std::hash<tavrine::ScopedLanguageRow> {
+  std::size_t operator()(const tavrine::ScopedLanguageRow& row) const {
+    std::size_t seed = 0;
+    tavrine::hashCombine(seed, row.language);
+    tavrine::hashCombine(seed, row.selected);
+    return seed;
+  }
+};

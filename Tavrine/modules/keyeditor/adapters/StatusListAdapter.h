@@ -5,6 +5,7 @@
 // Main thread only.
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "Tavrine/key/metadata/StatusViewModel.h"
@@ -13,6 +14,7 @@
 #include "platform/rx/PublishRelay.h"
 #include "platform/rx/ReplaySubject.h"
 #include "platform/rx/Scheduler.h"
+#include "platform/ui/IndexPath.h"
 
 namespace tavrine {
 
@@ -32,6 +34,7 @@ class StatusListAdapter {
   // The empty status: the value loses its status.
   void chooseNoStatus();
   int numberOfRows() const { return static_cast<int>(availableTranslationStatus.size()); }
+  static std::string reuseIdentifier(platform::ui::IndexPath) { return "StatusTableCell"; }
   void didSelectRow(int row);
   void didDeselectRow(int row);
 };

@@ -4,6 +4,7 @@
 
 #include "Tavrine/filters/rows/FilterMethodRows.h"
 #include "Tavrine/modules/keyeditor/screens/KeyCriteriaCells.h"
+#include "Tavrine/ui_kit/forms/CellProviders.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"
@@ -146,22 +147,15 @@ void KeyAttributesViewController::setupCollectionView() {
   });
 
   std::weak_ptr<CellDelegates> weakDelegates = delegates_;
-  view->setCellProvider([weakAdapter, weakDelegates](ui::CollectionView& cv, ui::IndexPath path,
-                                                     const ui::AnyHashable&) -> ui::CollectionViewCell* {
-    auto a = weakAdapter.lock();
-    auto s = keyAttributesSection(path.section);
-    const KeyAttributesIndexPath at{s.value_or(S::keySearchTitle), path.item};
-    const std::string id = a && s ? std::string(a->reuseIdentifier(at)) : "HeaderCCell";
-    auto* cell = cv.dequeueReusableCell(id.empty() ? "HeaderCCell" : id, path);
+  view->setCellProvider(makeCellProvider(weakAdapter, [weakDelegates](const std::shared_ptr<KeyAttributesAdapter>& a,
+                                                                        ui::CollectionViewCell& cell, const ui::AnyHashable&,
+                                                                        const CellPlace& place) {
     auto d = weakDelegates.lock();
-    if (!a || !d || !s) return cell;
-    const auto row = a->cellViewModel(at);
-    if (configureKeyCriteriaCell(cell, keyCriteriaRow(row), {a, d, a, a})) return cell;
-    if (auto* name = dynamic_cast<EntityNameCCell*>(cell)) {
-      if (auto* m = std::get_if<EntityNameViewModel>(&row)) name->configure(*m, std::weak_ptr<EntityNameDelegate>(a));
-    }
-    return cell;
-  });
+    const auto s = keyAttributesSection(place.path.section);
+    if (!d || !s) return;
+    bindKeyCriteriaCell(cell, keyCriteriaItem(a->cellViewModel({*s, place.path.item})), {a, d, a, a},
+                        boundTo<EntityNameCCell>(a));
+  }));
   // Rows change their own look; the adapter drives the selection.
   view->allowsSelection = false;
   chipsByKeyboard();

@@ -3,6 +3,7 @@
 #include "Tavrine/filters/rows/FilterMethodRows.h"
 #include "Tavrine/modules/keyeditor/screens/KeyAttributesViewController.h"
 #include "Tavrine/modules/keyeditor/screens/KeyCriteriaCells.h"
+#include "Tavrine/ui_kit/forms/CellProviders.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "Tavrine/ui_kit/controls/Frames.h"
@@ -129,27 +130,23 @@ void KeyCreatedOrModifiedViewController::setupCollectionView() {
   });
 
   std::weak_ptr<CellDelegates> weakDelegates = delegates_;
-  view->setCellProvider([weakAdapter, weakDelegates](ui::CollectionView& cv, ui::IndexPath path,
-                                                     const ui::AnyHashable&) -> ui::CollectionViewCell* {
-    auto a = weakAdapter.lock();
-    auto s = keyCreatedOrModifiedSection(path.section);
-    const KeyCreatedOrModifiedIndexPath at{s.value_or(MS::languageScopeTitle), path.item};
-    auto* cell = cv.dequeueReusableCell(a && s ? std::string(a->reuseIdentifier(at)) : "HeaderCCell", path);
+  view->setCellProvider(makeCellProvider(weakAdapter, [weakDelegates](
+                                                          const std::shared_ptr<KeyCreatedOrModifiedAdapter>& a,
+                                                          ui::CollectionViewCell& cell, const ui::AnyHashable&,
+                                                          const CellPlace& place) {
     auto d = weakDelegates.lock();
-    if (!a || !d || !s) return cell;
-    const auto row = a->cellViewModel(at);
-    if (configureKeyCriteriaCell(cell, keyCriteriaRow(row), {a, d, a, d})) return cell;
-    if (auto* language = dynamic_cast<LanguageCCell*>(cell)) {
-      if (auto* m = std::get_if<ScopedLanguageRow>(&row)) {
-        const UiState state{m->selected, a->workflow(), UserInteractionStatus::interactionEnabled, std::nullopt, true};
-        language->viewModel1 = StatefulLanguage{m->language.id, m->language, state};
-        language->delegate = std::weak_ptr<EntityInteractionDelegate>(d);
-        language->_uiState = state;
-        language->configure(m->language, state);
-      }
-    }
-    return cell;
-  });
+    const auto s = keyCreatedOrModifiedSection(place.path.section);
+    if (!d || !s) return;
+    bindKeyCriteriaCell(cell, keyCriteriaItem(a->cellViewModel({*s, place.path.item})), {a, d, a, d},
+                        cellBinding<LanguageCCell, ScopedLanguageRow>([&](LanguageCCell& language, const auto& m) {
+                          const UiState state{m.selected, a->workflow(), UserInteractionStatus::interactionEnabled,
+                                              std::nullopt, true};
+                          language.viewModel1 = StatefulLanguage{m.language.id, m.language, state};
+                          language.delegate = std::weak_ptr<EntityInteractionDelegate>(d);
+                          language._uiState = state;
+                          language.configure(m.language, state);
+                        }));
+  }));
   // Several members and languages may be chosen; the adapter keeps them and drives the look.
   view->allowsSelection = false;
   chipsByKeyboard();

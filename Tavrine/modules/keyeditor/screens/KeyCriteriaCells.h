@@ -4,23 +4,26 @@
 // member cards. GUI thread only.
 
 #include <memory>
-#include <type_traits>
 #include <variant>
 
 #include "Tavrine/filters/FilterScopeSelection.h"
+#include "Tavrine/filters/rows/FilterMethodRows.h"
 #include "Tavrine/members/MemberRows.h"
+#include "Tavrine/modules/members/rows/MemberLiteCell.h"
 #include "Tavrine/ui_kit/EntityInteractionDelegate.h"
 #include "Tavrine/ui_kit/HeaderWithTitleViewModel.h"
+#include "Tavrine/ui_kit/forms/CellKinds.h"
+#include "Tavrine/ui_kit/rows/DropdownRows.h"
+#include "Tavrine/ui_kit/rows/FormRows.h"
 #include "Tavrine/ui_kit/rows/RowModels.h"
+#include "platform/ui/AnyHashable.h"
+#include "platform/ui/CollectionViewCell.h"
 
 namespace platform::ui {
 class CollectionView;
-class CollectionViewCell;
 }  // namespace platform::ui
 
 namespace tavrine {
-
-class FilteringScopeSelectionDelegate;
 
 void registerKeyCriteriaCells(platform::ui::CollectionView& view);
 
@@ -32,27 +35,25 @@ struct KeyCriteriaCellDelegates {
   std::weak_ptr<EntityInteractionDelegate> members;
 };
 
-// The row as those cells read it: at most one part is set.
-struct KeyCriteriaRow {
-  const HeaderWithTitleViewModel* header = nullptr;
-  const FilterScopeSelectionViewModel* method = nullptr;
-  const DropdownViewModel* date = nullptr;
-  const StatefulMemberLite* member = nullptr;
-};
-template <class... Kinds>
-KeyCriteriaRow keyCriteriaRow(const std::variant<Kinds...>& row) {
-  KeyCriteriaRow r;
-  if constexpr ((std::is_same_v<Kinds, HeaderWithTitleViewModel> || ...)) r.header = std::get_if<HeaderWithTitleViewModel>(&row);
-  if constexpr ((std::is_same_v<Kinds, FilterScopeSelectionViewModel> || ...))
-    r.method = std::get_if<FilterScopeSelectionViewModel>(&row);
-  if constexpr ((std::is_same_v<Kinds, DropdownViewModel> || ...)) r.date = std::get_if<DropdownViewModel>(&row);
-  if constexpr ((std::is_same_v<Kinds, StatefulMemberLite> || ...)) r.member = std::get_if<StatefulMemberLite>(&row);
-  return r;
+// Configures `cell` from the panels' shared bindings and then the panel's own
+// `more` (CellKinds.h); a row of another kind than its cell leaves the cell as it is.
+template <class... More>
+void bindKeyCriteriaCell(platform::ui::CollectionViewCell& cell, const platform::ui::AnyHashable& row,
+                         const KeyCriteriaCellDelegates& d, const More&... more) {
+  configureBoundCell(
+      cell, row,
+      cellBinding<HeaderCCell, HeaderWithTitleViewModel>([&](HeaderCCell& c, const auto& m) { c.configure(m, d.headers); }),
+      cellBinding<RadioButtonCCell, FilterScopeSelectionViewModel>(
+          [&](RadioButtonCCell& c, const auto& m) { configureFilterMethodRow(c, m, d.methods); }),
+      cellBinding<DropdownCCell, DropdownViewModel>([&](DropdownCCell& c, const auto& m) { c.configure(m, d.dates); }),
+      cellBinding<MemberLiteCell, StatefulMemberLite>([&](MemberLiteCell& c, const auto& m) { c.configure(m, d.members); }),
+      more...);
 }
 
-// Configures `cell` when it is one of those kinds (a row of another kind
-// leaves it as it is); false when the cell is of another kind.
-bool configureKeyCriteriaCell(platform::ui::CollectionViewCell* cell, const KeyCriteriaRow& row,
-                              const KeyCriteriaCellDelegates& delegates);
+// A panel's row as the item its cell is bound with.
+template <class... Kinds>
+platform::ui::AnyHashable keyCriteriaItem(const std::variant<Kinds...>& row) {
+  return std::visit([](const auto& m) { return platform::ui::AnyHashable(m); }, row);
+}
 
 }  // namespace tavrine

@@ -11,6 +11,8 @@
 #include "Tavrine/modules/keyeditor/screens/KeyEditorCells.h"
 #include "Tavrine/modules/keyeditor/adapters/StatusListAdapter.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
+#include "Tavrine/ui_kit/forms/CellKinds.h"
+#include "Tavrine/ui_kit/forms/CellProviders.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/strings/Strings.h"
@@ -89,13 +91,14 @@ void StatusListViewController::configureTable() {
   ui::CollectionView& list = *mainView;
   list.registerCell("StatusTableCell", [] { return loadCellFromNib<StatusTableCell>(); });
   std::weak_ptr<StatusListAdapter> weak = statusListAdapter;
-  list.setCellProvider([weak](ui::CollectionView& view, ui::IndexPath path, const ui::AnyHashable&) -> ui::CollectionViewCell* {
-    auto* cell = static_cast<StatusTableCell*>(view.dequeueReusableCell("StatusTableCell", path));
-    auto adapter = weak.lock();
-    if (adapter && path.item < adapter->numberOfRows())
-      cell->configure(adapter->availableTranslationStatus[static_cast<std::size_t>(path.item)]);
-    return static_cast<ui::CollectionViewCell*>(cell);
-  });
+  // A row shows the status at its place in the adapter's list.
+  list.setCellProvider(makeCellProvider(weak, [](const std::shared_ptr<StatusListAdapter>& a, ui::CollectionViewCell& cell,
+                                                 const ui::AnyHashable& item, const CellPlace& place) {
+    configureBoundCell(cell, item, cellBinding<StatusTableCell>([&](StatusTableCell& row) {
+                         if (place.path.item < a->numberOfRows())
+                           row.configure(a->availableTranslationStatus[static_cast<std::size_t>(place.path.item)]);
+                       }));
+  }));
   list.setLayoutProvider([](int, const ui::AnyHashable&) { return ui::SectionLayout::list(StatusTableCell::rowHeight()); });
   list.allowsSelection = true;
   list.allowsMultipleSelection = false;

@@ -59,6 +59,7 @@
 #include "platform/rx/PublishSubject.h"
 #include "platform/rx/ReplaySubject.h"
 #include "platform/rx/Single.h"
+#include "platform/ui/IndexPath.h"
 
 namespace tavrine {
 
@@ -254,6 +255,10 @@ class ManageKeysAdapter : public std::enable_shared_from_this<ManageKeysAdapter>
   // Runs `work` once the list holds every key of the project (at once when it does, or
   // when no load is under way): what needs them all (the new key's name check) waits.
   void whenAllKeysLoaded(std::function<void(ManageKeysAdapter&)> work);
+  // The list's cells: a key's row, and the notice of an empty result in section 1.
+  static constexpr const char* keyCell = "KeyCell";
+  static constexpr const char* emptyResultCell = "EmptyResultCCell";
+  static std::string reuseIdentifier(platform::ui::IndexPath path) { return path.section == 1 ? emptyResultCell : keyCell; }
 
  private:
   void loadKeys();

@@ -36,6 +36,7 @@
 #include "platform/rx/DisposeBag.h"
 #include "platform/rx/Observable.h"
 #include "platform/rx/PublishRelay.h"
+#include "platform/ui/IndexPath.h"
 #include "platform/ui/SectionLayout.h"
 
 namespace tavrine {
@@ -158,6 +159,9 @@ class TranslationAttributesAdapter : public std::enable_shared_from_this<Transla
   int numberOfSections() const { return kTranslationAttributesSectionCount; }
   int numberOfItems(TranslationAttributesSection section) const;
   TranslationAttributesCell cellFor(AttributesIndexPath indexPath) const;
+  std::string reuseIdentifier(platform::ui::IndexPath path) const {
+    return std::string(tavrine::reuseIdentifier(cellFor({path.section, path.item})));
+  }
   TranslationAttributesRow rowViewModel(AttributesIndexPath indexPath) const;
   // How a section lays out its rows; tile widths are estimates the screen may widen to the content.
   static platform::ui::SectionLayout sectionLayout(TranslationAttributesSection section, bool horizontallyRegular);

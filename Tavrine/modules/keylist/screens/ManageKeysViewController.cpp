@@ -17,6 +17,8 @@
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "Tavrine/ui_kit/Spinners.h"
 #include "Tavrine/ui_kit/rows/ResultViews.h"
+#include "Tavrine/ui_kit/forms/CellKinds.h"
+#include "Tavrine/ui_kit/forms/CellProviders.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/rx/ops/Transform.h"
 #include "platform/strings/Strings.h"
@@ -32,8 +34,8 @@ namespace ui = platform::ui;
 
 namespace {
 
-constexpr const char* kKeyCell = "KeyCell";
-constexpr const char* kEmptyResultCell = "EmptyResultCCell";
+constexpr const char* kKeyCell = ManageKeysAdapter::keyCell;
+constexpr const char* kEmptyResultCell = ManageKeysAdapter::emptyResultCell;
 
 class EmptyRowAction : public EmptyResultActionDelegate {
  public:
@@ -171,22 +173,27 @@ void ManageKeysViewController::viewDidLoad() {
   emptyResultAction_ = std::make_shared<EmptyRowAction>([self] {
     if (self) self->onGeneric([](ManageKeysAdapter& a) { a.didTapEmptyResultAction(); });
   });
-  mainView->setCellProvider([self](ui::CollectionView& view, ui::IndexPath path, const ui::AnyHashable&) {
-    if (path.section == 1) {
-      auto* cell = static_cast<EmptyResultCCell*>(view.dequeueReusableCell(kEmptyResultCell, path));
-      if (self && self->snapshot_.emptyResult) cell->configure(*self->snapshot_.emptyResult, self->emptyResultAction_);
-      return static_cast<ui::CollectionViewCell*>(cell);
-    }
-    auto* cell = static_cast<KeyCell*>(view.dequeueReusableCell(kKeyCell, path));
-    if (!self) return static_cast<ui::CollectionViewCell*>(cell);
-    const auto payload = keyRowPayload(self->snapshot_, path.item);
-    cell->uiState = payload.uiState;
-    cell->configure(payload);
-    cell->onDelete = [self](const TranslationKeyViewModel& key) {
-      if (self) self->onGeneric([key](ManageKeysAdapter& a) { a.didRequestToDeleteKey(key); });
-    };
-    return static_cast<ui::CollectionViewCell*>(cell);
-  });
+  // Rows are drawn from the screen's copy of the adapter's table, made on the adapter's thread.
+  mainView->setCellProvider(makeCellProvider(
+      std::weak_ptr<ManageKeysAdapter>(manageKeysAdapter),
+      [self](const std::shared_ptr<ManageKeysAdapter>&, ui::CollectionViewCell& cell, const ui::AnyHashable& item,
+             const CellPlace& place) {
+        if (!self) return;
+        configureBoundCell(cell, item,
+                           cellBinding<EmptyResultCCell>([&](EmptyResultCCell& notice) {
+                             if (self->snapshot_.emptyResult)
+                               notice.configure(*self->snapshot_.emptyResult, self->emptyResultAction_);
+                           }),
+                           cellBinding<KeyCell>([&](KeyCell& row) {
+                             const auto payload = keyRowPayload(self->snapshot_, place.path.item);
+                             row.uiState = payload.uiState;
+                             row.configure(payload);
+                             row.onDelete = [self](const TranslationKeyViewModel& key) {
+                               if (self) self->onGeneric([key](ManageKeysAdapter& a) { a.didRequestToDeleteKey(key); });
+                             };
+                           }));
+      },
+      CellItem::drawn));
   // The Delete key on the selected row asks like the row's menu.
   mainView->deleteRequested = [self](const std::vector<ui::IndexPath>& paths) {
     if (!self) return;

@@ -11,6 +11,8 @@
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"
 #include "Tavrine/ui_kit/controls/Frames.h"
+#include "Tavrine/ui_kit/forms/CellKinds.h"
+#include "Tavrine/ui_kit/forms/CellProviders.h"
 #include "Tavrine/pickers/DateSelectionViewController.h"
 #include "Tavrine/pickers/LanguageRows.h"
 #include "Tavrine/ui_kit/rows/ChoiceRows.h"
@@ -39,6 +41,44 @@ namespace {
 std::string memberName(const MemberLiteViewModel& m) { return personDisplayName(m.firstName, m.lastName); }
 
 std::string itemId(int section, int item) { return std::to_string(section) + "/" + std::to_string(item); }
+
+// The row the adapter gives for the drawn place, in its cell; the cells report to
+// the screen's delegates. A row of another kind than the cell leaves it as it is.
+template <class Delegates>
+void bindAttributesCell(const TranslationAttributesAdapter& a, const std::shared_ptr<Delegates>& d,
+                        ui::CollectionViewCell& cell, ui::IndexPath path) {
+  const auto row = std::visit([](const auto& m) { return ui::AnyHashable(m); }, a.rowViewModel({path.section, path.item}));
+  configureBoundCell(
+      cell, row, boundTo<HeaderCCell>(d),
+      cellBinding<RadioButtonCCell, FilterScopeSelectionViewModel>([&](RadioButtonCCell& c, const auto& m) {
+        configureFilterMethodRow(c, m, delegateOf<FilteringScopeSelectionDelegate>(d));
+      }),
+      boundTo<EntityNameCCell>(d),
+      cellBinding<LanguageCCell, StatefulLanguage>([&](LanguageCCell& c, const StatefulLanguage& m) {
+        c.viewModel1 = m;
+        c.delegate = delegateOf<EntityInteractionDelegate>(d);
+        c._uiState = m.state;
+        c.configure(m.language, m.state);
+        c.setTick(m.state.selected);
+      }),
+      boundTo<DropdownCCell>(d),
+      cellBinding<StatusCell, StatefulTranslationStatus>([&](StatusCell& c, const StatefulTranslationStatus& m) {
+        // The card reports the stateful row to the panel, not the plain status.
+        c.statefulViewModel = ui::AnyHashable(m);
+        c.delegate = delegateOf<EntityInteractionDelegate>(d);
+        c.configure(m.translationStatus, m.state, {});
+        c.setTick(m.state.selected);
+      }),
+      cellBinding<TranslationIssueCell, StatefulTranslationIssue>([&](TranslationIssueCell& c, const auto& m) {
+        c.configure(m.issue, m.state, ui::AnyHashable(m), delegateOf<EntityInteractionDelegate>(d));
+        c.setTick(m.state.selected);
+      }),
+      cellBinding<MemberLiteCell, StatefulMemberLite>([&](MemberLiteCell& c, const StatefulMemberLite& m) {
+        c.configure(m, delegateOf<EntityInteractionDelegate>(d));
+        c.setTick(m.state.selected);
+      }),
+      asBuilt<MultiSelectReminderCell>());
+}
 
 }  // namespace
 
@@ -159,54 +199,10 @@ void TranslationAttributesViewController::configureCollectionView() {
   });
 
   std::weak_ptr<CellDelegates> weakDelegates = delegates_;
-  view->setCellProvider([weakAdapter, weakDelegates](ui::CollectionView& cv, ui::IndexPath path,
-                                                     const ui::AnyHashable&) -> ui::CollectionViewCell* {
-    auto a = weakAdapter.lock();
-    const AttributesIndexPath at{path.section, path.item};
-    const C kind = a ? a->cellFor(at) : C::HeaderCCell;
-    auto* cell = cv.dequeueReusableCell(std::string(reuseIdentifier(kind)), path);
-    auto d = weakDelegates.lock();
-    if (!a || !d) return cell;
-    const auto row = a->rowViewModel(at);
-    // A row of another kind than the cell expects leaves the cell as it is.
-    if (auto* header = dynamic_cast<HeaderCCell*>(cell)) {
-      if (auto* m = std::get_if<HeaderWithTitleViewModel>(&row)) header->configure(*m, std::weak_ptr<HeaderInfoDelegate>(d));
-    } else if (auto* radio = dynamic_cast<RadioButtonCCell*>(cell)) {
-      if (auto* m = std::get_if<FilterScopeSelectionViewModel>(&row))
-        configureFilterMethodRow(*radio, *m, std::weak_ptr<FilteringScopeSelectionDelegate>(d));
-    } else if (auto* name = dynamic_cast<EntityNameCCell*>(cell)) {
-      if (auto* m = std::get_if<EntityNameViewModel>(&row)) name->configure(*m, std::weak_ptr<EntityNameDelegate>(d));
-    } else if (auto* language = dynamic_cast<LanguageCCell*>(cell)) {
-      if (auto* m = std::get_if<StatefulLanguage>(&row)) {
-        language->viewModel1 = *m;
-        language->delegate = std::weak_ptr<EntityInteractionDelegate>(d);
-        language->_uiState = m->state;
-        language->configure(m->language, m->state);
-        language->setTick(m->state.selected);
-      }
-    } else if (auto* dropdown = dynamic_cast<DropdownCCell*>(cell)) {
-      if (auto* m = std::get_if<DropdownViewModel>(&row)) dropdown->configure(*m, std::weak_ptr<DropdownMenuDelegate>(d));
-    } else if (auto* status = dynamic_cast<StatusCell*>(cell)) {
-      if (auto* m = std::get_if<StatefulTranslationStatus>(&row)) {
-        // The card reports the stateful row to the panel, not the plain status.
-        status->statefulViewModel = ui::AnyHashable(*m);
-        status->delegate = std::weak_ptr<EntityInteractionDelegate>(d);
-        status->configure(m->translationStatus, m->state, {});
-        status->setTick(m->state.selected);
-      }
-    } else if (auto* issue = dynamic_cast<TranslationIssueCell*>(cell)) {
-      if (auto* m = std::get_if<StatefulTranslationIssue>(&row)) {
-        issue->configure(m->issue, m->state, ui::AnyHashable(*m), std::weak_ptr<EntityInteractionDelegate>(d));
-        issue->setTick(m->state.selected);
-      }
-    } else if (auto* member = dynamic_cast<MemberLiteCell*>(cell)) {
-      if (auto* m = std::get_if<StatefulMemberLite>(&row)) {
-        member->configure(*m, std::weak_ptr<EntityInteractionDelegate>(d));
-        member->setTick(m->state.selected);
-      }
-    }
-    return cell;
-  });
+  view->setCellProvider(makeCellProvider(weakAdapter, [weakDelegates](const auto& me, ui::CollectionViewCell& cell,
+                                                                        const ui::AnyHashable&, const CellPlace& place) {
+    if (auto d = weakDelegates.lock()) bindAttributesCell(*me, d, cell, place.path);
+  }));
   // Selection is shown only through the adapter's relays.
   view->allowsSelection = false;
   view->allowsMultipleSelection = false;
