@@ -5,6 +5,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "Tavrine/ui_kit/forms/CellKinds.h"
+#include "Tavrine/ui_kit/forms/CellProviders.h"
 #include "platform/strings/Strings.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/ColorAssets.h"
@@ -45,15 +47,13 @@ void PromptViewController::setupViews() {
   mainView->setSectionLayout(platform::ui::SectionLayout::list(PromptCell::rowHeight()));
   mainView->allowsSelection = true;
   mainView->allowsMultipleSelection = false;
-  mainView->setCellProvider([](platform::ui::CollectionView& v, platform::ui::IndexPath p,
-                               const platform::ui::AnyHashable& item) {
-    auto* cell = v.dequeueReusableCell("PromptCell", p);
-    if (auto* prompt = dynamic_cast<PromptCell*>(cell)) {
-      prompt->drawsSelection = false;
-      if (const auto* action = item.as<PromptAction>()) prompt->configure(*action);
-    }
-    return cell;
-  });
+  mainView->setCellProvider(makeCellProvider("PromptCell", [](platform::ui::CollectionViewCell& cell,
+                                                               const platform::ui::AnyHashable& item) {
+    configureBoundCell(cell, item, cellBinding<PromptCell>([&](PromptCell& prompt) {
+                         prompt.drawsSelection = false;
+                         if (const auto* action = item.as<PromptAction>()) prompt.configure(*action);
+                       }));
+  }));
   platform::ui::DiffableSnapshot rows;
   rows.appendSections({0});
   for (auto action : allowedActions) rows.appendItems({action});

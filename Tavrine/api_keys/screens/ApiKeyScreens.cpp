@@ -50,11 +50,15 @@ ui::SectionLayout apiKeyFormLayout(int section, int) {
 
 void bindApiKeyFormCell(const std::shared_ptr<CreateApiKeyAdapter>& me, ui::CollectionViewCell& cell,
                         const ui::AnyHashable& item) {
-  // An existing key's scopes cannot change, but each is reached by Tab and heard ticked or not.
-  if (auto* scope = dynamic_cast<OptionWCheckmarkCell*>(&cell)) scope->reachedWhenReadOnly = true;
   configureBoundCell(cell, item, boundTo<EntityNameCCell>(me), separatorBinding(), shown<FooterCCell>(),
-                     boundTo<HeaderCCell>(me), boundTo<OptionWCheckmarkCell>(me), boundTo<EntitySaveCCell>(me),
-                     boundTo<EntityDeleteCCell>(me));
+                     boundTo<HeaderCCell>(me),
+                     cellBinding<OptionWCheckmarkCell, SelectableOptionViewModel>(
+                         [&](OptionWCheckmarkCell& scope, const SelectableOptionViewModel& m) {
+                           // An existing key's scopes cannot change, but each is reached by Tab and heard ticked or not.
+                           scope.reachedWhenReadOnly = true;
+                           scope.configure(m, delegateOf<IdentifiableOptionWithNameDelegate>(me));
+                         }),
+                     boundTo<EntitySaveCCell>(me), boundTo<EntityDeleteCCell>(me));
 }
 
 SettingsFormHooks apiKeyFormHooks(const std::shared_ptr<CreateApiKeyAdapter>& adapter) {

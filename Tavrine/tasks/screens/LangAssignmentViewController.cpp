@@ -16,6 +16,8 @@
 #include "Tavrine/ui_kit/controls/Gestures.h"
 #include "Tavrine/ui_kit/controls/KitColors.h"
 #include "Tavrine/ui_kit/controls/StyledViews.h"
+#include "Tavrine/ui_kit/forms/CellKinds.h"
+#include "Tavrine/ui_kit/forms/CellProviders.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/strings/Strings.h"
@@ -185,16 +187,15 @@ void LangAssignmentViewController::setupViews() {
   ui::CollectionView* list = mainCollectionView;
   list->registerCell("LangAssignmentCell", [] { return loadCellFromNib<LangAssignmentCell>(); });
   std::weak_ptr<LangAssignmentAdapter> weak = langAssignmentsAdapter;
-  list->setCellProvider(
-      [weak](ui::CollectionView& view, ui::IndexPath path, const ui::AnyHashable& item) -> ui::CollectionViewCell* {
-        auto a = weak.lock();
-        if (!a) return nullptr;
-        auto* cell = view.dequeueReusableCell(a->reuseIdentifier(path), path);
-        if (auto* row = dynamic_cast<LangAssignmentCell*>(cell))
-          if (const auto* m = item.as<TempLangAssignmentViewModel>())
-            row->configure(*m, std::static_pointer_cast<EntityInteractionDelegate2>(a));
-        return cell;
-      });
+  list->setCellProvider(makeCellProvider(
+      weak,
+      [](const std::shared_ptr<LangAssignmentAdapter>& a, ui::CollectionViewCell& cell, const ui::AnyHashable& item) {
+        configureBoundCell(cell, item,
+                           cellBinding<LangAssignmentCell, TempLangAssignmentViewModel>([&](LangAssignmentCell& row, const auto& m) {
+                             row.configure(m, std::static_pointer_cast<EntityInteractionDelegate2>(a));
+                           }));
+      },
+      CellItem::drawn));
   list->setLayoutProvider([](int, const ui::AnyHashable&) {
     auto l = rowLayout(LangAssignmentSection::assignments);
     l.contentInsets = {15, 15, 0, 15};

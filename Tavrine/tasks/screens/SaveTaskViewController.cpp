@@ -7,6 +7,7 @@
 #include "Tavrine/settings/screens/SettingsScreenHooks.h"
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"
 #include "Tavrine/ui_kit/forms/CellKinds.h"
+#include "Tavrine/ui_kit/forms/CellProviders.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/strings/Strings.h"
@@ -47,13 +48,10 @@ void SaveTaskViewController::setupViews() {
   registerSettingsCell<EntityDeleteCCell>(*list, "EntityDeleteCCell");
   registerSettingsCell<FooterCCell>(*list, "FooterCCell");
   std::weak_ptr<SaveTaskAdapter> weak = saveTaskAdapter;
-  list->setCellProvider([weak](ui::CollectionView& view, ui::IndexPath path, const ui::AnyHashable&) -> ui::CollectionViewCell* {
-    auto a = weak.lock();
-    if (!a) return nullptr;
-    auto* cell = view.dequeueReusableCell(SaveTaskAdapter::reuseIdentifier(path), path);
-    bindSaveTaskCell(a, *cell, a->viewModel(path));
-    return cell;
-  });
+  list->setCellProvider(makeCellProvider(weak, [](const std::shared_ptr<SaveTaskAdapter>& a, ui::CollectionViewCell& cell,
+                                                  const ui::AnyHashable&, const CellPlace& place) {
+    bindSaveTaskCell(a, cell, a->viewModel(place.path));
+  }));
   list->setLayoutProvider([](int section, const ui::AnyHashable&) {
     auto l = rowLayout(static_cast<SaveTaskSection>(section));
     return l;

@@ -3,6 +3,7 @@
 #include "Tavrine/ui_kit/forms/CellKinds.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"
 #include "Tavrine/ui_kit/rows/SelectionRows.h"
+#include "Tavrine/ui_kit/forms/CellProviders.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/ui/CollectionView.h"
@@ -23,11 +24,11 @@ void bindFileFormatCell(const std::shared_ptr<FileFormatsAdapter>& adapter, ui::
                         ui::IndexPath path) {
   const auto model = adapter->viewModel(path);
   if (!model) return;
-  // The list picks the row, so the card takes no clicks of its own; one format per template.
-  if (auto* option = dynamic_cast<OptionWCheckmarkCell*>(&cell)) option->singleChoice = true;
   configureBoundCell(cell, *model, boundTo<HeaderCCell>(adapter),
                      cellBinding<OptionWCheckmarkCell, SupportedExportFile>(
                          [&](OptionWCheckmarkCell& option, SupportedExportFile format) {
+                           // The list picks the row, so the card takes no clicks of its own; one format per template.
+                           option.singleChoice = true;
                            option.configure(adapter->formatOption(format),
                                             delegateOf<IdentifiableOptionWithNameDelegate>(adapter));
                          }),
@@ -42,14 +43,10 @@ void FileFormatsViewController::setupViews() {
   registerCell<OptionWCheckmarkCell>(*list, "OptionWCheckmarkCell");
   registerCell<HeaderCCell>(*list, "HeaderCCell");
   registerCell<SeparatorCCell>(*list, "SeparatorCCell");
-  list->setCellProvider([weak](ui::CollectionView& view, ui::IndexPath path,
-                               const ui::AnyHashable&) -> ui::CollectionViewCell* {
-    auto a = weak.lock();
-    if (!a) return nullptr;
-    auto* cell = view.dequeueReusableCell(a->reuseIdentifier(path), path);
-    bindFileFormatCell(a, *cell, path);
-    return cell;
-  });
+  list->setCellProvider(makeCellProvider(weak, [](const std::shared_ptr<FileFormatsAdapter>& a, ui::CollectionViewCell& cell,
+                                                  const ui::AnyHashable&, const CellPlace& place) {
+    bindFileFormatCell(a, cell, place.path);
+  }));
   list->setLayoutProvider([](int section, const ui::AnyHashable&) {
     return fileFormatsLayout(static_cast<FileFormatsSection>(section));
   });

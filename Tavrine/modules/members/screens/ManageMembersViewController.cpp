@@ -55,20 +55,16 @@ std::exception_ptr membershipRefusal(const std::exception_ptr& error) {
 
 void bindManageMembersCell(const std::shared_ptr<ManageMembersAdapter>& self, ui::CollectionViewCell& cell,
                            const ui::AnyHashable& item) {
-  if (auto* row = dynamic_cast<ProjectMemberRowCell*>(&cell)) {
-    if (const auto* member = item.as<ProjectMemberViewModel>()) {
-      UiState state;
-      state.selected = self->activeItemIds->contains(member->id);
-      state.workflow = self->workflow_;
-      state.userInteractionStatus = self->interactionStatus;
-      row->configure(*member, state, std::dynamic_pointer_cast<EntityInteractionDelegate2>(self));
-    }
-  } else if (auto* card = dynamic_cast<CreateNewCCell*>(&cell)) {
-    if (const auto* model = item.as<CreateNewViewModel>()) {
-      card->configure(*model);
-      card->delegate = std::dynamic_pointer_cast<CreateNewEntityDelegate>(self);
-    }
-  }
+  configureBoundCell(cell, item,
+                     cellBinding<ProjectMemberRowCell, ProjectMemberViewModel>(
+                         [&](ProjectMemberRowCell& row, const ProjectMemberViewModel& member) {
+                           UiState state;
+                           state.selected = self->activeItemIds->contains(member.id);
+                           state.workflow = self->workflow_;
+                           state.userInteractionStatus = self->interactionStatus;
+                           row.configure(member, state, delegateOf<EntityInteractionDelegate2>(self));
+                         }),
+                     createNewBinding(self));
 }
 
 }  // namespace

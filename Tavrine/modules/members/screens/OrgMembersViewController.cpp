@@ -35,9 +35,10 @@ namespace {
 QString text(const char* key) { return QString::fromStdString(localized(key)); }
 void bindOrgMemberCell(const std::shared_ptr<OrgMembersAdapter>& me, ui::CollectionViewCell& cell,
                        const ui::AnyHashable& item) {
-  auto* row = dynamic_cast<MemberSelectionRowCell*>(&cell);
-  const auto* member = item.as<MemberSelectionViewModel>();
-  if (row && member) row->configure(*member, std::dynamic_pointer_cast<EntityInteractionDelegate2>(me));
+  configureBoundCell(cell, item, cellBinding<MemberSelectionRowCell, MemberSelectionViewModel>(
+                                     [&](MemberSelectionRowCell& row, const MemberSelectionViewModel& member) {
+                                       row.configure(member, delegateOf<EntityInteractionDelegate2>(me));
+                                     }));
 }
 
 }  // namespace

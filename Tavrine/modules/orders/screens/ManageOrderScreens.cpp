@@ -17,6 +17,7 @@
 #include "Tavrine/ui_kit/forms/CellKinds.h"
 #include "Tavrine/ui_kit/rows/EntityRows.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"
+#include "Tavrine/ui_kit/forms/CellProviders.h"
 #include "platform/strings/Strings.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/DiffableDataSource.h"
@@ -122,14 +123,7 @@ void ManageOrdersViewController::setupViews() {
   list->registerCell("CreateNewCCell", [] { return loadCellFromNib<CreateNewCCell>(); });
   list->registerCell("HeaderCCell", [] { return loadCellFromNib<HeaderCCell>(); });
   std::weak_ptr<ManageOrdersAdapter> weak = manageOrdersAdapter;
-  list->setCellProvider(
-      [weak](ui::CollectionView& view, ui::IndexPath path, const ui::AnyHashable& item) -> ui::CollectionViewCell* {
-        auto a = weak.lock();
-        if (!a) return nullptr;
-        auto* cell = view.dequeueReusableCell(a->reuseIdentifier(path), path);
-        if (cell) bindOrderListCell(a, *cell, item);
-        return cell;
-      });
+  list->setCellProvider(makeCellProvider(weak, bindOrderListCell, CellItem::drawn));
   QPointer<ui::CollectionView> guard(list);
   list->setLayoutProvider([guard](int section, const ui::AnyHashable&) {
     return orderListLayout(section, guard ? guard->viewport()->width() : 600);

@@ -32,6 +32,7 @@
 #include "Tavrine/ui_kit/rows/FormRows.h"
 #include "Tavrine/ui_kit/rows/SelectionRows.h"
 #include "Tavrine/ui_kit/rows/WizardRows.h"
+#include "Tavrine/ui_kit/forms/CellProviders.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/strings/Strings.h"
@@ -111,13 +112,9 @@ void bindCell(const std::shared_ptr<OrderReviewAdapter>& me, ui::CollectionViewC
 
 template <typename Adapter>
 ui::CollectionView::CellProvider cellProvider(std::weak_ptr<Adapter> weak) {
-  return [weak](ui::CollectionView& view, ui::IndexPath path, const ui::AnyHashable& item) -> ui::CollectionViewCell* {
-    auto adapter = weak.lock();
-    if (!adapter) return nullptr;
-    auto* cell = view.dequeueReusableCell(adapter->reuseIdentifier(path), path);
-    if (cell) bindCell(adapter, *cell, item);
-    return cell;
-  };
+  return makeCellProvider(std::move(weak), [](const std::shared_ptr<Adapter>& me, ui::CollectionViewCell& cell,
+                                              const ui::AnyHashable& item) { bindCell(me, cell, item); },
+                          CellItem::drawn);
 }
 
 ui::SectionLayout row(int height, bool estimated, int top) {
@@ -693,12 +690,9 @@ void CreateOrderViewController::setupViews() {
   keysInScopeView->delegate = std::static_pointer_cast<KeysInScopeViewDelegate>(self(this));
   ui::CollectionView& table = *mainTableView;
   table.registerCell("WizardStepTCell", [] { return loadCellFromNib<WizardStepTCell>(); });
-  table.setCellProvider([](ui::CollectionView& view, ui::IndexPath path, const ui::AnyHashable& item) -> ui::CollectionViewCell* {
-    auto* cell = view.dequeueReusableCell("WizardStepTCell", path);
-    if (auto* step = dynamic_cast<WizardStepTCell*>(cell))
-      if (const auto* row = item.as<WizardStepAndState>()) step->configure(*row);
-    return cell;
-  });
+  table.setCellProvider(makeCellProvider("WizardStepTCell", [](ui::CollectionViewCell& cell, const ui::AnyHashable& item) {
+    configureBoundCell(cell, item, shown<WizardStepTCell, WizardStepAndState>());
+  }));
   auto l = ui::SectionLayout::list(scaledPoints(55));
   l.contentInsets.bottom = scaledPoints(150);
   table.setSectionLayout(l);

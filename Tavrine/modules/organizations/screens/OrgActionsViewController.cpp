@@ -9,6 +9,8 @@
 #include "Tavrine/ui_kit/ImageAssets.h"
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"
 #include "Tavrine/ui_kit/ToolbarController.h"
+#include "Tavrine/ui_kit/forms/CellKinds.h"
+#include "Tavrine/ui_kit/forms/CellProviders.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/ui/CollectionView.h"
@@ -73,17 +75,15 @@ void OrgActionsViewController::configureCollectionView() {
   // The screen's title is the organisation's name: the tiles say what they hold.
   list->setAccessibleName(QString::fromStdString(platform::strings::localized("title_available_actions")));
   list->registerCell(kTileCell, [] { return loadCellFromNib<OrgActionTileCell>(); });
-  list->setCellProvider([](platform::ui::CollectionView& view, platform::ui::IndexPath path,
-                           const platform::ui::AnyHashable& item) -> platform::ui::CollectionViewCell* {
-    auto* cell = static_cast<ActionCell*>(view.dequeueReusableCell(kTileCell, path));
-    if (const auto* tile = item.as<UserActionViewModel>()) {
-      cell->actionTitle->setText(QString::fromStdString(tile->actionTitle));
-      cell->actionIcon->clear();
-      if (tile->actionIcon && hasAssetImage(*tile->actionIcon))
-        cell->actionIcon->setPixmap(assetImage(*tile->actionIcon, 32));
-    }
-    return cell;
-  });
+  list->setCellProvider(makeCellProvider(kTileCell, [](platform::ui::CollectionViewCell& cell,
+                                                       const platform::ui::AnyHashable& item) {
+    configureBoundCell(cell, item, cellBinding<ActionCell, UserActionViewModel>([](ActionCell& c, const auto& tile) {
+                         c.actionTitle->setText(QString::fromStdString(tile.actionTitle));
+                         c.actionIcon->clear();
+                         if (tile.actionIcon && hasAssetImage(*tile.actionIcon))
+                           c.actionIcon->setPixmap(assetImage(*tile.actionIcon, 32));
+                       }));
+  }));
   // As many tiles to a row as the width holds; they share the row, so a tile
   // is never narrower than it is high. Worked out again on every resize.
   QPointer<platform::ui::CollectionView> weakList = list;

@@ -13,6 +13,7 @@
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"
 #include "Tavrine/ui_kit/forms/CellKinds.h"
+#include "Tavrine/ui_kit/forms/CellProviders.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/strings/Strings.h"
@@ -148,17 +149,14 @@ void OrgSwitcherViewController::configureTable() {
   list.setObjectName(QStringLiteral("orgList"));
   auto source = std::make_shared<platform::ui::DiffableDataSource>();
   std::weak_ptr<OrgSwitcherAdapter> weak = orgSelectionAdapter;
-  list.setCellProvider([weak](platform::ui::CollectionView& view, platform::ui::IndexPath path,
-                              const platform::ui::AnyHashable& item) -> platform::ui::CollectionViewCell* {
-    auto adapter = weak.lock();
-    if (!adapter) return nullptr;
-    // The snapshot's item: the adapter's own map is written on its scheduler.
-    auto* cell = view.dequeueReusableCell(adapter->reuseIdentifier(path), path);
-    auto* row = dynamic_cast<OrganizationRowCell*>(cell);
-    const auto* organization = item.as<OrganizationViewModel>();
-    if (row && organization) row->configure(*organization);
-    return cell;
-  });
+  // The snapshot's item: the adapter's own map is written on its scheduler.
+  list.setCellProvider(makeCellProvider(
+      weak,
+      [](const std::shared_ptr<OrgSwitcherAdapter>&, platform::ui::CollectionViewCell& cell,
+         const platform::ui::AnyHashable& item) {
+        configureBoundCell(cell, item, shown<OrganizationRowCell, OrganizationViewModel>());
+      },
+      CellItem::drawn));
   list.registerCell(OrgSwitcherAdapter::cellReuseIdentifier, [] { return loadCellFromNib<SideMenuSelectorCell>(); });
   auto layout = platform::ui::SectionLayout::list(scaledPoints(45));
   layout.contentInsets.bottom = scaledPoints(150);

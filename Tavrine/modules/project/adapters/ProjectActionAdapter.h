@@ -126,6 +126,7 @@ class ProjectActionAdapter : public std::enable_shared_from_this<ProjectActionAd
   void applySnapshot(bool animatingDifferences);
   // The reuse identifier of a section's cells.
   static std::string reuseIdentifier(int section);
+  static std::string reuseIdentifier(platform::ui::IndexPath path) { return reuseIdentifier(path.section); }
   // A click on a card; separators and rows past the list do nothing.
   void didSelectItem(platform::ui::IndexPath path);
 

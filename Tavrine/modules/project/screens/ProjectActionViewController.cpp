@@ -16,6 +16,7 @@
 #include "Tavrine/ui_kit/rows/FormRows.h"
 #include "Tavrine/ui_kit/MainThreadBindings.h"
 #include "Tavrine/ui_kit/forms/CellKinds.h"
+#include "Tavrine/ui_kit/forms/CellProviders.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/ui/CollectionView.h"
@@ -26,6 +27,21 @@ namespace tavrine {
 
 namespace rx = platform::rx;
 namespace ui = platform::ui;
+
+namespace {
+
+void bindProjectActionCell(const std::shared_ptr<ProjectActionAdapter>&, ui::CollectionViewCell& cell,
+                           const ui::AnyHashable& item) {
+  configureBoundCell(cell, item,
+                     cellBinding<ProjectActionCell, UserActionViewModel>([](ProjectActionCell& action, const auto& card) {
+                       action.configure(card.actionTitle, card.actionBody, card.actionIcon);
+                     }),
+                     cellBinding<SeparatorCCell>([](SeparatorCCell& separator) {
+                       separator.setSeparatorAlignment(SeparatorAlignment::verticalCenter);
+                     }));
+}
+
+}  // namespace
 
 ProjectActionViewController::ProjectActionViewController(rx::SchedulerPtr genericScheduler,
                                                          std::shared_ptr<ProjectActionAdapter> adapter,
@@ -63,20 +79,7 @@ void ProjectActionViewController::setupCollectionView() {
   list->registerCell(ProjectActionAdapter::reuseIdentifier(0), [] { return loadCellFromNib<ProjectActionCell>(); });
   list->registerCell(ProjectActionAdapter::reuseIdentifier(1), [] { return loadCellFromNib<SeparatorCCell>(); });
   std::weak_ptr<ProjectActionAdapter> weak = projectActionAdapter;
-  list->setCellProvider([weak](ui::CollectionView& view, ui::IndexPath path,
-                               const ui::AnyHashable& item) -> ui::CollectionViewCell* {
-    auto adapter = weak.lock();
-    if (!adapter) return nullptr;
-    auto* cell = view.dequeueReusableCell(ProjectActionAdapter::reuseIdentifier(path.section), path);
-    configureBoundCell(*cell, item,
-                       cellBinding<ProjectActionCell, UserActionViewModel>([](ProjectActionCell& action, const auto& card) {
-                         action.configure(card.actionTitle, card.actionBody, card.actionIcon);
-                       }),
-                       cellBinding<SeparatorCCell>([](SeparatorCCell& separator) {
-                         separator.setSeparatorAlignment(SeparatorAlignment::verticalCenter);
-                       }));
-    return cell;
-  });
+  list->setCellProvider(makeCellProvider(weak, bindProjectActionCell, CellItem::drawn));
   QPointer<ui::CollectionView> guard(list);
   list->setLayoutProvider([guard](int section, const ui::AnyHashable&) {
     const int width = guard ? guard->viewport()->width() : 600;
