@@ -94,7 +94,7 @@
 #include "Tavrine/settings/screens/SettingsScreens.h"
 #include "Tavrine/milestones/screens/MilestoneScreens.h"
 #include "Tavrine/pickers/CalendarViews.h"
-#include "Tavrine/pickers/DateSelection.h"
+#include "Tavrine/pickers/adapters/DateSelectionAdapter.h"
 #include "Tavrine/pickers/DateSelectionViewController.h"
 #include "Tavrine/milestones/adapters/CreateMilestoneAdapter.h"
 #include "Tavrine/ui_kit/forms/FormSections.h"

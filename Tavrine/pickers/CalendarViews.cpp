@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 #include "Tavrine/shared/ui/ScaledPoints.h"
-#include "Tavrine/pickers/DateSelection.h"
+#include "Tavrine/pickers/adapters/DateSelectionAdapter.h"
 #include "platform/ui/ColorAssets.h"
 
 namespace tavrine {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "CountryDatabase/picker/CountryPicker.h"
-#include "Tavrine/pickers/CountrySelection.h"
+#include "Tavrine/pickers/adapters/CountrySelectionAdapter.h"
 #include "platform/rx/DisposeBag.h"
 #include "platform/rx/Observable.h"
 

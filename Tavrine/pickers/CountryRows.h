@@ -13,7 +13,7 @@
 #include "Tavrine/ui_kit/OptionRows.h"
 #include "Tavrine/ui_kit/controls/Gestures.h"
 #include "Tavrine/ui_kit/controls/StyledViews.h"
-#include "Tavrine/pickers/CountrySelection.h"
+#include "Tavrine/pickers/adapters/CountrySelectionAdapter.h"
 #include "Tavrine/pickers/PickerTable.h"
 #include "Tavrine/ui_kit/rows/RowModels.h"
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "Tavrine/pickers/CountrySelection.h"
+#include "Tavrine/pickers/adapters/CountrySelectionAdapter.h"
 #include "platform/rx/Scheduler.h"
 #include "platform/strings/Strings.h"
 

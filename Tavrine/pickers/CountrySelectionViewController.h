@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Tavrine/ui_kit/BaseViewController.h"
-#include "Tavrine/pickers/CountrySelection.h"
+#include "Tavrine/pickers/adapters/CountrySelectionAdapter.h"
 #include "Tavrine/pickers/PickerTable.h"
 
 class QLabel;

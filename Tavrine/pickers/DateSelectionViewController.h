@@ -13,7 +13,7 @@
 #include "Tavrine/ui_kit/EntityPayload.h"
 #include "Tavrine/ui_kit/controls/StyledButtons.h"
 #include "Tavrine/pickers/CalendarViews.h"
-#include "Tavrine/pickers/DateSelection.h"
+#include "Tavrine/pickers/adapters/DateSelectionAdapter.h"
 
 namespace tavrine {
 

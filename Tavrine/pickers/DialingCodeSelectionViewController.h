@@ -9,7 +9,7 @@
 
 #include "Tavrine/ui_kit/BaseCells.h"
 #include "Tavrine/ui_kit/BaseViewController.h"
-#include "Tavrine/pickers/DialingCodeSelection.h"
+#include "Tavrine/pickers/adapters/DialingCodeSelectionAdapter.h"
 #include "Tavrine/pickers/PickerScreen.h"
 #include "Tavrine/pickers/PickerTable.h"
 #include "Tavrine/ui_kit/controls/Gestures.h"

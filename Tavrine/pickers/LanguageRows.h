@@ -14,7 +14,7 @@
 #include "Tavrine/ui_kit/EntityInteractionDelegate2.h"
 #include "Tavrine/ui_kit/controls/Gestures.h"
 #include "Tavrine/ui_kit/controls/StyledViews.h"
-#include "Tavrine/pickers/LanguageSelection.h"
+#include "Tavrine/pickers/adapters/LanguageSelectionAdapter.h"
 #include "Tavrine/pickers/PickerTable.h"
 #include "Tavrine/pickers/StatefulLanguage.h"
 #include "Tavrine/ui_kit/rows/RowModels.h"

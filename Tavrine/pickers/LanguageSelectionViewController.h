@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "Tavrine/ui_kit/BaseViewController.h"
-#include "Tavrine/pickers/LanguageSelection.h"
+#include "Tavrine/pickers/adapters/LanguageSelectionAdapter.h"
 #include "Tavrine/pickers/PickerScreen.h"
 
 namespace tavrine {

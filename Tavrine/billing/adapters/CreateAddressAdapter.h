@@ -23,7 +23,7 @@
 #include "Tavrine/projects/TavrineCountry.h"
 #include "Tavrine/scope/BaseCreateEntityAdapter.h"
 #include "Tavrine/ui_kit/forms/FormSections.h"
-#include "Tavrine/pickers/CountrySelection.h"
+#include "Tavrine/pickers/adapters/CountrySelectionAdapter.h"
 #include "platform/rx/DisposeBag.h"
 #include "platform/rx/Observable.h"
 #include "Tavrine/ui_kit/rows/RowModels.h"

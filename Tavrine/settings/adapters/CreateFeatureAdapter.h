@@ -18,7 +18,7 @@
 #include "Tavrine/ui_kit/CreateNewEntityDelegate.h"
 #include "Tavrine/scope/FieldsFormAdapter.h"
 #include "Tavrine/ui_kit/forms/FormSections.h"
-#include "Tavrine/pickers/CountrySelection.h"
+#include "Tavrine/pickers/adapters/CountrySelectionAdapter.h"
 #include "Tavrine/ui_kit/rows/RowModels.h"
 #include "platform/rx/PublishRelay.h"
 #include "platform/rx/PublishSubject.h"

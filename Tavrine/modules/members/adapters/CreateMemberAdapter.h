@@ -29,7 +29,7 @@
 #include "Tavrine/ui_kit/HeaderWithTitleViewModel.h"
 #include "Tavrine/scope/BaseCreateEntityAdapter.h"
 #include "Tavrine/ui_kit/forms/FormSections.h"
-#include "Tavrine/pickers/LanguageSelection.h"
+#include "Tavrine/pickers/adapters/LanguageSelectionAdapter.h"
 #include "Tavrine/ui_kit/rows/RowModels.h"
 #include "platform/docdb/Timestamp.h"
 #include "platform/rx/BehaviorRelay.h"

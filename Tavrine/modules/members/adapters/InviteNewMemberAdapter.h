@@ -19,7 +19,7 @@
 #include "Tavrine/shared/coded/MemberInvitationMethod.h"
 #include "Tavrine/ui_kit/ViewSection.h"
 #include "Tavrine/scope/BaseCreateEntityAdapter.h"
-#include "Tavrine/pickers/DialingCodeSelection.h"
+#include "Tavrine/pickers/adapters/DialingCodeSelectionAdapter.h"
 #include "Tavrine/ui_kit/rows/RowModels.h"
 #include "platform/rx/BehaviorRelay.h"
 #include "platform/rx/BehaviorSubject.h"

@@ -30,7 +30,7 @@
 #include "Tavrine/ui_kit/ImageDrop.h"
 #include "Tavrine/scope/BaseCreateEntityAdapter.h"
 #include "Tavrine/ui_kit/forms/FormSections.h"
-#include "Tavrine/pickers/CountrySelection.h"
+#include "Tavrine/pickers/adapters/CountrySelectionAdapter.h"
 #include "Tavrine/ui_kit/rows/EntityRowModels.h"
 #include "Tavrine/ui_kit/rows/RowModels.h"
 #include "platform/rx/PublishRelay.h"

@@ -16,7 +16,7 @@
 #include "Tavrine/ui_kit/EntityPayload.h"
 #include "Tavrine/ui_kit/forms/FormSections.h"
 #include "Tavrine/ui_kit/GenericScreens.h"
-#include "Tavrine/pickers/CountrySelection.h"
+#include "Tavrine/pickers/adapters/CountrySelectionAdapter.h"
 #include "platform/rx/Observable.h"
 #include "platform/rx/PublishSubject.h"
 

@@ -1,4 +1,4 @@
-#include "Tavrine/pickers/CountrySelection.h"
+#include "Tavrine/pickers/adapters/CountrySelectionAdapter.h"
 
 #include <algorithm>
 #include <memory>

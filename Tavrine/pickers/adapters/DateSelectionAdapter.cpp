@@ -1,4 +1,4 @@
-#include "Tavrine/pickers/DateSelection.h"
+#include "Tavrine/pickers/adapters/DateSelectionAdapter.h"
 
 #include <QLocale>
 #include <QString>

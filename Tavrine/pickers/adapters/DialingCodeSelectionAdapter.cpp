@@ -1,4 +1,4 @@
-#include "Tavrine/pickers/DialingCodeSelection.h"
+#include "Tavrine/pickers/adapters/DialingCodeSelectionAdapter.h"
 
 #include <algorithm>
 #include <memory>
@@ -9,7 +9,7 @@
 
 #include "Tavrine/shared/IcuUtf8.h"
 #include "Tavrine/ui_kit/SearchMatching.h"
-#include "Tavrine/pickers/CountrySelection.h"
+#include "Tavrine/pickers/adapters/CountrySelectionAdapter.h"
 #include "platform/strings/Strings.h"
 
 namespace tavrine {

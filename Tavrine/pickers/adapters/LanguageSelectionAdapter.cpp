@@ -1,10 +1,10 @@
-#include "Tavrine/pickers/LanguageSelection.h"
+#include "Tavrine/pickers/adapters/LanguageSelectionAdapter.h"
 
 #include <algorithm>
 
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/ui_kit/SearchMatching.h"
-#include "Tavrine/pickers/CountrySelection.h"
+#include "Tavrine/pickers/adapters/CountrySelectionAdapter.h"
 #include "platform/rx/ops/Scheduling.h"
 
 namespace tavrine {
