@@ -18,7 +18,7 @@
 #include <optional>
 #include <string>
 
-#include "Tavrine/app/SideMenuActions.h"
+#include "Tavrine/app/adapters/SideMenuActionsAdapter.h"
 #include "Tavrine/tasks/TaskViewModel.h"
 #include "platform/rx/DisposeBag.h"
 #include "platform/rx/Scheduler.h"

@@ -16,7 +16,7 @@
 
 #include "PanelLayout/Lattiva.h"
 #include "Tavrine/app/AppVersionStatus.h"
-#include "Tavrine/app/SideMenuActions.h"
+#include "Tavrine/app/adapters/SideMenuActionsAdapter.h"
 #include "Tavrine/modules/auth/onboarding/OnboardingScreen.h"
 #include "Tavrine/modules/auth/onboarding/RequestedSignInMethodTarget.h"
 #include "Tavrine/ui_kit/SceneToolbarController.h"

@@ -1,6 +1,6 @@
 #include "Tavrine/app/SetUpStepShellImpl.h"
 
-#include "Tavrine/app/SideMenuActions.h"
+#include "Tavrine/app/adapters/SideMenuActionsAdapter.h"
 #include "Tavrine/app/SideMenuViewController.h"
 #include "Tavrine/shared/Constants.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"

@@ -11,7 +11,7 @@
 #include "Tavrine/shared/FeatureFlags.h"
 #include "Tavrine/app/FiveColumnSplit.h"
 #include "Tavrine/app/OrganizationElection.h"
-#include "Tavrine/app/SideMenuActions.h"
+#include "Tavrine/app/adapters/SideMenuActionsAdapter.h"
 #include "Tavrine/shared/Constants.h"
 #include "platform/cloud/RemoteConfigValue.h"
 #include "platform/rx/Scheduler.h"

@@ -11,7 +11,7 @@
 
 #include "Tavrine/app/AppVersionStatus.h"
 #include "Tavrine/app/AppVersionView.h"
-#include "Tavrine/app/SideMenuActions.h"
+#include "Tavrine/app/adapters/SideMenuActionsAdapter.h"
 #include "platform/rx/DisposeBag.h"
 #include "platform/ui/ViewController.h"
 

@@ -21,7 +21,7 @@
 #include "Tavrine/shared/CleanUpOnly.h"
 #include "Tavrine/app/AppBundleLoader.h"
 #include "Tavrine/di/LazyMember.h"
-#include "Tavrine/app/SideMenuActions.h"
+#include "Tavrine/app/adapters/SideMenuActionsAdapter.h"
 #include "Tavrine/shared/coded/EntityType.h"
 #include "Tavrine/modules/auth/provider/AuthTypes.h"
 #include "Tavrine/translations/keys/RefusedKeySave.h"

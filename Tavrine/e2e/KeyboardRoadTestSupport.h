@@ -67,7 +67,7 @@
 #include "Tavrine/tasks/screens/CreateTaskViewController.h"
 #include "Tavrine/tasks/screens/LangAssignmentViewController.h"
 #include "Tavrine/tasks/screens/ManageTasksViewController.h"
-#include "Tavrine/app/SideMenuActions.h"
+#include "Tavrine/app/adapters/SideMenuActionsAdapter.h"
 #include "Tavrine/tasks/screens/TaskAssigneeView.h"
 #include "Tavrine/tasks/screens/ReviewTaskViewController.h"
 #include "Tavrine/ui_kit/lists/ListSections.h"

@@ -1,4 +1,4 @@
-#include "Tavrine/app/SideMenuActions.h"
+#include "Tavrine/app/adapters/SideMenuActionsAdapter.h"
 
 #include <cmath>
 
