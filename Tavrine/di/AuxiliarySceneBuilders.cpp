@@ -3,9 +3,6 @@
 // of a template or order being created, and the web page window. Each request
 // builds its window's screens anew.
 
-#include <QPointer>
-#include <QTimer>
-
 #include "Tavrine/app/AuxiliaryWindows.h"
 #include "Tavrine/filters/activity/FilterEditorActivity.h"
 #include "Tavrine/ui_kit/SceneRouting.h"
@@ -15,9 +12,8 @@
 #include "Tavrine/di/ProjectActionScreens.h"
 #include "Tavrine/filters/FilterProvider2.h"
 #include "Tavrine/filters/screens/CreateFilterViewController.h"
+#include "Tavrine/filters/screens/FilterEditorReturn.h"
 #include "Tavrine/modules/keylist/screens/ManageKeysViewController.h"
-#include "Tavrine/ui_kit/AlertPresenting.h"
-#include "platform/rx/MainScheduler.h"
 #include "platform/strings/Strings.h"
 #include "Tavrine/di/ScreenCatalogue.h"
 #include "Tavrine/app/WebViewController.h"
@@ -54,38 +50,6 @@ void DIFactory::storeFilter(const FilterViewModel& filter, std::function<void(st
   filterProvider2()->store(filter, std::move(done));
 }
 
-void DIFactory::returnFilterToOpener(CreateFilterViewController& editor, AuxiliaryWindow* window) const {
-  QPointer<AuxiliaryWindow> guard(window);
-  // Whether a stored filter's write is still on its way: the window waits for it.
-  auto writing = std::make_shared<bool>(false);
-  auto closeWindow = [guard] {
-    if (guard) QTimer::singleShot(0, guard, [guard] {
-        if (guard) guard->close();
-      });
-  };
-  std::weak_ptr<const DIFactory> weak = shared_from_this();
-  editor.entityModificationObserver = [weak, guard, writing, closeWindow](const EntityPayload& payload) {
-    const auto* filter = payload.first<FilterViewModel>();
-    auto self = weak.lock();
-    if (!filter || !self) return;
-    // A one-time filter goes to the filter lists listening; a stored one through the store.
-    if (payload.isEphemeralEntity) return inMemoryFilterCreated().accept(payload);
-    *writing = true;
-    self->storeFilter(*filter, [guard, writing, closeWindow](std::exception_ptr error) {
-      platform::rx::MainScheduler::instance()->schedule([guard, writing, closeWindow, error] {
-        *writing = false;
-        if (!error) return closeWindow();
-        // The window stays, so the user learns the filter was not kept.
-        if (guard && guard->rootViewController()) showErrorAlert(*guard->rootViewController(), error);
-      });
-    });
-  };
-  // The editor closed itself: so does its window, once a stored filter is written.
-  editor.viewWillDismissObserver = [writing, closeWindow](BaseViewController::ScreenRef) {
-    if (!*writing) closeWindow();
-  };
-}
-
 void DIFactory::registerAuxiliaryScenes() {
   std::weak_ptr<const DIFactory> weak = shared_from_this();
   SceneRouter::registerScene(sceneConfigurationName(SceneActivityType::openInScopeKeys),
@@ -108,10 +72,13 @@ void DIFactory::registerAuxiliaryScenes() {
                                editor->workflow = request.workflow;
                                editor->createFilterAdapter->workflow = request.workflow;
                                editor->applyWorkflowToAdapters();
-                               auto* window = openFilterEditorWindow(editor);
-                               // An unreadable filter closes the window again.
-                               if (request.unreadableFilter) QTimer::singleShot(0, window, [window] { window->close(); });
-                               self->returnFilterToOpener(*editor, window);
+                               std::weak_ptr<const DIFactory> store = self;
+                               returnFilterToOpener(
+                                   *editor, openFilterEditorWindow(editor),
+                                   [store](const FilterViewModel& filter, std::function<void(std::exception_ptr)> done) {
+                                     if (auto factory = store.lock()) factory->storeFilter(filter, std::move(done));
+                                   },
+                                   request.unreadableFilter);
                              });
   SceneRouter::registerScene(sceneConfigurationName(SceneActivityType::openExternalLinks),
                              [weak](const UserActivity& activity) {

@@ -402,9 +402,6 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   void registerAuxiliaryScenes();
   // Saves a filter, or marks a deleted one deleted, in the project's filters.
   void storeFilter(const FilterViewModel& filter, std::function<void(std::exception_ptr)> done) const;
-  // A filter-editor window hands its saved filter back: a one-time filter to the
-  // lists listening, a stored one into the store, and closes once it is written.
-  void returnFilterToOpener(CreateFilterViewController& editor, AuxiliaryWindow* window) const;
   // The key list of a keys-in-scope window: exactly those keys, shown only.
   std::shared_ptr<BaseViewController> makeKeysInScopeScreen(const std::vector<std::string>& keyIds) const;
   // --- the subsystems' wirings, each made on first use over what the matching
