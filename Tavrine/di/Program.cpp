@@ -1,9 +1,6 @@
 #include "Tavrine/di/Program.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QPointer>
-#include <QTimer>
 #include <sys/prctl.h>
 
 #include <cstdlib>
@@ -17,6 +14,7 @@
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "Tavrine/ui_kit/SceneRouting.h"
 #include "Tavrine/app/MainWindow.h"
+#include "Tavrine/app/TimedRun.h"
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/di/AccountWiring.h"
 #include "Tavrine/di/ExportWiring.h"
@@ -132,38 +130,8 @@ int runProgram(int argc, char** argv, const ProgramDriver& driver) {
     qInfo("an address this start was given was refused");
     tavrine::tellAddressRefused(length);
   }
-  if (driver) {
-    QPointer<tavrine::MainWindow> shown(window);
-    QTimer::singleShot(0, &app, [driver, shown] {
-      if (shown) driver(*shown);
-    });
-  }
-
-  if (quitAfterMs >= 0) {
-    auto quitNow = [&] {
-      auto windows = tavrine::MainWindow::openMainWindows();
-      if (!screenshot.isEmpty() && !windows.empty()) {
-        bool saved = windows.front()->grab().save(screenshot);
-        if (!saved) qWarning("cannot save screenshot to %s", qPrintable(screenshot));
-      }
-      QApplication::quit();
-    };
-    // Counted from the window's first screen (the launch view gone), so that a
-    // slow start on a busy machine is not cut short; a start that places no
-    // screen ends after 15 s all the same.
-    QElapsedTimer sinceShown;
-    sinceShown.start();
-    auto* waitForFirstScreen = new QTimer(&app);
-    waitForFirstScreen->setInterval(10);
-    QObject::connect(waitForFirstScreen, &QTimer::timeout, &app, [&, waitForFirstScreen, quitNow] {
-      auto windows = tavrine::MainWindow::openMainWindows();
-      auto* launch = windows.empty() ? nullptr : windows.front()->findChild<QWidget*>(QStringLiteral("launchView"));
-      if (launch && !launch->isHidden() && sinceShown.elapsed() < 15000) return;
-      waitForFirstScreen->stop();
-      QTimer::singleShot(quitAfterMs, &app, quitNow);
-    });
-    waitForFirstScreen->start();
-  }
+  tavrine::driveOnceRunning(window, driver);
+  if (quitAfterMs >= 0) tavrine::quitAfterFirstScreen(quitAfterMs, screenshot);
   int rc = app.exec();
   tavrine::AppDelegate::willTerminate();
   // The windows go before the plug-in whose widgets they hold is unloaded.
