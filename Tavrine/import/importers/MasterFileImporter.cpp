@@ -57,6 +57,25 @@ rx::Single<BatchImportResult> TranslationKeyProviderImportStore::batchImport(std
   return provider_->batchImport(std::move(keys), replace, std::move(madeOver), waitForServer);
 }
 
+rx::Single<BatchImportResult> TranslationKeyProviderImportStore::batchImportMadeOver(
+    std::shared_ptr<const Keys> keys, std::shared_ptr<const Keys> existing,
+    std::shared_ptr<const std::unordered_map<std::string, std::map<std::string, std::string>>> serverTexts,
+    bool waitForServer) {
+  // The index holds the keys and texts by reference: they go along with it.
+  struct Held {
+    std::shared_ptr<const Keys> existing;
+    std::shared_ptr<const std::unordered_map<std::string, std::map<std::string, std::string>>> serverTexts;
+    MadeOverByKey byKey;
+  };
+  const Keys& stored = *existing;
+  const auto* texts = serverTexts.get();
+  auto held = std::make_shared<const Held>(Held{std::move(existing), std::move(serverTexts), MadeOverByKey(stored, texts)});
+  return provider_->batchImport(
+      std::move(keys),
+      [held](const TranslationKeyViewModel& key, ValuesMadeOver& room) { return held->byKey.of(key, room); },
+      waitForServer);
+}
+
 std::optional<platform::docdb::Timestamp> TranslationKeyProviderImportStore::lastKeysSync(const std::string& projectId) const {
   return provider_->lastKeysSync(projectId);
 }
@@ -182,55 +201,70 @@ std::optional<rx::Observable<ImportOutcome>> MasterFileImporterImpl::importFiles
       });
 }
 
+MadeOverByKey::MadeOverByKey(const Keys& existing,
+                             const std::unordered_map<std::string, std::map<std::string, std::string>>* serverTexts)
+    : serverTexts_(serverTexts) {
+  stored_.reserve(existing.size());
+  for (const auto& key : existing) stored_.emplace(key.id, &key);
+}
+
+const ValuesMadeOver* MadeOverByKey::of(const TranslationKeyViewModel& key, ValuesMadeOver& room) const {
+  room = ValuesMadeOver();
+  const std::map<std::string, std::string>* server = nullptr;
+  if (serverTexts_ && !serverTexts_->empty())
+    if (auto it = serverTexts_->find(key.id); it != serverTexts_->end()) server = &it->second;
+  auto found = stored_.empty() ? stored_.end() : stored_.find(key.id);
+  if (found == stored_.end()) {
+    // The server has it (deleted here, or made a moment ago): made over its texts, as read.
+    if (server) {
+      for (const auto& [id, value] : key.translationValues) {
+        auto t = server->find(id.str());
+        room.add(id.str(), t == server->end() ? std::nullopt : std::optional<std::string>(t->second));
+      }
+      return &room;
+    }
+    // New to the project as the import saw it: written as new, so that a
+    // colleague's key of the same name made meanwhile is asked about, not replaced.
+    room.overNoKey();
+    for (const auto& [id, value] : key.translationValues) room.add(id.str(), std::nullopt);
+    return &room;
+  }
+  const auto& before = found->second->translationValues;
+  for (const auto& [id, value] : key.translationValues) {
+    auto was = before.find(id);
+    if (was != before.end() && was->second == value) continue;  // left as it was: not written
+    std::optional<std::string> text;
+    if (serverTexts_) {
+      if (server)
+        if (auto t = server->find(id.str()); t != server->end()) text = t->second;
+    } else if (was != before.end()) {
+      text = was->second.phrase.string;
+    }
+    room.add(id.str(), std::move(text));
+  }
+  return &room;
+}
+
 KeysMadeOver importMadeOver(const Keys& merged, const Keys& existing,
                             const std::unordered_map<std::string, std::map<std::string, std::string>>* serverTexts) {
-  std::unordered_map<std::string_view, const TranslationKeyViewModel*> stored;
-  stored.reserve(existing.size());
-  for (const auto& key : existing) stored.emplace(key.id, &key);
+  const MadeOverByKey byKey(existing, serverTexts);
   KeysMadeOver over;
   // One entry a key: grown as it fills, a large import's table was rehashed
   // a dozen times over.
   over.reserve(merged.size());
   for (const auto& key : merged) {
-    auto found = stored.find(key.id);
-    if (found == stored.end()) {
-      const std::map<std::string, std::string>* server = nullptr;
-      if (serverTexts)
-        if (auto it = serverTexts->find(key.id); it != serverTexts->end()) server = &it->second;
-      // The server has it (deleted here, or made a moment ago): made over its texts, as read.
-      if (server) {
-        ValuesMadeOver& values = over[key.id];
-        for (const auto& [id, value] : key.translationValues) {
-          auto t = server->find(id.str());
-          values.add(id.str(), t == server->end() ? std::nullopt : std::optional<std::string>(t->second));
-        }
-        continue;
-      }
-      // New to the project as the import saw it: written as new, so that a
-      // colleague's key of the same name made meanwhile is asked about, not replaced.
-      ValuesMadeOver& values = over[key.id].overNoKey();
-      for (const auto& [id, value] : key.translationValues) values.add(id.str(), std::nullopt);
-      continue;
-    }
-    const auto& before = found->second->translationValues;
-    const std::map<std::string, std::string>* server = nullptr;
-    if (serverTexts)
-      if (auto it = serverTexts->find(key.id); it != serverTexts->end()) server = &it->second;
     ValuesMadeOver& values = over[key.id];
-    for (const auto& [id, value] : key.translationValues) {
-      auto was = before.find(id);
-      if (was != before.end() && was->second == value) continue;  // left as it was: not written
-      std::optional<std::string> text;
-      if (serverTexts) {
-        if (server)
-          if (auto t = server->find(id.str()); t != server->end()) text = t->second;
-      } else if (was != before.end()) {
-        text = was->second.phrase.string;
-      }
-      values.add(id.str(), std::move(text));
-    }
+    byKey.of(key, values);
   }
   return over;
+}
+
+rx::Single<BatchImportResult> ImportKeyStore::batchImportMadeOver(
+    std::shared_ptr<const Keys> keys, std::shared_ptr<const Keys> existing,
+    std::shared_ptr<const std::unordered_map<std::string, std::map<std::string, std::string>>> serverTexts,
+    bool waitForServer) {
+  auto over = std::make_shared<const KeysMadeOver>(importMadeOver(*keys, *existing, serverTexts.get()));
+  return batchImport(std::move(keys), false, std::move(over), waitForServer);
 }
 
 KeysOverwritten withoutUnwritten(KeysOverwritten overwritten, const KeysMadeOver& over) {
@@ -240,6 +274,26 @@ KeysOverwritten withoutUnwritten(KeysOverwritten overwritten, const KeysMadeOver
   });
   return overwritten;
 }
+
+namespace {
+
+// withoutUnwritten, the made-over table worked out for the keys it names alone.
+KeysOverwritten withoutUnwritten(KeysOverwritten overwritten, const Keys& merged, const Keys& existing,
+                                 const std::unordered_map<std::string, std::map<std::string, std::string>>* serverTexts) {
+  if (overwritten.replaced.empty()) return overwritten;
+  // Only the keys whose texts it replaces are weighed.
+  std::unordered_map<std::string_view, const TranslationKeyViewModel*> named;
+  for (const auto& v : overwritten.replaced) named.emplace(v.keyId, nullptr);
+  for (const auto& key : merged)
+    if (auto it = named.find(key.id); it != named.end() && !it->second) it->second = &key;
+  const MadeOverByKey byKey(existing, serverTexts);
+  KeysMadeOver over;
+  for (const auto& [id, key] : named)
+    if (key) byKey.of(*key, over[key->id]);
+  return withoutUnwritten(std::move(overwritten), over);
+}
+
+}  // namespace
 
 rx::Single<ImportOutcome> MasterFileImporterImpl::mergeAndSave(Keys imported, std::shared_ptr<const Keys> existing, Files files,
                                                                KeyMergingStrategy strategy, Importer importer) const {
@@ -288,11 +342,10 @@ rx::Single<ImportOutcome> MasterFileImporterImpl::mergeAndSave(Keys imported, st
     auto written = rx::Single<BatchImportResult>::deferred([store, outcome, mergedOf, importer, existing] {
                      return store->overwrittenBy(mergedOf(outcome), importer.userId)
                          .flatMap([store, outcome, mergedOf, existing](const KeysOverwritten& overwritten) {
-                           auto over = std::make_shared<const KeysMadeOver>(
-                               importMadeOver(outcome->statistics.mergedKeys, *existing, overwritten.serverTexts.get()));
-                           outcome->overwritten = withoutUnwritten(overwritten, *over);
-                           return store->batchImport(mergedOf(outcome), false, std::move(over),
-                                                     !overwritten.serverUnreachable);
+                           outcome->overwritten = withoutUnwritten(overwritten, outcome->statistics.mergedKeys,
+                                                                   *existing, overwritten.serverTexts.get());
+                           return store->batchImportMadeOver(mergedOf(outcome), existing, overwritten.serverTexts,
+                                                             !overwritten.serverUnreachable);
                          });
                    }).subscribeOn(network);
     return rx::zip(std::move(written), keysAfter(existing, outcome))

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -81,6 +82,14 @@ class ImportKeyStore {
     (void)projectId;
     return std::nullopt;
   }
+  // batchImport of the merged `keys` made over importMadeOver(keys, existing,
+  // serverTexts), each key's part worked out as its chunk is written rather
+  // than the whole table before the first write.
+  virtual platform::rx::Single<BatchImportResult> batchImportMadeOver(
+      std::shared_ptr<const std::vector<TranslationKeyViewModel>> keys,
+      std::shared_ptr<const std::vector<TranslationKeyViewModel>> existing,
+      std::shared_ptr<const std::unordered_map<std::string, std::map<std::string, std::string>>> serverTexts,
+      bool waitForServer);
   // What writing `keys` changes of other members' work (KeysOverwritten).
   virtual platform::rx::Single<KeysOverwritten> overwrittenBy(
       std::shared_ptr<const std::vector<TranslationKeyViewModel>> keys, const std::string& importer) {
@@ -98,6 +107,20 @@ KeysMadeOver importMadeOver(const std::vector<TranslationKeyViewModel>& merged,
 // `overwritten` without the texts of values the import leaves as they were.
 KeysOverwritten withoutUnwritten(KeysOverwritten overwritten, const KeysMadeOver& over);
 
+// importMadeOver one key at a time, as the writes ask for it: the existing
+// keys are indexed once. Holds what it is given by reference.
+class MadeOverByKey {
+ public:
+  MadeOverByKey(const std::vector<TranslationKeyViewModel>& existing,
+                const std::unordered_map<std::string, std::map<std::string, std::string>>* serverTexts);
+  // What importMadeOver gives `key`, filled into `room`.
+  const ValuesMadeOver* of(const TranslationKeyViewModel& key, ValuesMadeOver& room) const;
+
+ private:
+  std::unordered_map<std::string_view, const TranslationKeyViewModel*> stored_;
+  const std::unordered_map<std::string, std::map<std::string, std::string>>* serverTexts_;
+};
+
 // The key provider itself as the import's store.
 class TranslationKeyProviderImportStore : public ImportKeyStore {
  public:
@@ -110,6 +133,11 @@ class TranslationKeyProviderImportStore : public ImportKeyStore {
                                                       bool replace, std::shared_ptr<const KeysMadeOver> madeOver,
                                                       bool waitForServer) override;
   std::optional<platform::docdb::Timestamp> lastKeysSync(const std::string& projectId) const override;
+  platform::rx::Single<BatchImportResult> batchImportMadeOver(
+      std::shared_ptr<const std::vector<TranslationKeyViewModel>> keys,
+      std::shared_ptr<const std::vector<TranslationKeyViewModel>> existing,
+      std::shared_ptr<const std::unordered_map<std::string, std::map<std::string, std::string>>> serverTexts,
+      bool waitForServer) override;
   platform::rx::Single<KeysOverwritten> overwrittenBy(std::shared_ptr<const std::vector<TranslationKeyViewModel>> keys,
                                                       const std::string& importer) override;
 

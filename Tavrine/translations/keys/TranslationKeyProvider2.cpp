@@ -1605,6 +1605,22 @@ rx::Single<BatchImportResult> TranslationKeyProvider2::batchImport(const Keys& k
 rx::Single<BatchImportResult> TranslationKeyProvider2::batchImport(std::shared_ptr<const Keys> keys, bool replace,
                                                                    std::shared_ptr<const KeysMadeOver> madeOver,
                                                                    bool waitForServer) {
+  KeyMadeOver over;
+  if (madeOver && !replace)
+    over = [madeOver](const TranslationKeyViewModel& key, ValuesMadeOver&) -> const ValuesMadeOver* {
+      const auto it = madeOver->find(key.id);
+      return it == madeOver->end() ? nullptr : &it->second;
+    };
+  return importChunks(std::move(keys), replace, std::move(over), waitForServer);
+}
+
+rx::Single<BatchImportResult> TranslationKeyProvider2::batchImport(std::shared_ptr<const Keys> keys, KeyMadeOver madeOver,
+                                                                   bool waitForServer) {
+  return importChunks(std::move(keys), false, std::move(madeOver), waitForServer);
+}
+
+rx::Single<BatchImportResult> TranslationKeyProvider2::importChunks(std::shared_ptr<const Keys> keys, bool replace,
+                                                                    KeyMadeOver madeOver, bool waitForServer) {
   if (!keys) keys = std::make_shared<const Keys>();
   // The chunks each write a range of the storable keys, which become the
   // result's keys: the caller's own list unless a name must be skipped.
@@ -1673,6 +1689,7 @@ rx::Single<BatchImportResult> TranslationKeyProvider2::batchImport(std::shared_p
                          // The keys of one project share their collection, whose path is made once.
                          std::optional<docdb::CollectionReference> collection;
                          const std::string* collectionProject = nullptr;
+                         ValuesMadeOver room;
                          for (std::size_t i = start; i < end; ++i) {
                            const auto& key = (*storable)[i];
                            if (!collectionProject || *collectionProject != key.projectId) {
@@ -1681,9 +1698,8 @@ rx::Single<BatchImportResult> TranslationKeyProvider2::batchImport(std::shared_p
                              collectionProject = &key.projectId.str();
                            }
                            auto document = collection->document(key.id);
-                           const auto over = madeOver && !replace ? madeOver->find(key.id) : KeysMadeOver::const_iterator();
-                           if (madeOver && !replace && over != madeOver->end())
-                             over->second.merge(batch, std::move(document), keyImportFields(key, &over->second));
+                           if (const ValuesMadeOver* over = madeOver ? madeOver(key, room) : nullptr)
+                             over->merge(batch, std::move(document), keyImportFields(key, over));
                            else if (importMap)
                              batch.setData(std::move(document), keyImportFields(key), !replace);
                            else

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -101,6 +102,10 @@ struct KeysOverwritten {
 // were are not written. A key new to the import is named made over no key
 // (ValuesMadeOver::overNoKey); a key not named is written whole.
 using KeysMadeOver = std::unordered_map<std::string, ValuesMadeOver>;
+// What one key is made over, asked as its chunk is written: the values it
+// names (filled into `room`, or one held elsewhere), or null for a key
+// written whole. Called on several threads at once.
+using KeyMadeOver = std::function<const ValuesMadeOver*(const TranslationKeyViewModel& key, ValuesMadeOver& room)>;
 
 struct BatchImportResult {
   // Handed to the database, in input order; the caller's own list when none
@@ -267,6 +272,10 @@ class TranslationKeyProvider2 : public std::enable_shared_from_this<TranslationK
                                                       bool replace = false,
                                                       std::shared_ptr<const KeysMadeOver> madeOver = nullptr,
                                                       bool waitForServer = true);
+  // A merge of `keys` with each key's part of the table asked of `madeOver`
+  // as its chunk is made, so the first chunk need not wait for the whole table.
+  platform::rx::Single<BatchImportResult> batchImport(std::shared_ptr<const std::vector<TranslationKeyViewModel>> keys,
+                                                      KeyMadeOver madeOver, bool waitForServer);
   // What writing `keys` would change of other members' work (KeysOverwritten),
   // as the server has the keys now, whenever this program last synced them;
   // `importer` is the importing user. Nothing when the server cannot be read.
@@ -304,6 +313,9 @@ class TranslationKeyProvider2 : public std::enable_shared_from_this<TranslationK
   };
 
  private:
+  // Both batch imports: `madeOver` empty, every key written whole (or merged).
+  platform::rx::Single<BatchImportResult> importChunks(std::shared_ptr<const std::vector<TranslationKeyViewModel>> keys,
+                                                       bool replace, KeyMadeOver madeOver, bool waitForServer);
   struct ServerRead {
     std::shared_ptr<std::vector<TranslationKeyViewModel>> keys = std::make_shared<std::vector<TranslationKeyViewModel>>();
     bool succeeded = false;

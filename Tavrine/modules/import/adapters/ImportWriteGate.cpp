@@ -67,4 +67,18 @@ rx::Single<BatchImportResult> GatedImportKeyStore::batchImport(
   });
 }
 
+rx::Single<BatchImportResult> GatedImportKeyStore::batchImportMadeOver(
+    std::shared_ptr<const std::vector<TranslationKeyViewModel>> keys,
+    std::shared_ptr<const std::vector<TranslationKeyViewModel>> existing,
+    std::shared_ptr<const std::unordered_map<std::string, std::map<std::string, std::string>>> serverTexts,
+    bool waitForServer) {
+  auto store = store_;
+  auto gate = gate_;
+  return rx::Single<BatchImportResult>::deferred([store, gate, keys, existing, serverTexts, waitForServer] {
+    if (!gate->beginWriting())
+      return rx::Single<BatchImportResult>::error(std::make_exception_ptr(ImportCancelled()));
+    return store->batchImportMadeOver(keys, existing, serverTexts, waitForServer);
+  });
+}
+
 }  // namespace tavrine

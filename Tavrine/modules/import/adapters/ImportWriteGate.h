@@ -50,6 +50,11 @@ class GatedImportKeyStore : public ImportKeyStore {
   platform::rx::Single<BatchImportResult> batchImport(std::shared_ptr<const std::vector<TranslationKeyViewModel>> keys,
                                                       bool replace, std::shared_ptr<const KeysMadeOver> madeOver,
                                                       bool waitForServer) override;
+  platform::rx::Single<BatchImportResult> batchImportMadeOver(
+      std::shared_ptr<const std::vector<TranslationKeyViewModel>> keys,
+      std::shared_ptr<const std::vector<TranslationKeyViewModel>> existing,
+      std::shared_ptr<const std::unordered_map<std::string, std::map<std::string, std::string>>> serverTexts,
+      bool waitForServer) override;
   // Reads, not writes: as the store has them.
   std::optional<platform::docdb::Timestamp> lastKeysSync(const std::string& projectId) const override {
     return store_->lastKeysSync(projectId);
