@@ -237,6 +237,16 @@ std::string lookupKey(const std::string& collection, const std::string& field, c
   return collection + '\0' + field + '\0' + value;
 }
 
+// What the rules of a transaction's calls read, locked and read once for
+// all of them (documents by key, lookups by lookupKey).
+struct ReadCache {
+  std::map<std::string, std::optional<Map>> seen;
+  std::map<std::string, std::vector<Map>> found;
+};
+
+// Thrown by a Reader that reads later: the check that asked is given up.
+struct ReadLater {};
+
 // Reads documents on the commit's connection, each once.
 struct Reader {
   std::function<PgConnection&()> c;  // asked for only when a document is read
@@ -250,6 +260,14 @@ struct Reader {
     }
     auto it = seen.find(key);
     if (it != seen.end()) return it->second;
+    if (ahead) {
+      const auto read = ahead->seen.find(key);
+      if (read != ahead->seen.end()) return seen.emplace(key, read->second).first->second;
+    }
+    if (readLater) {
+      laterDocuments.push_back(key);
+      throw ReadLater{};
+    }
     PgStatement read = documentRead(key);
     // Locked, then read as committed before the lock, in one round trip.
     PgResult r = lockWhatRulesRead ? std::move(c().execAll({sharedLocks({key}), read}).at(1)) : c().exec(read.sql, read.params);
@@ -272,6 +290,13 @@ struct Reader {
   std::set<std::string> looked{};
   // In a commit: every document and lookup the rules asked for in it, each once.
   DocumentStorage::LookedUp lookedUp{};
+  // Read before, for all the calls of a transaction: asked first.
+  const ReadCache* ahead = nullptr;
+  // What is not at hand is not read, but noted, and the check that asked
+  // for it given up (ReadLater), to be made again once it is read.
+  bool readLater = false;
+  std::vector<std::string> laterDocuments{};
+  std::vector<std::array<std::string, 3>> laterLookups{};
   std::vector<Map> where(const std::string& collection, const std::string& field, const std::string& value) {
     if (lockWhatRulesRead) {
       looked.insert(ResourcePath::parse(collection).canonical());
@@ -282,6 +307,14 @@ struct Reader {
     std::string key = lookupKey(collection, field, value);
     auto it = found.find(key);
     if (it != found.end()) return it->second;
+    if (ahead) {
+      const auto read = ahead->found.find(key);
+      if (read != ahead->found.end()) return found[key] = read->second;
+    }
+    if (readLater) {
+      laterLookups.push_back({collection, field, value});
+      throw ReadLater{};
+    }
     return found[key] = whereNow(collection, field, value);
   }
   std::vector<Map> whereNow(const std::string& collection, const std::string& field, const std::string& value) {
@@ -362,14 +395,25 @@ PgStatement documentLocks(const std::vector<std::string>& keys) {
           {PgParam::byteaArray(keys)}};
 }
 
+// The client's last batch, applied or refused.
+PgStatement clientsLastBatch(const std::string& clientId, int64_t batchId, const std::string& owner) {
+  return {"INSERT INTO docdb_clients (client_id, batch_id, owner) VALUES ($1, $2, $3) ON CONFLICT (client_id) DO UPDATE "
+          "SET batch_id = excluded.batch_id, owner = excluded.owner",
+          {PgParam::text(clientId), PgParam::integer(batchId), PgParam::text(owner)}};
+}
+
+// A refusal kept under its batch's id, and the batch as its client's last.
+std::vector<PgStatement> refusalKept(const std::string& clientId, const std::string& owner, int64_t batchId,
+                                     const Outcome& refusal) {
+  return {{"INSERT INTO docdb_refusals VALUES ($1, $2, $3, $4) ON CONFLICT DO NOTHING",
+           {PgParam::text(clientId), PgParam::integer(batchId), PgParam::integer(refusal.code),
+            PgParam::text(refusal.message)}},
+          clientsLastBatch(clientId, batchId, owner)};
+}
+
 void storeRefusal(PgConnection& c, const std::string& clientId, const std::string& owner, int64_t batchId,
                   const Outcome& refusal) {
-  c.exec("INSERT INTO docdb_refusals VALUES ($1, $2, $3, $4) ON CONFLICT DO NOTHING",
-         {PgParam::text(clientId), PgParam::integer(batchId), PgParam::integer(refusal.code),
-          PgParam::text(refusal.message)});
-  c.exec("INSERT INTO docdb_clients (client_id, batch_id, owner) VALUES ($1, $2, $3) ON CONFLICT (client_id) DO UPDATE "
-         "SET batch_id = excluded.batch_id, owner = excluded.owner",
-         {PgParam::text(clientId), PgParam::integer(batchId), PgParam::text(owner)});
+  for (const PgStatement& s : refusalKept(clientId, owner, batchId, refusal)) c.exec(s.sql, s.params);
 }
 
 }  // namespace
@@ -404,12 +448,14 @@ Outcome DocumentStorage::commit(const Caller& caller, std::string_view record) {
   return commitBatches(caller, {record}, 0).front();
 }
 
-std::vector<Outcome> DocumentStorage::commitBatches(const Caller& caller, const std::vector<std::string_view>& records,
-                                                    size_t from) {
+std::vector<Outcome> DocumentStorage::commitAlone(const Caller& caller, const std::vector<std::string_view>& records,
+                                                  size_t from, PgPool::Lease* lease) {
+  std::optional<PgPool::Lease> own;
   size_t taken = 1;
   for (int attempt = 1;; ++attempt) {
     try {
-      return commitGroup(caller, records, from, &taken);
+      if (!lease && !own) own.emplace(pool_->acquireForWrites());
+      return commitGroup(caller, records, from, lease ? *lease : *own, &taken);
     } catch (const PgError& e) {
       if (taken > 1) break;
       if (!e.isRetryable() || attempt == kCommitAttempts)
@@ -422,7 +468,7 @@ std::vector<Outcome> DocumentStorage::commitBatches(const Caller& caller, const 
   // Undone whole: its batches go again one by one, up to the first that is not applied.
   std::vector<Outcome> out;
   for (size_t n = from; n < from + taken; ++n) {
-    out.push_back(commit(caller, records.at(n)));
+    out.push_back(commitAlone(caller, {records.at(n)}, 0, lease ? lease : own ? &*own : nullptr).front());
     if (!out.back().ok()) break;
   }
   return out;
@@ -689,10 +735,10 @@ std::string bigEndian(uint64_t v, int bytes) {
 // before the commit). They go on the end of `last`, the statements sent
 // with the commit, ahead of the version; those of many rows go now, after
 // what `last` holds so far.
-void writeIndexRows(PgConnection& c, const std::vector<Batch>& group, std::vector<PgStatement>& last) {
+void writeIndexRows(PgConnection& c, const std::vector<const Batch*>& group, std::vector<PgStatement>& last) {
   std::vector<const Touched*> touched;
-  for (const Batch& b : group)
-    for (const Touched& t : b.touched) touched.push_back(&t);
+  for (const Batch* b : group)
+    for (const Touched& t : b->touched) touched.push_back(&t);
   std::vector<std::string> all, gone;
   // The old index rows go before the new ones come; a document that did
   // not exist has none (and, locked, gets none meanwhile).
@@ -931,13 +977,20 @@ bool stays(const Group& g, const Batch& b, const std::optional<Outcome>& staged,
 // id is the account's that first used it, so nobody else's batches are taken
 // (or answered) under it; a batch sent again (its answer lost) is answered,
 // not applied twice. A client id new to the database is taken for the caller.
+std::optional<Outcome> ofAnotherAccount(std::optional<std::string_view> clientsOwner, const std::string& owner) {
+  if (!clientsOwner || *clientsOwner == owner) return std::nullopt;
+  logLine("refused a batch of " + (owner.empty() ? std::string("the server") : owner) +
+          ": its client id belongs to another account");
+  return Outcome{kDenied, "this client id belongs to another account", {}};
+}
+
 std::optional<Outcome> answeredByClientRow(PgConnection& c, const PgResult& applied, const Batch& b,
                                            const std::string& owner, PgClock& clock) {
-  if (applied.rows() && !applied.isNull(0, 1) && applied.bytes(0, 1) != owner) {
-    logLine("refused a batch of " + (owner.empty() ? std::string("the server") : owner) +
-            ": its client id belongs to another account");
-    return Outcome{kDenied, "this client id belongs to another account", {}};
-  }
+  if (auto refused = ofAnotherAccount(applied.rows() && !applied.isNull(0, 1)
+                                          ? std::optional<std::string_view>(applied.bytes(0, 1))
+                                          : std::nullopt,
+                                      owner))
+    return refused;
   if (!applied.rows() && b.batchId <= 0)
     c.exec("INSERT INTO docdb_clients (client_id, batch_id, owner) VALUES ($1, 0, $2) ON CONFLICT DO NOTHING",
            {PgParam::text(b.clientId), PgParam::text(owner)});
@@ -977,7 +1030,7 @@ void DocumentStorage::rememberLookups(const std::string& account, LookedUp looke
 }
 
 std::vector<Outcome> DocumentStorage::commitGroup(const Caller& caller, const std::vector<std::string_view>& records,
-                                                  size_t from, size_t* taken) {
+                                                  size_t from, PgPool::Lease& c, size_t* taken) {
   Batch head;
   if (!parseBatch(records.at(from), head)) return {head.refusal};
   const std::string owner = caller.service ? std::string() : caller.uid;
@@ -998,7 +1051,6 @@ std::vector<Outcome> DocumentStorage::commitGroup(const Caller& caller, const st
     // the batches' documents, in one order, so two transactions never wait
     // for each other (the commits of other documents go on meanwhile), and
     // the documents read as they are once locked.
-    auto c = pool_->acquireForWrites();
     const std::vector<std::string> keys(g.documents.begin(), g.documents.end());
     std::vector<PgStatement> begin{{"SELECT batch_id, owner FROM docdb_clients WHERE client_id = $1 FOR UPDATE",
                                     {PgParam::text(g.batches.front().clientId)}}};
@@ -1083,12 +1135,11 @@ std::vector<Outcome> DocumentStorage::commitGroup(const Caller& caller, const st
                                                 [](const auto& h) { return h.second > 0; });
     std::vector<PgStatement> last;
     if (grows) last.push_back({"SAVEPOINT before_writes", {}});
-    writeIndexRows(*c, g.batches, last);
+    std::vector<const Batch*> batches;
+    for (const Batch& b : g.batches) batches.push_back(&b);
+    writeIndexRows(*c, batches, last);
     // The client's last batch first, before the version is waited for.
-    if (g.batches.back().batchId > 0)
-      last.push_back({"INSERT INTO docdb_clients (client_id, batch_id, owner) VALUES ($1, $2, $3) ON CONFLICT (client_id) "
-                      "DO UPDATE SET batch_id = excluded.batch_id, owner = excluded.owner",
-                      {PgParam::text(first.clientId), PgParam::integer(g.batches.back().batchId), PgParam::text(owner)}});
+    if (g.batches.back().batchId > 0) last.push_back(clientsLastBatch(first.clientId, g.batches.back().batchId, owner));
     for (Batch& b : g.batches)
       appendWrites(b, b.bytesChanged.empty() ? std::nullopt : std::optional<PgStatement>(chargeBytes(b.bytesChanged)),
                    last);
@@ -1111,6 +1162,444 @@ std::vector<Outcome> DocumentStorage::commitGroup(const Caller& caller, const st
     if (*taken > 1) throw;
     return {{kInvalid, e.status().message(), {}}};
   }
+}
+
+// Calls waiting for a writers' connection. With the database far away a
+// transaction is its round trips: the calls waiting when a connection comes
+// free share one, each keeping its own answers, versions and changes.
+
+namespace {
+
+// A transaction of several calls takes no more: its index rows (some seven
+// a document of the team's keys) stay within those sent with the commit,
+// and no call waits behind a crowd taken ahead of it.
+constexpr size_t kMostCallsTogether = 32;
+constexpr size_t kMostDocumentsTogether = 250;
+// The rules of a team's documents read some five things in turn.
+constexpr int kMostReadAheadRounds = 8;
+
+using WaitClock = std::chrono::steady_clock;
+
+// The call's batches from `from` that may share its head's transaction, as
+// they read; none when the head goes as it would alone whatever waits beside
+// it (unreadable, not valid, unnamed: their answers take round trips of
+// their own, or none).
+std::optional<Group> groupOf(const std::vector<std::string_view>& records, size_t from) {
+  Batch head;
+  if (!parseBatch(records.at(from), head) || refusedAsRead(head) || head.batchId <= 0 || head.clientId.empty())
+    return std::nullopt;
+  Group g;
+  g.take(std::move(head));
+  for (size_t n = from + 1; n < records.size(); ++n) {
+    Batch b;
+    parseBatch(records[n], b);
+    if (!joins(g, b)) break;
+    g.take(std::move(b));
+  }
+  return g;
+}
+
+}  // namespace
+
+struct DocumentStorage::Waiting {
+  Waiting(const Caller& caller, const std::vector<std::string_view>& records, size_t from, Group group)
+      : caller(caller),
+        records(records),
+        from(from),
+        owner(caller.service ? std::string() : caller.uid),
+        clientId(group.batches.front().clientId),
+        group(std::move(group)) {}
+  const Caller& caller;
+  const std::vector<std::string_view>& records;
+  const size_t from;
+  const std::string owner, clientId;
+  Group group;  // a writers' thread's while taken
+  std::vector<Outcome> outcomes;  // set before it is answered
+  // Under writersMu_:
+  enum class State { Queued, Taken, Answered, Alone } state = State::Queued;
+  WaitClock::time_point deadline;  // for a writers' thread to take it
+  platform::CondVar done;
+};
+
+DocumentStorage::~DocumentStorage() {
+  std::vector<std::thread> writers;
+  {
+    platform::MutexLock lock(writersMu_);
+    writersStop_ = true;
+    writers.swap(writers_);
+    writersCv_.notifyAll();
+  }
+  for (auto& t : writers) t.join();
+}
+
+size_t DocumentStorage::callsWaitingToWrite() {
+  platform::MutexLock lock(writersMu_);
+  return waiting_.size();
+}
+
+std::vector<Outcome> DocumentStorage::commitBatches(const Caller& caller, const std::vector<std::string_view>& records,
+                                                    size_t from) {
+  std::optional<Group> group = groupOf(records, from);
+  if (!group) return commitAlone(caller, records, from, nullptr);
+  Waiting w(caller, records, from, std::move(*group));
+  platform::MutexLock lock(writersMu_);
+  if (writers_.empty())
+    for (size_t i = 0; i < std::max<size_t>(1, pool_->writersShare()); ++i)
+      writers_.emplace_back([this] { writeWaiting(); });
+  // As long as a connection of the pool's own is waited for.
+  w.deadline = WaitClock::now() + pool_->wait();
+  waiting_.push_back(&w);
+  writersCv_.notifyAll();
+  for (;;) {
+    if (w.state == Waiting::State::Answered) return std::move(w.outcomes);
+    if (w.state == Waiting::State::Alone) {
+      lock.unlock();
+      return commitAlone(caller, records, from, nullptr);
+    }
+    if (w.state == Waiting::State::Taken) {
+      w.done.wait(writersMu_);
+    } else if (!w.done.waitUntil(writersMu_, w.deadline) && w.state == Waiting::State::Queued &&
+               WaitClock::now() >= w.deadline) {
+      waiting_.erase(std::find(waiting_.begin(), waiting_.end(), &w));
+      lock.unlock();
+      return {namingTheChange(databaseFailure(pool_->waitedOutFor(true), "commit"), records.at(from))};
+    }
+  }
+}
+
+bool DocumentStorage::anyTakeable() {
+  for (const Waiting* w : waiting_)
+    if (!clientsWriting_.count(w->clientId)) return true;
+  return false;
+}
+
+std::vector<DocumentStorage::Waiting*> DocumentStorage::takeWaiting() {
+  // In their order, passing over those that cannot join the ones taken:
+  // another call of a client taken (its batches come in order), a document
+  // a call taken writes (it would be made over a version not yet known).
+  std::vector<Waiting*> taken;
+  std::set<std::string> clients, documents;
+  for (auto it = waiting_.begin(); it != waiting_.end() && taken.size() < kMostCallsTogether;) {
+    Waiting* w = *it;
+    const std::set<std::string>& its = w->group.documents;
+    const bool fits =
+        !clientsWriting_.count(w->clientId) && !clients.count(w->clientId) &&
+        (taken.empty() ||
+         (documents.size() + its.size() <= kMostDocumentsTogether &&
+          std::none_of(its.begin(), its.end(), [&](const std::string& k) { return documents.count(k) > 0; })));
+    if (!fits) {
+      ++it;
+      continue;
+    }
+    clients.insert(w->clientId);
+    documents.insert(its.begin(), its.end());
+    clientsWriting_.insert(w->clientId);
+    w->state = Waiting::State::Taken;
+    taken.push_back(w);
+    it = waiting_.erase(it);
+  }
+  return taken;
+}
+
+void DocumentStorage::writeWaiting() {
+  platform::MutexLock lock(writersMu_);
+  for (;;) {
+    // One thread at a time waits for a connection: it takes what waits
+    // once it has one, and the next waits for another.
+    while (!writersStop_ && (acquiring_ || !anyTakeable())) writersCv_.wait(writersMu_);
+    if (writersStop_) return;
+    acquiring_ = true;
+    lock.unlock();
+    std::optional<PgPool::Lease> lease;
+    std::optional<PgError> failed;
+    try {
+      lease.emplace(pool_->acquireForWrites());
+    } catch (const PgError& e) {
+      failed = e;
+    }
+    lock.lock();
+    acquiring_ = false;
+    writersCv_.notifyAll();
+    if (failed && !failed->isPoolWait()) {
+      // No connection can be made: what waits fails as its own try would
+      // have. (A wait that ran out ends each call at its own deadline.)
+      for (Waiting* w : waiting_) {
+        w->outcomes = {namingTheChange(databaseFailure(*failed, "commit"), w->records.at(w->from))};
+        w->state = Waiting::State::Answered;
+        w->done.notifyAll();
+      }
+      waiting_.clear();
+    }
+    std::vector<Waiting*> taken;
+    if (lease) taken = takeWaiting();
+    lock.unlock();
+    std::vector<Written> written(taken.size(), Written::Alone);
+    if (taken.size() == 1) {
+      Waiting& w = *taken.front();
+      w.outcomes = commitAlone(w.caller, w.records, w.from, &*lease);
+      written.front() = Written::Answered;
+    } else if (!taken.empty()) {
+      try {
+        written = commitTogether(**lease, taken);
+      } catch (const PgError& e) {
+        // Undone whole (a deadlock, a byte limit, the database gone): each
+        // call goes again in a transaction of its own, which answers it.
+        logLine("the batches of " + std::to_string(taken.size()) + " calls go again one call at a time: database error " +
+                (e.sqlState().empty() ? "" : e.sqlState() + " ") + e.what());
+      } catch (const DocdbError& e) {
+        logLine("the batches of " + std::to_string(taken.size()) + " calls go again one call at a time: " +
+                e.status().message());
+      }
+      // Those that wait again are as they read.
+      for (size_t i = 0; i < taken.size(); ++i)
+        if (written[i] == Written::Again) taken[i]->group = *groupOf(taken[i]->records, taken[i]->from);
+    }
+    lease.reset();
+    lock.lock();
+    // Those that wait again go ahead of the calls that came since, in their order.
+    for (size_t i = taken.size(); i-- > 0;) {
+      Waiting& w = *taken[i];
+      clientsWriting_.erase(w.clientId);
+      switch (written[i]) {
+        case Written::Answered: w.state = Waiting::State::Answered; break;
+        case Written::Alone: w.state = Waiting::State::Alone; break;
+        case Written::Again:
+          w.state = Waiting::State::Queued;
+          w.deadline = WaitClock::now() + pool_->wait();
+          waiting_.push_front(&w);
+          break;
+      }
+      w.done.notifyAll();
+    }
+    if (!taken.empty()) writersCv_.notifyAll();
+  }
+}
+
+std::vector<DocumentStorage::Written> DocumentStorage::commitTogether(PgConnection& c,
+                                                                      const std::vector<Waiting*>& calls) {
+  // Lock and read in the first round trip, as a call alone does: the
+  // clients' rows (in one order), every call's documents (in one order),
+  // and what the rules asked for in each account's last commit.
+  std::set<std::string> allDocuments;
+  std::vector<std::string> clients;
+  for (const Waiting* w : calls) {
+    allDocuments.insert(w->group.documents.begin(), w->group.documents.end());
+    clients.push_back(w->clientId);
+  }
+  const std::vector<std::string> keys(allDocuments.begin(), allDocuments.end());
+  std::vector<PgStatement> begin{
+      {"SELECT client_id, batch_id, owner FROM docdb_clients WHERE client_id IN (SELECT convert_from(k, 'UTF8') FROM "
+       "unnest($1::bytea[]) k) ORDER BY client_id FOR UPDATE",
+       {PgParam::byteaArray(clients)}}};
+  if (!keys.empty()) {
+    begin.push_back(documentLocks(keys));
+    begin.push_back({"SELECT path, body, bytes, owner, org FROM documents WHERE path = ANY($1::bytea[])",
+                     {PgParam::byteaArray(keys)}});
+  }
+  std::vector<std::string> aheadDocuments;
+  std::vector<std::array<std::string, 3>> aheadLookups;
+  std::vector<bool> known(calls.size(), true);  // what the rules of the call's account read
+  for (size_t i = 0; i < calls.size(); ++i) {
+    const Waiting* w = calls[i];
+    if (w->owner.empty()) continue;
+    const LookedUp ahead = lookedUpBefore(w->owner);
+    known[i] = !ahead.documents.empty() || !ahead.lookups.empty();
+    for (const std::string& key : ahead.documents)
+      if (!allDocuments.count(key) &&
+          std::find(aheadDocuments.begin(), aheadDocuments.end(), key) == aheadDocuments.end())
+        aheadDocuments.push_back(key);
+    for (const auto& lookup : ahead.lookups)
+      if (std::find(aheadLookups.begin(), aheadLookups.end(), lookup) == aheadLookups.end())
+        aheadLookups.push_back(lookup);
+  }
+  const size_t aheadFrom = begin.size();
+  for (const std::string& key : aheadDocuments) {
+    begin.push_back(sharedLocks({key}));
+    begin.push_back(documentRead(key));
+  }
+  for (const auto& [collection, field, value] : aheadLookups) {
+    auto [lock, find] = lookupStatements(collection, field, value);
+    begin.push_back(std::move(lock));
+    begin.push_back(std::move(find));
+  }
+  std::vector<PgResult> begun;
+  PgTransaction tx(c, begin, &begun);
+  struct ClientRow {
+    int64_t batchId = 0;
+    std::optional<std::string> owner;
+  };
+  std::map<std::string, ClientRow> rows;
+  for (int i = 0; i < begun.front().rows(); ++i) {
+    const PgResult& r = begun.front();
+    ClientRow& row = rows[std::string(r.bytes(i, 0))];
+    row.batchId = r.integer(i, 1);
+    if (!r.isNull(i, 2)) row.owner = std::string(r.bytes(i, 2));
+  }
+  Stored stored;
+  if (!keys.empty()) stored.take(std::move(begun.at(aheadFrom - 1)));
+  // A body that cannot be read is left for the rules' own read to find.
+  ReadCache cache;
+  auto keep = [&cache](const std::vector<std::string>& documents,
+                       const std::vector<std::array<std::string, 3>>& lookups, std::vector<PgResult>& results,
+                       size_t at) {
+    for (const std::string& key : documents) {
+      if (auto fields = documentFound(results.at(at))) cache.seen.emplace(key, std::move(*fields));
+      at += 2;
+    }
+    for (const auto& [collection, field, value] : lookups) {
+      if (auto found = lookupFound(results.at(at))) cache.found.emplace(lookupKey(collection, field, value), std::move(*found));
+      at += 2;
+    }
+  };
+  keep(aheadDocuments, aheadLookups, begun, aheadFrom + 1);
+
+  // What the client's row answers: another account's client id, a batch
+  // sent again (answered from what is stored, in round trips of its own).
+  std::vector<Written> written(calls.size(), Written::Answered);
+  std::vector<bool> staging(calls.size(), false);
+  for (size_t i = 0; i < calls.size(); ++i) {
+    Waiting& w = *calls[i];
+    const auto row = rows.find(w.clientId);
+    if (row != rows.end()) {
+      if (auto refused = ofAnotherAccount(row->second.owner, w.owner)) {
+        w.outcomes = {std::move(*refused)};
+        continue;
+      }
+      if (w.group.batches.front().batchId <= row->second.batchId) {
+        written[i] = Written::Alone;
+        continue;
+      }
+    }
+    w.group.after(row != rows.end() ? row->second.batchId : 0);
+    staging[i] = true;
+  }
+
+  // The reads of the rules that the accounts' last commits did not tell
+  // (an account's first commit since the replica started), for all the
+  // calls together: each call's first batch checked on a copy, given up at
+  // the first read not at hand; what they all asked for is read in one
+  // round trip, and the checks go again, until they need nothing more. A
+  // round trip for each read a check makes in turn, not for each read of
+  // each call.
+  std::vector<size_t> unknown;
+  for (size_t i = 0; i < calls.size(); ++i)
+    if (staging[i] && !known[i]) unknown.push_back(i);
+  for (int round = 0; round < kMostReadAheadRounds && !unknown.empty(); ++round) {
+    std::vector<std::string> documents;
+    std::vector<std::array<std::string, 3>> lookups;
+    std::vector<size_t> still;
+    for (const size_t i : unknown) {
+      const Waiting& w = *calls[i];
+      Batch copy = w.group.batches.front();
+      Reader dry{[&]() -> PgConnection& { return c; }, {}, {}};
+      dry.lockWhatRulesRead = true;
+      dry.ahead = &cache;
+      dry.readLater = true;
+      try {
+        // The plain way, which logs nothing: all it does is ask.
+        stageBatch(*rules_, w.caller, w.owner, stored, dry, copy, true);
+        continue;
+      } catch (const ReadLater&) {
+      }
+      still.push_back(i);
+      for (const std::string& key : dry.laterDocuments)
+        if (!allDocuments.count(key) && std::find(documents.begin(), documents.end(), key) == documents.end())
+          documents.push_back(key);
+      for (const auto& lookup : dry.laterLookups)
+        if (std::find(lookups.begin(), lookups.end(), lookup) == lookups.end()) lookups.push_back(lookup);
+    }
+    if (documents.empty() && lookups.empty()) break;
+    std::vector<PgStatement> reads;
+    for (const std::string& key : documents) {
+      reads.push_back(sharedLocks({key}));
+      reads.push_back(documentRead(key));
+    }
+    for (const auto& [collection, field, value] : lookups) {
+      auto [lock, find] = lookupStatements(collection, field, value);
+      reads.push_back(std::move(lock));
+      reads.push_back(std::move(find));
+    }
+    std::vector<PgResult> read = c.execAll(reads);
+    keep(documents, lookups, read, 1);
+    unknown = std::move(still);
+  }
+
+  // Stage each call as it would go alone, over the documents as they were:
+  // a call whose rules read what a call before it writes, or look in a
+  // collection it writes in, would judge by what was, and waits for the
+  // next transaction.
+  Group together;  // what the calls staged so far write
+  std::vector<PgStatement> kept;  // the refusals kept, with their clients' rows
+  std::vector<Waiting*> writing;
+  for (size_t i = 0; i < calls.size(); ++i) {
+    if (!staging[i]) continue;
+    Waiting& w = *calls[i];
+    Group& g = w.group;
+    Batch& first = g.batches.front();
+    Reader reader{[&]() -> PgConnection& { return c; }, {}, {}};
+    reader.lockWhatRulesRead = true;
+    reader.ahead = &cache;
+    first.commitTime = timestampOfNs(clock_->nowNs(&c));
+    std::optional<Outcome> answer = stageBatch(*rules_, w.caller, w.owner, stored, reader, first, false);
+    if (rulesReadWhatTheGroupWrites(together, reader) || rulesLookInWhatTheGroupWrites(together, reader)) {
+      written[i] = Written::Again;
+      continue;
+    }
+    if (!w.owner.empty()) {
+      auto& documents = reader.lookedUp.documents;
+      documents.erase(std::remove_if(documents.begin(), documents.end(),
+                                     [&](const std::string& key) { return g.documents.count(key) > 0; }),
+                      documents.end());
+      rememberLookups(w.owner, std::move(reader.lookedUp));
+    }
+    if (answer) {
+      w.outcomes = {std::move(*answer)};
+      continue;
+    }
+    if (!first.refusal.ok()) {
+      // Kept with the others' writes, and answered once they are committed.
+      for (PgStatement& s : refusalKept(first.clientId, w.owner, first.batchId, first.refusal))
+        kept.push_back(std::move(s));
+      w.outcomes = {first.refusal};
+      continue;
+    }
+    together.staged(first);
+    size_t size = 1;
+    for (; size < g.batches.size(); ++size) {
+      Batch& b = g.batches[size];
+      b.commitTime = timestampOfNs(clock_->nowNs(&c));
+      reader.asked.clear();
+      reader.looked.clear();
+      const std::optional<Outcome> staged = stageBatch(*rules_, w.caller, w.owner, stored, reader, b, true);
+      if (!stays(together, b, staged, reader)) break;
+      together.staged(b);
+    }
+    g.batches.resize(size);
+    writing.push_back(&w);
+  }
+  if (writing.empty() && kept.empty()) return written;
+
+  // Write, in the last round trip with the commit: the index rows, each
+  // client's last batch, the refusals kept, then each batch's version,
+  // bytes, documents and change, in the calls' order.
+  std::vector<const Batch*> batches;
+  for (const Waiting* w : writing)
+    for (const Batch& b : w->group.batches) batches.push_back(&b);
+  std::vector<PgStatement> last;
+  writeIndexRows(c, batches, last);
+  for (const Waiting* w : writing)
+    last.push_back(clientsLastBatch(w->clientId, w->group.batches.back().batchId, w->owner));
+  for (PgStatement& s : kept) last.push_back(std::move(s));
+  for (Waiting* w : writing)
+    for (Batch& b : w->group.batches)
+      appendWrites(b, b.bytesChanged.empty() ? std::nullopt : std::optional<PgStatement>(chargeBytes(b.bytesChanged)),
+                   last);
+  const std::vector<PgResult> results = tx.commitAfter(std::move(last));
+  for (Waiting* w : writing) {
+    w->outcomes.clear();
+    for (const Batch& b : w->group.batches) w->outcomes.push_back(answerOf(b, results.at(b.versionAt).integer(0, 0)));
+  }
+  return written;
 }
 
 Outcome DocumentStorage::get(const Caller& caller, const wire::GetRequest& request, wire::GetResponse* response) {

@@ -23,16 +23,23 @@
 // while all are out) and holds no lock of this class while it waits or
 // asks, and a commit holds PostgreSQL's row locks on its client and its
 // documents until it ends (the version's and the byte counts' only for its
-// last round trips). A ReadChecks is one thread's.
+// last round trips). Commits wait for a writers' connection in one queue,
+// which threads of this class (one a writers' connection) empty: the calls
+// waiting when a connection comes free go in one transaction, each with its
+// own answers, given once that transaction is committed. A ReadChecks is
+// one thread's.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -69,6 +76,9 @@ class DocumentStorage {
   // Commit times are `clock`'s (none: one of its own on `pool`).
   DocumentStorage(std::shared_ptr<PgPool> pool, std::shared_ptr<const AccessRules> rules,
                   std::shared_ptr<PgClock> clock = nullptr, ByteLimits limits = {});
+  ~DocumentStorage();
+  DocumentStorage(const DocumentStorage&) = delete;
+  DocumentStorage& operator=(const DocumentStorage&) = delete;
 
   // One batch: a serialised CommitRequest as the client stores it.
   Outcome commit(const Caller& caller, std::string_view record);
@@ -77,8 +87,14 @@ class DocumentStorage {
   // reading nothing those before it write) are committed in one, each with
   // its own version, change and answer; the first of them, or one that
   // cannot share it, as commit does. Their outcomes in order: at least one,
-  // and none after one that is not ok.
+  // and none after one that is not ok. Other calls' batches waiting for a
+  // writers' connection meanwhile may share that transaction: a call whose
+  // documents, client or rules' reads meet those of a call before it in the
+  // transaction waits for the next one, and one that the transaction cannot
+  // take whole (sent again, refused by the database) goes alone.
   std::vector<Outcome> commitBatches(const Caller& caller, const std::vector<std::string_view>& records, size_t from);
+  // The calls waiting for a writers' connection now.
+  size_t callsWaitingToWrite();
   Outcome get(const Caller& caller, const platform::docdb::wire::GetRequest& request,
               platform::docdb::wire::GetResponse* response);
   // `admit`: told the bytes read for the answer, as each part comes and
@@ -140,7 +156,24 @@ class DocumentStorage {
   // named functions beside it); `taken`: how many a PgError (or a
   // DocdbError, when more than one) undid.
   std::vector<Outcome> commitGroup(const Caller& caller, const std::vector<std::string_view>& records, size_t from,
-                                   size_t* taken);
+                                   PgPool::Lease& c, size_t* taken);
+  // commitBatches in a transaction of the call's own, on `lease` (none: one of its own).
+  std::vector<Outcome> commitAlone(const Caller& caller, const std::vector<std::string_view>& records, size_t from,
+                                   PgPool::Lease* lease);
+
+  // A call waiting for a writers' connection, and what became of it.
+  struct Waiting;
+  enum class Written { Answered, Alone, Again };
+  // The writers' threads: each takes a connection while calls wait, and the
+  // calls waiting then that may share a transaction.
+  void writeWaiting();
+  bool anyTakeable() EXCLUSIVE_LOCKS_REQUIRED(writersMu_);
+  std::vector<Waiting*> takeWaiting() EXCLUSIVE_LOCKS_REQUIRED(writersMu_);
+  // The calls' batches in one transaction on `c`: for each, whether it was
+  // answered (its outcomes set; the transaction committed), is to go alone,
+  // or waits for the next transaction. Throws PgError and DocdbError, the
+  // transaction undone.
+  std::vector<Written> commitTogether(PgConnection& c, const std::vector<Waiting*>& calls);
   // Adds each holder's change ("a:<account>", "o:<organisation>") to what it
   // holds; a holder that grows over its limit fails the statement with
   // kOverLimitState (the caller undoes the batch), whose words overLimit gives.
@@ -163,6 +196,14 @@ class DocumentStorage {
   void rememberLookups(const std::string& account, LookedUp lookedUp);
   platform::Mutex lookupsMu_;
   std::unordered_map<std::string, LookedUp> lookedUp_ GUARDED_BY(lookupsMu_);
+
+  platform::Mutex writersMu_;
+  platform::CondVar writersCv_;  // a call queued, a client's call answered, a connection taken
+  std::deque<Waiting*> waiting_ GUARDED_BY(writersMu_);  // in their order of arrival
+  std::set<std::string> clientsWriting_ GUARDED_BY(writersMu_);  // of the calls taken
+  bool acquiring_ GUARDED_BY(writersMu_) = false;  // a writers' thread waits for a connection
+  bool writersStop_ GUARDED_BY(writersMu_) = false;
+  std::vector<std::thread> writers_ GUARDED_BY(writersMu_);  // started by the first commit
   CountedLog refusedReads_{"refused", "read(s) the rules do not allow", std::chrono::seconds(60), "accounts"};
 };
 

@@ -349,6 +349,15 @@ std::optional<PgPool::Lease> PgPool::tryAcquire() {
   return std::nullopt;
 }
 
+PgError PgPool::waitedOutFor(bool writes) {
+  waitedOut_.count("");
+  const size_t share = writes ? size_ - reserved_ : size_;
+  return PgError("all " + std::to_string(share) + (writes ? " writers' " : " ") +
+                     "connections to the database stayed busy for " + std::to_string(wait_.count()) +
+                     " ms (the setting \"databaseWaitMs\")",
+                 "53300", PgError::kPoolWait);
+}
+
 PgPool::Lease PgPool::acquire() { return take(false); }
 PgPool::Lease PgPool::acquireForWrites() { return take(true); }
 
@@ -362,12 +371,7 @@ PgPool::Lease PgPool::take(bool writes) {
   while (full()) {
     if (!cv_.waitUntil(mu_, deadline) && full()) {
       lock.unlock();
-      waitedOut_.count("");
-      const size_t share = writes ? size_ - reserved_ : size_;
-      throw PgError("all " + std::to_string(share) + (writes ? " writers' " : " ") +
-                        "connections to the database stayed busy for " + std::to_string(wait_.count()) +
-                        " ms (the setting \"databaseWaitMs\")",
-                    "53300", PgError::kPoolWait);
+      throw waitedOutFor(writes);
     }
   }
   ++out_;

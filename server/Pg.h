@@ -221,6 +221,13 @@ class PgPool {
   Lease acquireForWrites();
   // How many connections the writers' share leaves to the rest.
   size_t reserved() const { return reserved_; }
+  // The writers' share: how many connections commits may hold at once.
+  size_t writersShare() const { return size_ - reserved_; }
+  std::chrono::milliseconds wait() const { return wait_; }
+  // The failure of a wait for a connection of the share that lasted the
+  // pool's wait elsewhere (a queue of commits): counted and worded as the
+  // pool's own.
+  PgError waitedOutFor(bool writes);
   // The round trips of every lease returned so far (PgConnection::roundTrips).
   int64_t roundTrips() const { return roundTrips_.load(); }
   // An idle connection at once, or none: never waits, never connects.

@@ -361,10 +361,11 @@ TeamServer::TeamServer(ServerConfig config, std::shared_ptr<const AccessRules> r
   // commits, each holding a call thread while it waits for a writers'
   // connection to a database that may be far away.
   impl_->identityCalls = std::make_shared<CallPool>(c.databaseConnections / 4 + 4);
-  // Commits on threads of their own, a few more than the writers' share of
-  // the connections: a read never queues behind a crowd of commits, each
-  // holding a call thread while it waits for a writers' connection.
-  impl_->commitCalls = std::make_shared<CallPool>(c.databaseConnections + 8);
+  // Commits on threads of their own: a read never queues behind a crowd of
+  // commits, each holding a call thread while it waits for a writers'
+  // connection. Enough of them that the calls waiting when a connection
+  // comes free fill the transaction they share (DocumentStorage).
+  impl_->commitCalls = std::make_shared<CallPool>(8 * c.databaseConnections + 8);
   AnswerLimits answerLimits;
   answerLimits.maxAnswerBytesWaiting = c.maxAnswerBytesWaiting;
   answerLimits.maxAnswerBytesInAll = c.maxAnswerBytesInAll;

@@ -10,8 +10,11 @@
 #include <future>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +25,7 @@
 #include "platform/docdb/internal/WireFormat.h"
 #include "platform/identity/EmbeddedIdentityService.h"
 #include "platform/identity/RemoteIdentityService.h"
+#include "docdb.pb.h"
 #include "server/DocumentStorage.h"
 #include "server/IdentityServer.h"
 #include "server/Migrations.h"
@@ -495,6 +499,175 @@ TEST_F(PoolWaitTest, ManyWritersAndWatchersOnTwoConnectionsNeverHangTheReplica) 
   }
   for (auto& l : listeners) l.remove();
   for (auto& m : members) m->close();
+}
+
+// Lone batches of several writers that wait for the one writers' connection
+// share a transaction when it comes free: its two round trips, each batch
+// with its own version and answer, given only once it is committed. One the
+// rules refuse is refused alone and its refusal kept; one the database
+// refuses (over its account's bytes) makes them go again one call at a
+// time; a transaction that fails stores none of them, and each sent again
+// is stored once.
+TEST_F(PoolWaitTest, WritersBatchesWaitingTogetherShareATransactionEachWithItsOwnAnswer) {
+  constexpr int kWriters = 6;
+  auto pool = std::make_shared<PgPool>(database, 2);
+  ASSERT_EQ(pool->writersShare(), 1u);
+  auto clock = std::make_shared<PgClock>(pool, std::function<int64_t()>{}, 1h);
+  clock->nowNs();
+  DocumentByteLimits limits;
+  limits.perAccount = 100'000;
+  DocumentStorage storage(pool, std::make_shared<TeamRules>(), clock, limits);
+  Caller service;
+  service.service = true;
+  std::vector<docdb::internal::Write> team{setWrite("organizations/o1", {{"id", "o1"}}),
+                                           setWrite("projects/p1", {{"id", "p1"}, {"organizationId", "o1"}})};
+  // The last writer's membership is gone: the rules refuse its batches.
+  for (int i = 0; i < kWriters; ++i) {
+    const std::string n = std::to_string(i);
+    team.push_back(setWrite("users/u" + n, {{"id", "u" + n}, {"firebaseUserId", "account-" + n}}));
+    team.push_back(setWrite("membership/m" + n, {{"id", "m" + n}, {"userId", "u" + n}, {"orgId", "o1"},
+                                                 {"projectId", "p1"}, {"role", "X5eclJ9J91RR6ehgvy04"},
+                                                 {"invitationStatus", 76}, {"isDeleted", i == kWriters - 1}}));
+  }
+  ASSERT_TRUE(storage.commit(service, docdb::internal::encodeCommitRecord("seed", 1, team)).ok());
+  std::vector<int64_t> nextId(kWriters, 1);
+  auto batchOf = [&](int writer, size_t textBytes = 40) {
+    std::vector<docdb::internal::Write> writes;
+    const std::string id = std::to_string(nextId[size_t(writer)]);
+    for (int k = 0; k < 25; ++k)
+      writes.push_back(setWrite("projects/p1/translationKeys/w" + std::to_string(writer) + "-" + id + "-" +
+                                    std::to_string(k),
+                                {{"basePhrase", "Key " + std::to_string(k)},
+                                 {"translations", docdb::Map{{"en", docdb::Map{{"text", std::string(k ? 40 : textBytes, 'x')}}}}}}));
+    return docdb::internal::encodeCommitRecord("client-" + std::to_string(writer), nextId[size_t(writer)]++, writes);
+  };
+  auto callerOf = [](int writer) {
+    Caller c;
+    c.uid = "account-" + std::to_string(writer);
+    return c;
+  };
+  // Each record committed on a thread of its own while the writers'
+  // connection is held, let go once all of them wait; `meanwhile` runs
+  // then, before any is answered.
+  std::atomic<int> answered{0};
+  auto together = [&](const std::vector<std::string>& records, const std::function<void()>& meanwhile = {}) {
+    std::vector<Outcome> outcomes(records.size());
+    std::optional<PgPool::Lease> held(pool->acquireForWrites());
+    answered = 0;
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < records.size(); ++i)
+      threads.emplace_back([&, i] {
+        outcomes[i] = storage.commit(callerOf(int(i)), records[i]);
+        ++answered;
+      });
+    for (auto until = Clock::now() + 30s; storage.callsWaitingToWrite() < records.size() && Clock::now() < until;)
+      std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(storage.callsWaitingToWrite(), records.size());
+    held.reset();
+    if (meanwhile) meanwhile();
+    for (auto& t : threads) t.join();
+    return outcomes;
+  };
+  PgConnection look(database);
+  auto stored = [&](int writer) {
+    return look
+        .exec("SELECT count(*) FROM documents WHERE collection = $1 AND doc_id LIKE $2",
+              {PgParam::bytes(ResourcePath::parse("projects/p1/translationKeys").canonical()),
+               PgParam::bytes("w" + std::to_string(writer) + "-%")})
+        .integer(0, 0);
+  };
+  auto versionOf = [](const Outcome& o) {
+    docdb::wire::CommitResponse answer;
+    EXPECT_TRUE(answer.ParseFromString(o.response));
+    return answer.version();
+  };
+
+  {
+    SCOPED_TRACE("their first batches: what the rules read is not known yet");
+    std::vector<std::string> records;
+    for (int i = 0; i < kWriters; ++i) records.push_back(batchOf(i));
+    const int64_t before = pool->roundTrips();
+    const auto outcomes = together(records);
+    const int64_t roundTrips = pool->roundTrips() - before;
+    EXPECT_GT(roundTrips, 2);
+    EXPECT_LE(roundTrips, 8) << "a round trip for each read of the rules in turn, for all the calls at once";
+    for (int i = 0; i < kWriters; ++i) {
+      EXPECT_EQ(outcomes[size_t(i)].code, i + 1 < kWriters ? 0 : int(grpc::StatusCode::PERMISSION_DENIED))
+          << outcomes[size_t(i)].message;
+      EXPECT_EQ(stored(i), i + 1 < kWriters ? 25 : 0);
+    }
+  }
+  {
+    SCOPED_TRACE("together, the transaction's commit held back");
+    // The changes' inserts wait for a lock held here: the transaction's last round trip stays open.
+    look.execScript(
+        "CREATE FUNCTION held_commit() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN PERFORM "
+        "pg_advisory_xact_lock_shared(4242); RETURN NULL; END $$; CREATE TRIGGER held_commit AFTER INSERT ON "
+        "docdb_changes FOR EACH STATEMENT EXECUTE FUNCTION held_commit()");
+    PgConnection holder(database);
+    holder.exec("SELECT pg_advisory_lock(4242)");
+    std::vector<std::string> records;
+    for (int i = 0; i < kWriters; ++i) records.push_back(batchOf(i));
+    const int64_t before = pool->roundTrips();
+    const auto outcomes = together(records, [&] {
+      for (auto until = Clock::now() + 30s; Clock::now() < until; std::this_thread::sleep_for(1ms))
+        if (look.exec("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND objid = 4242 AND NOT granted")
+                .integer(0, 0) > 0)
+          break;
+      EXPECT_EQ(answered.load(), 0) << "answered before the commit";
+      holder.exec("SELECT pg_advisory_unlock(4242)");
+    });
+    look.execScript("DROP TRIGGER held_commit ON docdb_changes; DROP FUNCTION held_commit()");
+    EXPECT_EQ(pool->roundTrips() - before, 2) << "the calls' batches in one transaction";
+    std::set<int64_t> versions;
+    for (int i = 0; i + 1 < kWriters; ++i) {
+      ASSERT_TRUE(outcomes[size_t(i)].ok()) << outcomes[size_t(i)].message;
+      versions.insert(versionOf(outcomes[size_t(i)]));
+      EXPECT_EQ(stored(i), 50) << i;
+    }
+    EXPECT_EQ(versions.size(), size_t(kWriters - 1)) << "each its own version";
+    EXPECT_EQ(*versions.rbegin() - *versions.begin(), kWriters - 2) << "one after the other";
+    const Outcome& refused = outcomes.back();
+    EXPECT_EQ(refused.code, grpc::StatusCode::PERMISSION_DENIED) << refused.message;
+    EXPECT_EQ(stored(kWriters - 1), 0);
+    const Outcome again = storage.commit(callerOf(kWriters - 1), records.back());
+    EXPECT_EQ(again.code, refused.code);
+    EXPECT_EQ(again.message, refused.message) << "the refusal kept";
+  }
+  {
+    SCOPED_TRACE("one of them over its account's bytes");
+    std::vector<std::string> records;
+    for (int i = 0; i + 1 < kWriters; ++i) records.push_back(batchOf(i, i == 2 ? 120'000 : 40));
+    const auto outcomes = together(records);
+    for (int i = 0; i + 1 < kWriters; ++i) {
+      if (i == 2) {
+        EXPECT_EQ(outcomes[size_t(i)].code, grpc::StatusCode::RESOURCE_EXHAUSTED) << outcomes[size_t(i)].message;
+        EXPECT_EQ(stored(i), 50) << "none of it";
+      } else {
+        EXPECT_TRUE(outcomes[size_t(i)].ok()) << outcomes[size_t(i)].message;
+        EXPECT_EQ(stored(i), 75) << i;
+      }
+    }
+  }
+  {
+    SCOPED_TRACE("the database fails them");
+    look.execScript(
+        "CREATE FUNCTION failed_commit() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'going away' "
+        "USING ERRCODE = '57P01'; END $$; CREATE TRIGGER failed_commit AFTER INSERT ON docdb_changes FOR EACH "
+        "STATEMENT EXECUTE FUNCTION failed_commit()");
+    std::vector<std::string> records;
+    for (int i = 0; i + 1 < kWriters; ++i) records.push_back(batchOf(i));
+    for (const Outcome& o : together(records)) EXPECT_EQ(o.code, grpc::StatusCode::UNAVAILABLE) << o.message;
+    for (int i = 0; i + 1 < kWriters; ++i) EXPECT_EQ(stored(i), i == 2 ? 50 : 75) << "none of them stored";
+    look.execScript("DROP TRIGGER failed_commit ON docdb_changes; DROP FUNCTION failed_commit()");
+    // Sent again, twice: each stored once, the second answered from what is stored.
+    auto version = [&] { return look.exec("SELECT version FROM docdb_state WHERE id = 1").integer(0, 0); };
+    for (const Outcome& o : together(records)) EXPECT_TRUE(o.ok()) << o.message;
+    const int64_t versionBefore = version();
+    for (const Outcome& o : together(records)) EXPECT_TRUE(o.ok()) << o.message;
+    EXPECT_EQ(version(), versionBefore) << "applied twice";
+    for (int i = 0; i + 1 < kWriters; ++i) EXPECT_EQ(stored(i), i == 2 ? 75 : 100) << i;
+  }
 }
 
 }  // namespace pool_wait
