@@ -546,22 +546,25 @@ TEST_F(PoolWaitTest, WritersBatchesWaitingTogetherShareATransactionEachWithItsOw
     c.uid = "account-" + std::to_string(writer);
     return c;
   };
-  // Each record committed on a thread of its own while the writers'
-  // connection is held, let go once all of them wait; `meanwhile` runs
-  // then, before any is answered.
+  // Each record committed on a thread of its own (by writer i, or by
+  // callers[i]) while the writers' connection is held, queued in their
+  // order and let go once all of them wait; `meanwhile` runs then, before
+  // any is answered.
   std::atomic<int> answered{0};
-  auto together = [&](const std::vector<std::string>& records, const std::function<void()>& meanwhile = {}) {
+  auto together = [&](const std::vector<std::string>& records, const std::function<void()>& meanwhile = {},
+                      const std::vector<Caller>& callers = {}) {
     std::vector<Outcome> outcomes(records.size());
     std::optional<PgPool::Lease> held(pool->acquireForWrites());
     answered = 0;
     std::vector<std::thread> threads;
-    for (size_t i = 0; i < records.size(); ++i)
+    for (size_t i = 0; i < records.size(); ++i) {
       threads.emplace_back([&, i] {
-        outcomes[i] = storage.commit(callerOf(int(i)), records[i]);
+        outcomes[i] = storage.commit(callers.empty() ? callerOf(int(i)) : callers[i], records[i]);
         ++answered;
       });
-    for (auto until = Clock::now() + 30s; storage.callsWaitingToWrite() < records.size() && Clock::now() < until;)
-      std::this_thread::sleep_for(1ms);
+      for (auto until = Clock::now() + 30s; storage.callsWaitingToWrite() <= i && Clock::now() < until;)
+        std::this_thread::sleep_for(1ms);
+    }
     EXPECT_EQ(storage.callsWaitingToWrite(), records.size());
     held.reset();
     if (meanwhile) meanwhile();
@@ -667,6 +670,22 @@ TEST_F(PoolWaitTest, WritersBatchesWaitingTogetherShareATransactionEachWithItsOw
     for (const Outcome& o : together(records)) EXPECT_TRUE(o.ok()) << o.message;
     EXPECT_EQ(version(), versionBefore) << "applied twice";
     for (int i = 0; i + 1 < kWriters; ++i) EXPECT_EQ(stored(i), i == 2 ? 75 : 100) << i;
+  }
+  {
+    SCOPED_TRACE("a membership taken away by a call ahead of its member's");
+    const std::vector<std::string> records{
+        docdb::internal::encodeCommitRecord(
+            "seed", 2,
+            {setWrite("membership/m0", {{"id", "m0"}, {"userId", "u0"}, {"orgId", "o1"}, {"projectId", "p1"},
+                                        {"role", "X5eclJ9J91RR6ehgvy04"}, {"invitationStatus", 76}, {"isDeleted", true}})}),
+        batchOf(0), batchOf(1)};
+    const auto outcomes = together(records, {}, {service, callerOf(0), callerOf(1)});
+    EXPECT_TRUE(outcomes[0].ok()) << outcomes[0].message;
+    EXPECT_EQ(outcomes[1].code, grpc::StatusCode::PERMISSION_DENIED) << "judged by the membership as it was: "
+                                                                      << outcomes[1].message;
+    EXPECT_TRUE(outcomes[2].ok()) << outcomes[2].message;
+    EXPECT_EQ(stored(0), 100);
+    EXPECT_EQ(stored(1), 125);
   }
 }
 
