@@ -16,6 +16,7 @@
 #include <leveldb/env.h>
 #include <leveldb/write_batch.h>
 
+#include "platform/docdb/DocdbError.h"
 #include "platform/docdb/internal/Checksum.h"
 #include "platform/docdb/internal/CopyArena.h"
 #include "platform/docdb/internal/DocumentStore.h"
@@ -347,6 +348,11 @@ class HeldSyncEnv : public leveldb::EnvWrapper {
     std::lock_guard lock(mu_);
     return begun_;
   }
+  // The sync that ends `n` syncs from now reports a failure of the disk.
+  void failTheOneEnding(size_t n) {
+    std::lock_guard lock(mu_);
+    failing_ = ended_ + n;
+  }
 
  private:
   class File : public leveldb::WritableFile, public DocumentStore::LogSyncListener {
@@ -361,9 +367,9 @@ class HeldSyncEnv : public leveldb::EnvWrapper {
       env_.begun_.push_back(appended);
       env_.cv_.notify_all();
       env_.cv_.wait(lock, [&] { return env_.ended_ < env_.allowed_; });
-      ++env_.ended_;
+      const bool fails = ++env_.ended_ == env_.failing_;
       env_.cv_.notify_all();
-      return leveldb::Status::OK();
+      return fails ? leveldb::Status::IOError("held sync", "the disk refused it") : leveldb::Status::OK();
     }
 
    private:
@@ -375,6 +381,7 @@ class HeldSyncEnv : public leveldb::EnvWrapper {
   std::vector<uint64_t> begun_;
   size_t ended_ = 0;
   size_t allowed_ = std::numeric_limits<size_t>::max() / 2;
+  size_t failing_ = 0;  // the count of ended syncs at the one that fails; none at 0
 };
 
 }  // namespace
@@ -451,4 +458,79 @@ TEST(DocumentStoreTest, AGroupCommitAcknowledgesNoChunkBeforeItsSync) {
   std::string got;
   store = DocumentStore::open(root / "store", "cache");
   for (int i = 0; i < kChunks; ++i) EXPECT_TRUE(store->get("d/chunk" + std::to_string(i), &got)) << i;
+}
+
+// A group's sync that fails fails every chunk it covered, none of them
+// acknowledged as stored, while the chunk synced before it stays acknowledged;
+// the store then takes no more writes.
+TEST(DocumentStoreTest, AFailedGroupSyncFailsEveryChunkItCovered) {
+  HeldSyncEnv env;
+  DocumentStore::setEnvForTests(&env);
+  struct Unset {
+    HeldSyncEnv& env;
+    ~Unset() {
+      env.letGo();
+      DocumentStore::setEnvForTests(nullptr);
+    }
+  } unset{env};
+  auto root = tavrine::test::makeTempDir("group-commit-fails");
+  auto store = DocumentStore::open(root / "store", "cache");
+  const std::string value(64 << 10, 'v');
+  auto chunk = [&](int i) {
+    leveldb::WriteBatch b;
+    b.Put("d/chunk" + std::to_string(i), value);
+    return b;
+  };
+  {
+    auto first = chunk(-1);
+    store->syncThrough(store->writeToSync(first));
+  }
+  const size_t before = env.begun().size();
+  env.hold();
+
+  constexpr int kChunks = 4;  // the first alone, then three whose sync fails
+  enum Outcome { kWaiting, kStored, kFailed };
+  std::atomic<int> outcome[kChunks] = {};
+  std::atomic<int> written{0};
+  std::vector<std::thread> threads;
+  struct JoinAll {
+    HeldSyncEnv& env;
+    std::vector<std::thread>& threads;
+    ~JoinAll() {
+      env.letGo();
+      for (auto& t : threads)
+        if (t.joinable()) t.join();
+    }
+  } joinAll{env, threads};
+  auto commit = [&](int i) {
+    auto b = chunk(i);
+    uint64_t mark = 0;
+    try {
+      mark = store->writeToSync(b);
+      ++written;
+      store->syncThrough(mark);
+      outcome[i] = kStored;
+    } catch (const platform::docdb::DocdbError&) {
+      outcome[i] = kFailed;
+    }
+  };
+  threads.emplace_back(commit, 0);
+  ASSERT_TRUE(env.waitForBegun(before + 1));
+  for (int i = 1; i < kChunks; ++i) threads.emplace_back(commit, i);
+  while (written < kChunks) std::this_thread::yield();
+
+  env.failTheOneEnding(2);
+  env.letGo(1);
+  threads[0].join();
+  EXPECT_EQ(outcome[0], kStored);
+  ASSERT_TRUE(env.waitForBegun(before + 2));
+  for (int i = 1; i < kChunks; ++i) EXPECT_EQ(outcome[i], kWaiting) << "chunk " << i << " before its group's sync ended";
+
+  env.letGo();
+  for (size_t t = 1; t < threads.size(); ++t) threads[t].join();
+  threads.clear();
+  for (int i = 1; i < kChunks; ++i) EXPECT_EQ(outcome[i], kFailed) << "chunk " << i << " of the failed sync";
+  EXPECT_EQ(env.begun().size(), before + 2) << "the failure is not covered up by another sync";
+  auto later = chunk(kChunks);
+  EXPECT_THROW(store->syncThrough(store->writeToSync(later)), platform::docdb::DocdbError);
 }
