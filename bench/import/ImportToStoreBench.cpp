@@ -44,6 +44,7 @@
 #include <vector>
 
 #include "Tavrine/data/FirestoreReference.h"
+#include "Tavrine/translations/keys/KeyImportDocument.h"
 #include "bench/ProgramFactory.h"
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/modules/import/screens/ImportResultsViewController.h"
@@ -375,6 +376,15 @@ std::vector<std::pair<std::string, platform::docdb::Map>> documentsOf(const fs::
   return documents;
 }
 
+// The same documents with their fields encoded as the import's encoder
+// makes them (the bytes their maps encode to), no map to walk or free.
+std::vector<std::pair<std::string, platform::docdb::EncodedFields>> encodedDocumentsOf(const fs::path& file,
+                                                                                       Format format) {
+  std::vector<std::pair<std::string, platform::docdb::EncodedFields>> documents;
+  for (const auto& key : readKeys(file, format)) documents.emplace_back(key.id, keyImportFields(key));
+  return documents;
+}
+
 // The importer alone, file on disk to keys in memory, as a reader loads a
 // file into its units: in ms, negative when a key is missing.
 double readerOnce(const fs::path& file, Format format, int keys) {
@@ -422,7 +432,8 @@ double rawSyncedWriteOnce(std::uintmax_t bytes, std::size_t chunks, const fs::pa
 // The documents written as the import writes them (merge, chunks of 500,
 // each commit waited for) into a fresh database, in ms; negative on failure.
 // `bytes`, when given, gets what the database's folder holds then.
-double storeOnlyOnce(std::vector<std::pair<std::string, platform::docdb::Map>> documents, const fs::path& dir,
+template <class Fields>
+double storeOnlyOnce(std::vector<std::pair<std::string, Fields>> documents, const fs::path& dir,
                      std::uintmax_t* bytes = nullptr) {
   ProgramStore store(dir);
   const auto& reference = *store.factory->firestoreReference;
@@ -451,7 +462,7 @@ double storeOnlyOnce(std::vector<std::pair<std::string, platform::docdb::Map>> d
 }
 
 struct RowFigures {
-  std::vector<double> ours, oursCpu, peakMb, storeOnly, rawSync, msgfmt, msgfmtCpu, lconvert, python;
+  std::vector<double> ours, oursCpu, peakMb, storeOnly, storeEncoded, rawSync, msgfmt, msgfmtCpu, lconvert, python;
 };
 
 void importToStore(benchmark::State& state, Format format) {
@@ -477,6 +488,7 @@ void importToStore(benchmark::State& state, Format format) {
   const std::string python = pythonReaderInstalled() ? pythonReader(format, file, keys) : "";
 
   const auto documents = documentsOf(file, format);
+  const auto encoded = encodedDocumentsOf(file, format);
   RowFigures f;
   int run = 0;
   for (auto _ : state) {
@@ -496,6 +508,8 @@ void importToStore(benchmark::State& state, Format format) {
       const std::size_t chunks = (documents.size() + 499) / 500;
       if (const double raw = rawSyncedWriteOnce(stored, chunks, dir / "raw"); raw >= 0) f.rawSync.push_back(raw);
     }
+    if (const double ms = storeOnlyOnce(encoded, dir / ("db" + std::to_string(run++))); ms >= 0)
+      f.storeEncoded.push_back(ms);
     double peerCpu = 0;
     if (const double ms = runProcess(msgfmt, &peerCpu); ms >= 0) {
       f.msgfmt.push_back(ms);
@@ -511,6 +525,7 @@ void importToStore(benchmark::State& state, Format format) {
   state.counters["ours_ms"] = ours;
   state.counters["ours_cpu_ms"] = median(f.oursCpu);
   state.counters["peak_rss_mb"] = median(f.peakMb);
+  if (!f.storeEncoded.empty()) state.counters["store_encoded_ms"] = median(f.storeEncoded);
   if (!f.storeOnly.empty()) {
     state.counters["store_only_ms"] = median(f.storeOnly);
     // The import over the store alone, and the store over its floor.
@@ -520,6 +535,7 @@ void importToStore(benchmark::State& state, Format format) {
       state.counters["raw_sync_ms"] = median(f.rawSync);
       state.counters["store_ratio"] = median(f.storeOnly) / median(f.rawSync);
       state.counters["store_goal"] = 1.5;
+      if (!f.storeEncoded.empty()) state.counters["store_encoded_ratio"] = median(f.storeEncoded) / median(f.rawSync);
     }
   }
   if (!f.msgfmt.empty()) {
