@@ -48,8 +48,15 @@ std::string xliffUnitNameOf(std::string_view keyName, std::string_view original)
 }
 
 int countOccurrences(std::string_view text, std::string_view literal) {
+  if (literal.empty()) return 0;
   int count = 0;
-  for (auto at = text.find(literal); at != std::string_view::npos; at = text.find(literal, at + literal.size())) ++count;
+  // memmem, not find: find stops at every first character ("<" of each tag).
+  for (const char* at = text.data(); const char* end = text.data() + text.size();) {
+    const void* hit = ::memmem(at, static_cast<std::size_t>(end - at), literal.data(), literal.size());
+    if (!hit) break;
+    ++count;
+    at = static_cast<const char*>(hit) + literal.size();
+  }
   return count;
 }
 
@@ -155,11 +162,16 @@ void XliffFileImporter::importFile(ImportFileViewModel file, const KnownLanguage
   if (!loadXml(document, file.fileContents, /*keepWhitespaceText=*/true)) return reject(file, ImportFailReason::fileCannotBeRead, files);
   const auto version = file.fileSpecs.fileVersion;
   int counted = 0;
-  // Counted on the decoded text, so UTF-16 files count their units too.
-  if (const auto decoded = decodeText(file.fileContents)) {
-    if (version == SupportedFileVersion::version1_2) counted = countOccurrences(*decoded, "</trans-unit>");
-    if (version == SupportedFileVersion::version2_0) counted = countOccurrences(*decoded, "</unit>");
-  }
+  // Counted on the decoded text, so UTF-16 files count their units too; a
+  // UTF-8 file is counted where it lies, not copied.
+  const auto count = [&](std::string_view text) {
+    if (version == SupportedFileVersion::version1_2) counted = countOccurrences(text, "</trans-unit>");
+    if (version == SupportedFileVersion::version2_0) counted = countOccurrences(text, "</unit>");
+  };
+  if (const auto view = hasUtf16ByteOrderMark(file.fileContents) ? std::nullopt : utf8View(file.fileContents))
+    count(*view);
+  else if (const auto decoded = decodeText(file.fileContents))
+    count(*decoded);
   const auto root = document.document_element();
   if (xliffVersionOf(root) != toRaw(version)) return reject(file, ImportFailReason::versionMismatch, files);
   if (!root.child("file")) return reject(file, ImportFailReason::fileIsNotAValidXliff, files);
