@@ -38,6 +38,9 @@ int64_t nowMs() {
 constexpr size_t kFilterThreads = 7;
 // A token found good is trusted this long before a change goes out.
 constexpr int64_t kTokenTrustMs = 1'000;
+// What may wait for one stream, in bounds, counting the changes it shares
+// with other streams whole.
+constexpr int64_t kSharedBound = 4;
 }  // namespace
 
 std::optional<std::string> bearerToken(const grpc::ServerContextBase& ctx) {
@@ -48,6 +51,27 @@ std::optional<std::string> bearerToken(const grpc::ServerContextBase& ctx) {
   return value.substr(7);
 }
 
+// An event's place in one stream's queue, counted in its queues while it lasts.
+class DocumentService::Queued {
+ public:
+  explicit Queued(const Sized& s) : sized_(s) { sized_.event->queues.fetch_add(1, std::memory_order_relaxed); }
+  Queued(Queued&& other) noexcept : sized_(std::exchange(other.sized_, {})) {}
+  Queued& operator=(Queued&& other) noexcept {
+    std::swap(sized_, other.sized_);
+    return *this;
+  }
+  ~Queued() {
+    if (sized_.event) sized_.event->queues.fetch_sub(1, std::memory_order_relaxed);
+  }
+  const grpc::ByteBuffer* buffer() const { return &sized_.event->buffer; }
+  int64_t bytes() const { return sized_.bytes; }
+  // Its bytes over the queues it waits in now.
+  int64_t share() const { return sized_.bytes / std::max(1, sized_.event->queues.load(std::memory_order_relaxed)); }
+
+ private:
+  Sized sized_;
+};
+
 struct DocumentService::Watcher {
   std::string clientId, token;
   Caller caller;
@@ -56,8 +80,11 @@ struct DocumentService::Watcher {
   platform::Mutex mu;
   // Each event with its size, measured once for every stream it goes to;
   // the front is being written while `writing`.
-  std::deque<Sized> queue GUARDED_BY(mu);
+  std::deque<Queued> queue GUARDED_BY(mu);
   int64_t bytes GUARDED_BY(mu) = 0;
+  // The queue's bytes when its share is next counted: while they are
+  // within the bound, so is its share.
+  int64_t shareCheckedAt GUARDED_BY(mu) = 0;
   bool writing GUARDED_BY(mu) = false;
   bool ending GUARDED_BY(mu) = false;
   bool finished GUARDED_BY(mu) = false;
@@ -65,6 +92,37 @@ struct DocumentService::Watcher {
   bool shared = false;    // in the database's count of them
   bool detached = false;  // under the service's lock
   grpc::Status endStatus GUARDED_BY(mu);
+
+  // What waits for this stream, each event in equal parts with the other
+  // streams it waits for: all of what waits for it alone.
+  int64_t share() const EXCLUSIVE_LOCKS_REQUIRED(mu) {
+    int64_t total = 0;
+    for (const auto& q : queue) total += q.share();
+    return total;
+  }
+  // Whether its share passes `limit`: counted again once its queue grew by
+  // a quarter (of the bound, or of what waits, the larger) since, or `now`.
+  // However shared, what waits for one stream stays within kSharedBound
+  // bounds: a client that far behind reads again sooner than it catches up.
+  bool overBound(int64_t limit, bool now) EXCLUSIVE_LOCKS_REQUIRED(mu) {
+    if (ending || bytes <= limit) return false;
+    if (bytes > kSharedBound * limit) return true;
+    if (!now && bytes < shareCheckedAt) return false;
+    shareCheckedAt = bytes + std::max(limit, bytes) / 4;
+    return share() > limit;
+  }
+  // Its client reads too slowly (or not at all): it starts over from where
+  // it was rather than the server holding every change for it.
+  void fallBehind(int64_t limit) EXCLUSIVE_LOCKS_REQUIRED(mu) {
+    ending = true;
+    endStatus = grpc::Status(grpc::StatusCode::ABORTED,
+                             "the watch stream fell behind by more than " + std::to_string(limit) +
+                                 " bytes (the setting \"watchQueueBytes\"); read again from the last version");
+    while (queue.size() > (writing ? 1u : 0u)) {
+      bytes -= queue.back().bytes();
+      queue.pop_back();
+    }
+  }
 };
 
 class DocumentService::WatchReactor final : public grpc::ServerWriteReactor<grpc::ByteBuffer> {
@@ -172,7 +230,7 @@ int64_t DocumentService::queuedBytes() {
   int64_t total = 0;
   for (auto& w : all) {
     platform::MutexLock lock(w->mu);
-    total += w->bytes;
+    total += w->share();
   }
   return total;
 }
@@ -209,25 +267,14 @@ void DocumentService::parallel(size_t n, const std::function<void(size_t)>& f) {
 }
 
 void DocumentService::push(Watcher& w, const Sized& event) {
-  const int64_t size = event.bytes;
   {
     platform::MutexLock lock(w.mu);
     if (w.ending) return;
-    if (w.bytes + size > limits_.queueBytes) {
-      // Its client reads too slowly (or not at all): it starts over from
-      // where it was rather than the server holding every change for it.
-      w.ending = true;
-          w.endStatus = grpc::Status(grpc::StatusCode::ABORTED,
-                                 "the watch stream fell behind by more than " + std::to_string(limits_.queueBytes) +
-                                     " bytes (the setting \"watchQueueBytes\"); read again from the last version");
-      while (w.queue.size() > (w.writing ? 1u : 0u)) {
-        w.bytes -= w.queue.back().bytes;
-        w.queue.pop_back();
-      }
-    } else {
-      w.queue.push_back(event);
-      w.bytes += size;
-    }
+    // Counted in the queue first: an event every stream waits for is a
+    // small share of each.
+    w.queue.emplace_back(event);
+    w.bytes += event.bytes;
+    if (w.overBound(limits_.queueBytes, false)) w.fallBehind(limits_.queueBytes);
   }
   kick(w);
 }
@@ -239,7 +286,7 @@ void DocumentService::end(Watcher& w, grpc::Status status) {
     w.ending = true;
     w.endStatus = std::move(status);
     while (w.queue.size() > (w.writing ? 1u : 0u)) {
-      w.bytes -= w.queue.back().bytes;
+      w.bytes -= w.queue.back().bytes();
       w.queue.pop_back();
     }
   }
@@ -268,7 +315,7 @@ void DocumentService::kick(Watcher& w) {
       finish = w.endStatus;
     } else if (!w.queue.empty()) {
       w.writing = true;
-      next = w.queue.front().event.get();
+      next = w.queue.front().buffer();
       // More behind it: they go out together, in fewer frames and records,
       // the last of them flushing all.
       if (w.queue.size() > 1) options.set_buffer_hint();
@@ -283,7 +330,7 @@ void DocumentService::written(Watcher& w, bool ok) {
     platform::MutexLock lock(w.mu);
     w.writing = false;
     if (!w.queue.empty()) {
-      w.bytes -= w.queue.front().bytes;
+      w.bytes -= w.queue.front().bytes();
       w.queue.pop_front();
     }
     if (!ok && !w.ending) {
@@ -322,7 +369,10 @@ DocumentService::Sized DocumentService::encoded(const wire::WatchEvent& event) {
   const size_t size = event.ByteSizeLong();
   grpc::Slice bytes(size);
   event.SerializeWithCachedSizesToArray(const_cast<uint8_t*>(bytes.begin()));
-  return {std::make_shared<const grpc::ByteBuffer>(&bytes, 1), int64_t(size)};
+  auto e = std::make_shared<Encoded>();
+  e->buffer = grpc::ByteBuffer(&bytes, 1);
+  e->bytes = int64_t(size);
+  return {std::move(e), int64_t(size)};
 }
 
 grpc::ServerWriteReactor<grpc::ByteBuffer>* DocumentService::Watch(grpc::CallbackServerContext* ctx,
@@ -382,8 +432,8 @@ grpc::ServerWriteReactor<grpc::ByteBuffer>* DocumentService::Watch(grpc::Callbac
       watchers_.push_back(self);
       hello.set_version(version_);
       // Queued before any change after it, under the same lock as deliver's.
-      self->queue.push_back(encoded(hello));
-      self->bytes = self->queue.back().bytes;
+      self->queue.emplace_back(encoded(hello));
+      self->bytes = self->queue.back().bytes();
     }
     refused = self->ending;
   }
@@ -630,6 +680,18 @@ void DocumentService::sweep() {
       for (auto it = checkedAt_.begin(); it != checkedAt_.end();)
         it = byToken.count(it->first) ? std::next(it) : checkedAt_.erase(it);
     }
+    // A stream left behind by the others it shared its changes with holds
+    // them alone now: its share is counted again without waiting for its next change.
+    for (auto& [token, ws] : byToken)
+      for (auto& w : ws) {
+        bool behind;
+        {
+          platform::MutexLock lock(w->mu);
+          behind = w->overBound(limits_.queueBytes, true);
+          if (behind) w->fallBehind(limits_.queueBytes);
+        }
+        if (behind) kick(*w);
+      }
     const int64_t now = nowMs();
     for (auto& [token, ws] : byToken) {
       std::optional<grpc::Status> ended;

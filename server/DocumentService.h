@@ -5,6 +5,7 @@
 // each stream's caller when it arrives (by a few threads, once per caller)
 // and queued, bounded in bytes, for gRPC to send.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -61,6 +62,8 @@ std::optional<std::string> bearerToken(const grpc::ServerContextBase& context);
 
 struct WatchLimits {
   int streamsPerAccount = 100;
+  // A stream's share of the changes waiting for its client: a change that
+  // waits for several streams counts for each in part.
   int64_t queueBytes = 16 << 20;
   int recheckMs = 10'000;
 };
@@ -98,7 +101,8 @@ class DocumentService final : public DocumentServiceBase {
                                                     const grpc::ByteBuffer* req) override;
 
   // The streams open now (an ended one until its account's count over the
-  // replicas is given back too), and the bytes waiting in their queues.
+  // replicas is given back too), and the bytes waiting in their queues (a
+  // change waiting for several counted once).
   size_t openStreams();
   int64_t queuedBytes();
 
@@ -111,19 +115,28 @@ class DocumentService final : public DocumentServiceBase {
                         platform::docdb::wire::QueryResponse& resp, grpc::ServerUnaryReactor* reactor);
   struct Watcher;
   class WatchReactor;
-  // An encoded WatchEvent.
-  using Event = std::shared_ptr<const grpc::ByteBuffer>;
+  // An encoded WatchEvent, one for every stream it goes to: each queue it
+  // waits in is charged an equal share of its bytes, so that what the
+  // server holds once is counted once.
+  struct Encoded {
+    grpc::ByteBuffer buffer;
+    int64_t bytes = 0;
+    mutable std::atomic<int> queues{0};  // those it waits in
+  };
+  using Event = std::shared_ptr<const Encoded>;
   struct Sized {
     Event event;
     int64_t bytes = 0;
   };
+  class Queued;
   static Sized encoded(const platform::docdb::wire::WatchEvent& event);
   // Commits' changes in version order, to each stream what its caller may read.
   void deliver(std::vector<ChangeFeed::Change> changes);
   struct Parsed;
   void deliverParsed(std::vector<Parsed>& events);
   void lost();
-  // Queues for the client, or ends the stream when too much waits already.
+  // Queues for the client, or ends the stream when its share of what waits
+  // for it passes the bound.
   void push(Watcher& w, const Sized& event);
   void end(Watcher& w, grpc::Status status);
   void kick(Watcher& w);

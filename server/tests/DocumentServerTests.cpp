@@ -294,6 +294,115 @@ TEST_F(DocumentServerTest, AWatcherThatDoesNotReadIsBoundedAndEndedNotHeldFor) {
   EXPECT_TRUE(eventually([&] { return server.watchQueuedBytes() == 0; }, 10'000)) << server.watchQueuedBytes();
 }
 
+// Watch streams whose clients read nothing until asked, each on a
+// connection of its own whose transport takes in little unread.
+struct UnreadWatches {
+  UnreadWatches(int port, int n) {
+    for (int i = 0; i < n; ++i) {
+      grpc::ChannelArguments args;
+      args.SetSslTargetNameOverride("localhost");
+      args.SetInt(GRPC_ARG_HTTP2_BDP_PROBE, 0);
+      args.SetInt(GRPC_ARG_HTTP2_STREAM_LOOKAHEAD_BYTES, 16 << 10);
+      args.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);
+      stubs.push_back(wire::DocumentService::NewStub(grpc::CreateCustomChannel(
+          "127.0.0.1:" + std::to_string(port),
+          grpc::SslCredentials(grpc::SslCredentialsOptions{TestTls::get().certificate, "", ""}), args)));
+      contexts.push_back(std::make_unique<grpc::ClientContext>());
+      wire::WatchRequest req;
+      req.set_client_id("unread" + std::to_string(i));
+      streams.push_back(stubs.back()->Watch(contexts.back().get(), req));
+    }
+  }
+  // Reads stream i to its end: the changes it was sent, and how it ended.
+  std::pair<int, grpc::Status> finish(size_t i) {
+    int changes = 0;
+    wire::WatchEvent event;
+    while (streams[i]->Read(&event)) changes += event.changes_size();
+    return {changes, streams[i]->Finish()};
+  }
+  std::vector<std::unique_ptr<wire::DocumentService::Stub>> stubs;
+  std::vector<std::unique_ptr<grpc::ClientContext>> contexts;
+  std::vector<std::unique_ptr<grpc::ClientReader<wire::WatchEvent>>> streams;
+};
+
+// `n` changes of 100 kB every stream may read, each in a commit of its own.
+void commitBigChanges(RawDocuments& raw, int n) {
+  const std::string big(100'000, 'x');
+  for (int i = 0; i < n; ++i) {
+    wire::CommitOutcome outcome;
+    ASSERT_TRUE(raw.commit("writer", i + 1, {setWrite("open/d" + std::to_string(i), {{"t", big}})}, &outcome).ok());
+    ASSERT_EQ(outcome.code(), 0) << outcome.message();
+  }
+}
+
+// Streams waiting for the same changes hold them once, each charged a
+// share: none is ended while the others are as far behind, and the one
+// still behind once the others have read holds them alone, and is ended.
+TEST_F(DocumentServerTest, ChangesWaitingForSeveralStreamsAreCountedOnceAndTheOneLeftBehindEnds) {
+  auto config = replicaConfig(database);
+  config.watchQueueBytes = 4 << 20;
+  TeamServer server(config, std::make_shared<NoSecrets>());
+  RawDocuments raw(server.port(), "");
+  constexpr int kUnread = 4;
+  UnreadWatches unread(server.port(), kUnread);
+  auto reading = raw.watch("reading");
+  wire::WatchEvent event;
+  ASSERT_TRUE(reading->next(&event, std::chrono::seconds(10)));  // open
+  ASSERT_TRUE(eventually([&] { return server.openWatchStreams() == kUnread + 1u; }, 10'000));
+  // 8 MB: twice the bound waits for each unread stream.
+  constexpr int kChanges = 80;
+  commitBigChanges(raw, kChanges);
+  for (int seen = 0; seen < kChanges;) {
+    ASSERT_TRUE(reading->next(&event, std::chrono::seconds(20))) << seen;
+    seen += event.changes_size();
+  }
+  EXPECT_GT(server.watchQueuedBytes(), config.watchQueueBytes);
+  EXPECT_LT(server.watchQueuedBytes(), kChanges * 110'000) << "held once, not once a stream";
+  EXPECT_EQ(server.openWatchStreams(), kUnread + 1u) << "a stream ended for what every other one waits for too";
+  // All but the last read theirs: what is left waits for it alone.
+  std::vector<std::thread> readers;
+  std::vector<int> read(kUnread - 1, 0);
+  for (int i = 0; i + 1 < kUnread; ++i)
+    readers.emplace_back([&, i] {
+      wire::WatchEvent e;
+      while (read[size_t(i)] < kChanges && unread.streams[size_t(i)]->Read(&e)) read[size_t(i)] += e.changes_size();
+    });
+  for (auto& t : readers) t.join();
+  EXPECT_EQ(read, std::vector<int>(kUnread - 1, kChanges));
+  EXPECT_TRUE(eventually([&] { return server.openWatchStreams() == size_t(kUnread); }, 10'000));
+  auto [left, st] = unread.finish(kUnread - 1);
+  EXPECT_EQ(st.error_code(), grpc::StatusCode::ABORTED) << st.error_message();
+  EXPECT_NE(st.error_message().find("watchQueueBytes"), std::string::npos) << st.error_message();
+  EXPECT_LT(left, kChanges);
+  for (int i = 0; i + 1 < kUnread; ++i) unread.contexts[size_t(i)]->TryCancel();
+  EXPECT_TRUE(eventually([&] { return server.watchQueuedBytes() == 0; }, 10'000)) << server.watchQueuedBytes();
+  // The replica ends its streams before their clients go, not after.
+  server.shutdown();
+}
+
+// However many streams share what waits, none waits for more than four
+// times the bound: streams that all stop reading are ended, their memory
+// given back.
+TEST_F(DocumentServerTest, StreamsThatAllStopReadingAreEndedPastFourTimesTheBound) {
+  auto config = replicaConfig(database);
+  config.watchQueueBytes = 1 << 20;
+  TeamServer server(config, std::make_shared<NoSecrets>());
+  RawDocuments raw(server.port(), "");
+  // Enough that each one's share stays within the bound.
+  constexpr int kUnread = 6;
+  UnreadWatches unread(server.port(), kUnread);
+  ASSERT_TRUE(eventually([&] { return server.openWatchStreams() == size_t(kUnread); }, 10'000));
+  commitBigChanges(raw, 50);
+  EXPECT_TRUE(eventually([&] { return server.openWatchStreams() == 0; }, 20'000)) << server.openWatchStreams();
+  for (size_t i = 0; i < kUnread; ++i) {
+    auto [changes, st] = unread.finish(i);
+    EXPECT_EQ(st.error_code(), grpc::StatusCode::ABORTED) << i << ": " << st.error_message();
+    EXPECT_LT(changes, 50) << i;
+  }
+  EXPECT_EQ(server.watchQueuedBytes(), 0);
+  server.shutdown();
+}
+
 // New documents and their index rows are copied into the database in bulk,
 // replaced ones rewritten: every value arrives as it was written, and the
 // index follows a replacement.
