@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include "server/Log.h"
@@ -50,7 +51,21 @@ SELECT EXISTS (SELECT 1 FROM shared),
   coalesce((SELECT first_seen FROM seen) < now() - $2::interval, false),
   EXISTS (SELECT 1 FROM shared s JOIN documents o ON o.path = 'organizations/'::bytea || s.org
           WHERE o.made < now() - $2::interval),
-  NOT EXISTS (SELECT 1 FROM seen))";
+  NOT EXISTS (SELECT 1 FROM seen),
+  EXISTS (SELECT 1 FROM account_reads WHERE account = $1))";
+
+// The owners of the clients read, each by an account not its own; those
+// first recorded now (true), and every client whose owner's writes are
+// read (false).
+constexpr const char* kRecordReads = R"(
+WITH r AS (
+  SELECT DISTINCT c.client_id, convert_to(c.owner, 'UTF8') AS account
+  FROM unnest($1::bytea[], $2::bytea[]) AS p(client, reader)
+  JOIN docdb_clients c ON c.client_id = convert_from(p.client, 'UTF8')
+  WHERE c.owner IS NOT NULL AND c.owner <> '' AND c.owner <> convert_from(p.reader, 'UTF8')),
+ins AS (
+  INSERT INTO account_reads (account) SELECT DISTINCT account FROM r ON CONFLICT DO NOTHING RETURNING account)
+SELECT false, convert_to(client_id, 'UTF8') FROM r UNION ALL SELECT true, account FROM ins)";
 
 // Accounts first seen are recorded together, at most once a second: a
 // port filling with thousands of new accounts asks the database one write,
@@ -71,11 +86,11 @@ TlsFront::HolderStanding AccountStanding::standingOf(const std::string& account)
   try {
     auto c = pool_->acquire();
     const PgResult r = c->exec(kStanding, {PgParam::bytes(account), PgParam::text(kNewFor)});
-    standing = {r.boolean(0, 0), r.boolean(0, 1), r.boolean(0, 2)};
+    standing = {r.boolean(0, 0), r.boolean(0, 1), r.boolean(0, 2), r.boolean(0, 4)};
     unseen = r.boolean(0, 3);
   } catch (const PgError& e) {
     counted(asked, e.what());
-    return {true, true, true};
+    return {true, true, true, true};
   }
   counted(asked, {});
   std::vector<std::string> record;
@@ -102,6 +117,61 @@ TlsFront::HolderStanding AccountStanding::standingOf(const std::string& account)
     for (auto it = known_.begin(); it != known_.end();) it = now - it->second.at >= kKept ? known_.erase(it) : std::next(it);
   if (known_.size() < kMostKept) known_[account] = {standing, now};
   return standing;
+}
+
+void AccountStanding::read(std::vector<std::pair<std::string, std::string>> reads) {
+  platform::MutexLock lock(mu_);
+  for (auto& r : reads) {
+    if (pendingReads_.size() >= kMostPending) return;
+    if (clientsRead_.count(r.first) || readsDone_.count(r)) continue;
+    pendingReads_.insert(std::move(r));
+  }
+}
+
+void AccountStanding::whenWritesRead(WritesRead writesRead) {
+  platform::MutexLock lock(mu_);
+  writesRead_ = std::move(writesRead);
+}
+
+void AccountStanding::flushReads() {
+  const auto now = std::chrono::steady_clock::now();
+  std::vector<std::pair<std::string, std::string>> batch;
+  WritesRead told;
+  {
+    platform::MutexLock lock(mu_);
+    if (pendingReads_.empty() || now - readsRecorded_ < kRecordEvery) return;
+    batch.assign(pendingReads_.begin(), pendingReads_.end());
+    pendingReads_.clear();
+    readsRecorded_ = now;
+    told = writesRead_;
+  }
+  std::vector<std::string> clients, readers, recorded, firstRead;
+  for (const auto& [client, reader] : batch) {
+    clients.push_back(client);
+    readers.push_back(reader);
+  }
+  try {
+    auto c = pool_->acquire();
+    // The front is told before the rows are committed: whoever sees them
+    // finds the connections ranked already.
+    std::optional<PgResult> r;
+    PgTransaction t(*c, {kRecordReads, {PgParam::byteaArray(clients), PgParam::byteaArray(readers)}}, &r);
+    for (int i = 0; i < r->rows(); ++i) (r->boolean(i, 0) ? firstRead : recorded).emplace_back(r->bytes(i, 1));
+    if (!firstRead.empty() && told) told(firstRead);
+    t.commit();
+  } catch (const PgError&) {
+    // Read again, they are recorded then.
+    return;
+  }
+  {
+    platform::MutexLock lock(mu_);
+    if (readsDone_.size() + batch.size() > kMostKept) readsDone_.clear();
+    readsDone_.insert(batch.begin(), batch.end());
+    if (clientsRead_.size() + recorded.size() > kMostKept) clientsRead_.clear();
+    clientsRead_.insert(recorded.begin(), recorded.end());
+    // Their standing is read again when next asked.
+    for (const auto& account : firstRead) known_.erase(account);
+  }
 }
 
 void AccountStanding::counted(std::chrono::steady_clock::time_point asked, const std::string& failure) {

@@ -3,15 +3,18 @@
 // has seen it: whether it belongs to an organisation another account
 // shares (a team's member invited, or inviting), read from the documents'
 // index; whether the server saw it carry signed-in calls before the last
-// hours; whether such an organisation was stored before the last hours.
-// Kept a minute.
+// hours; whether such an organisation was stored before the last hours;
+// whether another account's watch was sent a change one of its clients
+// committed. Kept a minute.
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "server/Pg.h"
@@ -33,6 +36,16 @@ class AccountStanding {
   TlsFront::HolderStanding standingOf(const std::string& account);
   // Writes the line of a period that is over (a timer's).
   void flushLog();
+  // Changes committed by these clients (`first`) were sent to these
+  // accounts (`second`): kept in memory, for flushReads. Cheap: the watch
+  // path tells it.
+  void read(std::vector<std::pair<std::string, std::string>> reads);
+  // Records, at most once a second (a timer's), the accounts owning those
+  // clients whose writes an account other than their own read, and tells
+  // `writesRead` of those recorded for the first time.
+  void flushReads();
+  using WritesRead = std::function<void(const std::vector<std::string>& accounts)>;
+  void whenWritesRead(WritesRead writesRead);
 
  private:
   // A look-up of the database asked at `asked`, failed for `failure` (none: answered).
@@ -49,6 +62,14 @@ class AccountStanding {
   // Accounts seen and not yet recorded, and when they last were.
   std::set<std::string> pending_ GUARDED_BY(mu_);
   std::chrono::steady_clock::time_point recorded_ GUARDED_BY(mu_);
+  // Reads not yet recorded; those recorded (a reader of its own writes
+  // among them), and the clients whose owner's writes are read: neither
+  // asked again.
+  std::set<std::pair<std::string, std::string>> pendingReads_ GUARDED_BY(mu_);
+  std::set<std::pair<std::string, std::string>> readsDone_ GUARDED_BY(mu_);
+  std::set<std::string> clientsRead_ GUARDED_BY(mu_);
+  std::chrono::steady_clock::time_point readsRecorded_ GUARDED_BY(mu_);
+  WritesRead writesRead_ GUARDED_BY(mu_);
   // This period's look-ups: their times, their failures and the first's words.
   std::chrono::steady_clock::time_point minuteFrom_ GUARDED_BY(mu_);
   std::vector<double> tookMs_ GUARDED_BY(mu_);

@@ -555,6 +555,7 @@ void DocumentService::deliverParsed(std::vector<Parsed>& events) {
   const int64_t now = nowMs();
   // The changes decoded once for all the parts.
   const auto decoded = DocumentStorage::ReadChecks::decode(documents);
+  std::vector<Reads> readsOf(parts);  // each part's own
   parallel(parts, [&](size_t part) {
     DocumentStorage::ReadChecks checks(*storage_, decoded);
     // First each sign-in: good still (not expired, nor ended by a new
@@ -596,6 +597,10 @@ void DocumentService::deliverParsed(std::vector<Parsed>& events) {
       databaseFailure(e, "watch");
       unchecked = grpc::Status(grpc::StatusCode::UNAVAILABLE, "the server cannot check this change now");
     }
+    // Who was sent each commit's changes: two accounts a part at most, one
+    // of any two not the committer's.
+    std::vector<std::string> firstReader(events.size());
+    std::vector<int> readers(events.size(), 0);
     // Callers that may read the same changes share the events made for them.
     std::map<std::vector<bool>, std::vector<Sized>> made;
     for (size_t n = 0; n < mine.size(); ++n) {
@@ -638,8 +643,20 @@ void DocumentService::deliverParsed(std::vector<Parsed>& events) {
         for (size_t e = 0; e < events.size(); ++e)
           if ((*out)[e].event && w->clientId != events[e].origin) push(*w, (*out)[e]);
       }
+      if (!out || callers[n].uid.empty()) continue;
+      for (size_t e = 0; e < events.size(); ++e)
+        if ((*out)[e].event && !events[e].origin.empty() && readers[e] < 2 && firstReader[e] != callers[n].uid) {
+          firstReader[e] = callers[n].uid;
+          ++readers[e];
+          readsOf[part].emplace_back(events[e].origin, callers[n].uid);
+        }
     }
   });
+  Reads reads;
+  for (auto& r : readsOf) reads.insert(reads.end(), std::make_move_iterator(r.begin()), std::make_move_iterator(r.end()));
+  if (reads.empty()) return;
+  platform::MutexLock lock(readsMu_);
+  if (reads_) reads_(std::move(reads));
 }
 
 void DocumentService::lost() {
@@ -717,6 +734,11 @@ void DocumentService::sweep() {
 void DocumentService::alsoFlushing(std::function<void()> flush) {
   platform::MutexLock lock(otherLogsMu_);
   otherLogs_ = std::move(flush);
+}
+
+void DocumentService::alsoTellingReads(std::function<void(Reads reads)> told) {
+  platform::MutexLock lock(readsMu_);
+  reads_ = std::move(told);
 }
 
 grpc::ServerUnaryReactor* DocumentService::Commit(grpc::CallbackServerContext* ctx, const wire::CommitBatches* req,

@@ -16,7 +16,9 @@
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "server/CallPool.h"
@@ -88,6 +90,11 @@ class DocumentService final : public DocumentServiceBase {
   // Called with the service's own logs' flush, once a second: another
   // part's lines of a period that is over.
   void alsoFlushing(std::function<void()> flush);
+  // Told, once a delivery, which commits' changes went out to whom: each
+  // change's origin (the committing client) with the account whose stream
+  // was sent it. Kept cheap: it runs on the watch path.
+  using Reads = std::vector<std::pair<std::string, std::string>>;
+  void alsoTellingReads(std::function<void(Reads reads)> told);
 
   grpc::ServerUnaryReactor* Commit(grpc::CallbackServerContext* ctx, const platform::docdb::wire::CommitBatches* req,
                                    platform::docdb::wire::CommitOutcomes* resp) override;
@@ -173,6 +180,8 @@ class DocumentService final : public DocumentServiceBase {
 
   platform::Mutex otherLogsMu_;
   std::function<void()> otherLogs_ GUARDED_BY(otherLogsMu_);
+  platform::Mutex readsMu_;  // apart: the flush's lock may wait for the database
+  std::function<void(Reads)> reads_ GUARDED_BY(readsMu_);
   platform::Mutex poolMu_;
   platform::CondVar poolCv_, sweepCv_;
   std::deque<std::function<void()>> tasks_ GUARDED_BY(poolMu_);

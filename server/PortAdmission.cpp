@@ -150,16 +150,17 @@ bool itsNetworkMayWait(const Peer& peer, size_t waitingInAll) {
 // account, not from its network: anonymous or of no organisation another
 // account shares gives way first; then a member first seen in the last
 // hours whose organisations were made in the last hours; a member seen
-// before, of an organisation made before, last.
+// before, of an organisation made before, last. One whose writes another
+// account read works with its team: as if seen before.
 int rankOf(bool anonymous, const TlsFront::HolderStanding& s) {
   if (anonymous || !s.member) return 0;
-  return 1 + (s.seenBefore ? 1 : 0) + (s.organisationBefore ? 1 : 0);
+  return 1 + (s.seenBefore || s.writesRead ? 1 : 0) + (s.organisationBefore ? 1 : 0);
 }
 // Why a holder of this rank gave its place to a newcomer of `to`, for the log.
 std::string whyItGaveWay(int rank, int to) {
   static const char* const kWhy[kRanks] = {
       "anonymous, or of no organisation another account shares",
-      "first seen in the last hours, of organisations made in the last hours",
+      "first seen in the last hours, its writes read by no other account, of organisations made in the last hours",
       "first seen, or of organisations made, in the last hours", "seen before, of an organisation made before"};
   std::string why = kWhy[std::clamp(rank, 0, kRanks - 1)];
   if (rank >= to) why += "; an equal's, of the network holding most, idle longest";
@@ -527,6 +528,17 @@ void PortAdmission::forget(uint64_t number) {
 }
 
 void PortAdmission::leaveAccount(uint64_t number, Session& session) {
+  unrank(number, session);
+  if (session.account.empty()) return;
+  auto a = accounts_.find(session.account);
+  if (a != accounts_.end()) {
+    a->second.sessions.erase(number);
+    if (a->second.sessions.empty()) accounts_.erase(a);
+  }
+  session.account.clear();
+}
+
+void PortAdmission::unrank(uint64_t number, Session& session) {
   if (session.standing >= 0) {
     auto& byWide = ranked_[session.standing];
     if (auto wide = byWide.find(session.wide); wide != byWide.end()) {
@@ -542,13 +554,6 @@ void PortAdmission::leaveAccount(uint64_t number, Session& session) {
     }
     session.standing = -1;
   }
-  if (session.account.empty()) return;
-  auto a = accounts_.find(session.account);
-  if (a != accounts_.end()) {
-    a->second.sessions.erase(number);
-    if (a->second.sessions.empty()) accounts_.erase(a);
-  }
-  session.account.clear();
 }
 
 void PortAdmission::countLocked(Flood kind, const std::string& address) {
@@ -713,8 +718,9 @@ PortAdmission::SignedIn PortAdmission::signedIn(int fd, const std::string& accou
     if (!s || s->account == account) return {};
   }
   // Asked outside the lock: it may wait for the database.
-  const int standing =
-      rankOf(anonymous, anonymous || !standing_ ? TlsFront::HolderStanding{true, true, true} : standing_(account));
+  const TlsFront::HolderStanding held =
+      anonymous || !standing_ ? TlsFront::HolderStanding{true, true, true, true} : standing_(account);
+  const int standing = rankOf(anonymous, held);
   platform::MutexLock lock(mu_);
   Session* found = sessionOfFd(fd);
   if (!found || found->account == account) return {};
@@ -756,6 +762,7 @@ PortAdmission::SignedIn PortAdmission::signedIn(int fd, const std::string& accou
   s.account = account;
   s.carried = true;
   accounts_[account].sessions.insert(number);
+  s.held = held;
   rank(number, s, standing);
   unlistStranger(number, s);
   if (auto p = peers_.find(s.network); p != peers_.end()) {
@@ -766,6 +773,24 @@ PortAdmission::SignedIn PortAdmission::signedIn(int fd, const std::string& accou
   }
   unproven_.erase(number);
   return {{}, s.connection};
+}
+
+void PortAdmission::writesRead(const std::vector<std::string>& accounts) {
+  platform::MutexLock lock(mu_);
+  for (const auto& account : accounts) {
+    auto a = accounts_.find(account);
+    if (a == accounts_.end()) continue;
+    for (const uint64_t number : a->second.sessions) {
+      auto it = sessions_.find(number);
+      if (it == sessions_.end() || it->second.standing <= 0) continue;
+      Session& s = it->second;
+      s.held.writesRead = true;
+      if (const int standing = rankOf(false, s.held); standing != s.standing) {
+        unrank(number, s);
+        rank(number, s, standing);
+      }
+    }
+  }
 }
 
 void PortAdmission::signingIn(int fd, bool begun) {

@@ -106,6 +106,7 @@ struct Session {
   std::string holder;     // its address (an IPv6 address's /48), as a full port counts strangers
   std::string account;  // whose calls it carries, if any's
   int standing = -1;    // its account's rank (in `ranked`), 0 standing to lose least
+  TlsFront::HolderStanding held;  // what the rank was made of
   bool trial = false;   // over a full port until its first call names its account
   bool outranked = false;  // on trial, its account standing to lose less than every holder's
   std::chrono::steady_clock::time_point opened;
@@ -222,6 +223,9 @@ class PortAdmission {
   };
   SignedIn signedIn(int fd, const std::string& account, bool anonymous, Displaced& displaced);
   void signingIn(int fd, bool begun);
+  // These accounts' writes were read by another account: their connections
+  // ranked again (a rank 0 stays: it shares no organisation).
+  void writesRead(const std::vector<std::string>& accounts);
   std::string addressOf(int fd) const;
   int64_t answerBytesSent(int fd) const;
 
@@ -272,6 +276,7 @@ class PortAdmission {
   // of them, its narrower one holding most, the one idle longest.
   std::optional<uint64_t> lowestRanked(int most) EXCLUSIVE_LOCKS_REQUIRED(mu_);
   void rank(uint64_t number, Session& session, int standing) EXCLUSIVE_LOCKS_REQUIRED(mu_);
+  void unrank(uint64_t number, Session& session) EXCLUSIVE_LOCKS_REQUIRED(mu_);
   // Connections in the port's room (those on trial are over it).
   size_t roomTaken() const EXCLUSIVE_LOCKS_REQUIRED(mu_) { return sessions_.size() - onTrial_.size(); }
   void endTrial(uint64_t number, Session& session) EXCLUSIVE_LOCKS_REQUIRED(mu_);

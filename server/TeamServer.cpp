@@ -447,7 +447,11 @@ TeamServer::TeamServer(ServerConfig config, std::shared_ptr<const AccessRules> r
   try {
     // Its times and failures told as often as the port's refusals are.
     auto standing = std::make_shared<AccountStanding>(impl_->pool, std::chrono::milliseconds(c.floodLogIntervalMs));
-    impl_->documentService->alsoFlushing([standing] { standing->flushLog(); });
+    impl_->documentService->alsoFlushing([standing] {
+      standing->flushLog();
+      standing->flushReads();
+    });
+    impl_->documentService->alsoTellingReads([standing](DocumentService::Reads reads) { standing->read(std::move(reads)); });
     impl_->front = std::make_unique<TlsFront>(
         c.certificatePem, c.privateKeyPem, host, std::stoi(c.listen.substr(colon + 1)), front,
         [impl = impl_.get()](int fd) {
@@ -456,6 +460,8 @@ TeamServer::TeamServer(ServerConfig config, std::shared_ptr<const AccessRules> r
           else ::close(fd);
         },
         [standing](const std::string& account) { return standing->standingOf(account); });
+    // Told from the service's timer, which stops before the front does.
+    standing->whenWritesRead([front = impl_->front.get()](const std::vector<std::string>& accounts) { front->writesRead(accounts); });
   } catch (const std::exception& e) {
     fail("cannot listen on " + c.listen + " (is another server using it?): " + e.what());
   }
@@ -489,6 +495,8 @@ void TeamServer::shutdown() {
   impl_->stopped = true;
   // Watch streams end first, so the shutdown need not wait out their deadline.
   impl_->documentService->shutdown();
+  // Once set, no flush is under way: none tells the front after it is gone.
+  impl_->documentService->alsoFlushing({});
   {
     platform::MutexLock lock(impl_->handing);
     impl_->serving = false;

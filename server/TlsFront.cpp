@@ -1237,6 +1237,8 @@ std::string TlsFront::addressOf(const std::string& peer) const {
   return fd < 0 ? std::string() : impl_->admission.addressOf(fd);
 }
 
+void TlsFront::writesRead(const std::vector<std::string>& accounts) { impl_->admission.writesRead(accounts); }
+
 std::string TlsFront::signedIn(const std::string& peer, const std::string& account, bool anonymous) {
   const int fd = fdOf(peer);
   if (fd < 0 || account.empty()) return {};

@@ -81,13 +81,15 @@ class TlsFront {
   // account shares, gives way first; then a member first seen in the last
   // hours whose organisations were all made in the last hours; then one of
   // the two; a member seen before, of an organisation made before, last:
-  // whatever network either comes from. Among equals, the connection from
+  // whatever network either comes from. A member whose writes another
+  // account read stands as one seen before. Among equals, the connection from
   // the widest network holding most of them (an IPv4 /16, then /24, then
   // address; an IPv6 /32, then /48, then /64), then the one idle longest.
   struct HolderStanding {
     bool member = true;  // of an organisation another account shares
     bool seenBefore = false;  // it carried signed-in calls before the last hours
     bool organisationBefore = false;  // an organisation it shares was made before the last hours
+    bool writesRead = false;  // another account's watch was sent a change it committed
   };
   // None: every account is such a member, seen and made before.
   using Standing = std::function<HolderStanding(const std::string& account)>;
@@ -113,6 +115,9 @@ class TlsFront {
   // or ended: while one is under way the connection does not give way
   // first on a full port.
   void signingIn(const std::string& peer, bool begun);
+  // These accounts' writes were first read by another account: their
+  // connections stand as the standing says from now.
+  void writesRead(const std::vector<std::string>& accounts);
   // The bytes of answers (DATA) written to the client of the connection gRPC
   // names `peer` since it opened; -1 for none such.
   int64_t answerBytesSent(const std::string& peer) const;

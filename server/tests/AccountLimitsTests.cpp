@@ -421,6 +421,93 @@ TEST_F(AccountLimitsTest, AFullPortKeepsAnOfficeSeenBeforeAgainstNewAccountsOfAN
   EXPECT_NE(logged.find(displaced), std::string::npos) << logged;
 }
 
+// A member first seen now, of an organisation made now, whose write a
+// teammate's watch was sent, keeps its place on a full port against new
+// accounts of a network each; another new member, whose writes only its
+// own program's watch was sent, gives way first. Neither was idle less.
+TEST_F(AccountLimitsTest, AFullPortKeepsANewMemberWhoseWritesItsTeamReadAgainstNewAccounts) {
+  constexpr int kHeld = 20, kNewcomers = 4;  // of organisations of two
+  config.maxConnections = 4 + kHeld;
+  config.newConnectionsPerSecond = 100'000;
+  config.sessionIdleTimeoutMs = 600'000;
+  TeamServer server(config);
+  auto& ids = *server.identity();
+  const auto writer = ids.createAccount("writer@example.org", "correct horse 5");
+  const auto quiet = ids.createAccount("quiet@example.org", "correct horse 5");
+  const auto reader = ids.createAccount("reader@example.org", "correct horse 5");
+  for (const auto* member : {&writer, &quiet, &reader}) makeMember(database, member->account.uid, "o-team");
+  std::vector<platform::identity::TokenGrant> fresh;
+  for (int i = 0; i < kHeld + kNewcomers; ++i) {
+    fresh.push_back(ids.createAccount("new" + std::to_string(i) + "@example.org", "correct horse 6"));
+    makeMember(database, fresh.back().account.uid, "o-new" + std::to_string(i / 2));
+  }
+  {
+    DocumentStorage storage(std::make_shared<PgPool>(database, 1), std::make_shared<TeamRules>());
+    Caller serverFlow;
+    serverFlow.service = true;
+    ASSERT_TRUE(storage
+                    .commit(serverFlow, platform::docdb::internal::encodeCommitRecord(
+                                            "seed", 1, {setWrite("projects/p-team", {{"id", "p-team"}, {"organizationId", "o-team"}})}))
+                    .ok());
+    // The reader alone was seen before: it keeps its place whatever it reads.
+    PgConnection c(database);
+    c.exec("INSERT INTO account_history (account, first_seen) VALUES ($1, now() - interval '2 days') "
+           "ON CONFLICT (account) DO UPDATE SET first_seen = excluded.first_seen",
+           {PgParam::bytes(reader.account.uid)});
+  }
+  // One key written on a program's own connection, answered.
+  auto commit = [](RawHttp2& program, const std::string& token, const std::string& clientId, const std::string& key) {
+    platform::docdb::wire::CommitBatches batches;
+    batches.add_batches(platform::docdb::internal::encodeCommitRecord(
+        clientId, 1, {setWrite("projects/p-team/keys/" + key, {{"text", "Hello"}})}));
+    const auto streams = program.call(1, "/platform.docdb.wire.DocumentService/Commit", batches.SerializeAsString(), token);
+    for (int i = 0; i < 50 && !streams.empty() && !program.streamEnded(streams[0]); ++i) program.read(100);
+    return !streams.empty() && program.streamEnded(streams[0]);
+  };
+  auto sent = [](RawDocuments::Watch& watch, const std::string& origin) {
+    platform::docdb::wire::WatchEvent event;
+    while (watch.next(&event, std::chrono::seconds(10)))
+      if (event.origin_client() == origin && event.changes_size() > 0) return true;
+    return false;
+  };
+  platform::docdb::wire::WatchEvent hello;
+  // The quiet member's own second program is sent its write, and no one else.
+  RawDocuments quietsWatching(connectionOf(server.port(), 1), quiet.idToken);
+  auto quietsWatch = quietsWatching.watch("quiets-watch");
+  ASSERT_TRUE(quietsWatch->next(&hello, std::chrono::seconds(10)));
+  RawHttp2 quietsProgram(server.port(), "127.41.0.2");
+  ASSERT_TRUE(commit(quietsProgram, quiet.idToken, "quiets-program", "quiet"));
+  ASSERT_TRUE(sent(*quietsWatch, "quiets-program"));
+  // The writer's is sent to the reader.
+  RawDocuments readers(connectionOf(server.port(), 2), reader.idToken);
+  auto readersWatch = readers.watch("readers-watch");
+  ASSERT_TRUE(readersWatch->next(&hello, std::chrono::seconds(10)));
+  RawHttp2 writersProgram(server.port(), "127.40.0.2");
+  ASSERT_TRUE(commit(writersProgram, writer.idToken, "writers-program", "written"));
+  ASSERT_TRUE(sent(*readersWatch, "writers-program"));
+  PgConnection pg(database);
+  auto writesRead = [&](const std::string& account) {
+    return pg.exec("SELECT count(*) FROM account_reads WHERE account = $1", {PgParam::bytes(account)}).integer(0, 0) > 0;
+  };
+  ASSERT_TRUE(platform::docdb::test::eventually([&] { return writesRead(writer.account.uid); }));
+  EXPECT_FALSE(writesRead(quiet.account.uid)) << "its own program's reads count for nothing";
+
+  std::vector<std::unique_ptr<RawHttp2>> held;
+  for (int i = 0; i < kHeld + kNewcomers; ++i) {
+    held.push_back(std::make_unique<RawHttp2>(server.port(), "127." + std::to_string(50 + i) + ".0.2"));
+    ASSERT_TRUE(answered(*held.back(), fresh[size_t(i)].idToken)) << i;
+    if (i < kHeld) continue;
+    EXPECT_TRUE(platform::docdb::test::eventually([&] {
+      int ended = quietsProgram.ended(0) ? 1 : 0;
+      for (const auto& h : held) ended += h->ended(0) ? 1 : 0;
+      return ended == i - kHeld + 1;
+    })) << "newcomer " << i - kHeld;
+  }
+  EXPECT_TRUE(quietsProgram.ended(0)) << "the member whose writes nobody else read gives way first";
+  EXPECT_FALSE(writersProgram.ended(0)) << "the member whose writes its team read keeps its place";
+  EXPECT_FALSE(readersWatch->ended(std::chrono::milliseconds(0)));
+}
+
 // An office's five programs (two connections each) starting together, from
 // an address this replica never saw, to a port full of new accounts' one
 // connection each: its network's places on trial are fewer than its
