@@ -5,6 +5,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/docdb/internal/Codec.h"
@@ -84,6 +85,34 @@ TEST_F(AccountStandingTest, AMemberSharesALiveOrganisationWithAnotherAccount) {
   }
   standing.flushLog();
   EXPECT_EQ(log.text().find("account standing"), std::string::npos) << "nothing before the period is over";
+}
+
+// Changes sent to other accounts count for the owners of the clients that
+// committed them, told once; none counts for an account reading its own,
+// nor for the server's own flows or a client nobody owns.
+TEST_F(AccountStandingTest, WritesReadByAnotherAccountCountForTheirClientsOwner) {
+  PgConnection c(database);
+  c.exec("INSERT INTO docdb_clients (client_id, batch_id, owner) VALUES ('ones', 1, 'account-1'), "
+         "('threes', 1, 'account-3'), ('flows', 1, ''), ('unbound', 1, NULL)");
+  AccountStanding standing(std::make_shared<PgPool>(database, 2), 1h);
+  std::vector<std::vector<std::string>> told;
+  standing.whenWritesRead([&](const std::vector<std::string>& accounts) { told.push_back(accounts); });
+  EXPECT_FALSE(standing.standingOf("account-1").writesRead);
+  standing.read({{"ones", "account-2"}, {"ones", "account-1"}, {"threes", "account-3"}, {"flows", "account-2"},
+                 {"unbound", "account-2"}, {"unknown", "account-2"}});
+  standing.flushReads();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0], std::vector<std::string>{"account-1"});
+  EXPECT_TRUE(standing.standingOf("account-1").writesRead) << "read again, not the minute's";
+  EXPECT_FALSE(standing.standingOf("account-3").writesRead) << "its own";
+  EXPECT_EQ(c.exec("SELECT count(*) FROM account_reads").integer(0, 0), 1);
+
+  // In a later second: an owner read before is not told again.
+  standing.read({{"ones", "account-4"}, {"threes", "account-2"}});
+  std::this_thread::sleep_for(1100ms);
+  standing.flushReads();
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_EQ(told[1], std::vector<std::string>{"account-3"});
 }
 
 // Each period's look-ups in a line: how many, their times, and those that
