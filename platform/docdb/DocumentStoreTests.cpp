@@ -384,50 +384,55 @@ class HeldSyncEnv : public leveldb::EnvWrapper {
   size_t failing_ = 0;  // the count of ended syncs at the one that fails; none at 0
 };
 
+// A store whose syncs the test holds, after one chunk synced alone; it lets
+// every sync go and joins the test's threads however the test ends.
+struct HeldSyncStore {
+  explicit HeldSyncStore(const std::string& dir) : root(tavrine::test::makeTempDir(dir)) {
+    DocumentStore::setEnvForTests(&env);
+    store = DocumentStore::open(root / "store", "cache");
+    auto first = chunk(-1);
+    store->syncThrough(store->writeToSync(first));
+    before = env.begun().size();
+  }
+  ~HeldSyncStore() {
+    env.letGo();
+    for (auto& t : threads)
+      if (t.joinable()) t.join();
+    store.reset();
+    DocumentStore::setEnvForTests(nullptr);
+  }
+  leveldb::WriteBatch chunk(int i) const {
+    leveldb::WriteBatch b;
+    b.Put("d/chunk" + std::to_string(i), value);
+    return b;
+  }
+  HeldSyncEnv env;
+  std::filesystem::path root;
+  std::unique_ptr<DocumentStore> store;
+  const std::string value = std::string(64 << 10, 'v');
+  size_t before = 0;
+  std::vector<std::thread> threads;
+};
+
 }  // namespace
 
 // Chunks written while a sync is under way wait for a sync of their own,
 // one for all of them (a group commit), and none returns before the sync
 // that covers its bytes has ended: not the first's, not its own group's.
 TEST(DocumentStoreTest, AGroupCommitAcknowledgesNoChunkBeforeItsSync) {
-  HeldSyncEnv env;
-  DocumentStore::setEnvForTests(&env);
-  struct Unset {
-    HeldSyncEnv& env;
-    ~Unset() {
-      env.letGo();
-      DocumentStore::setEnvForTests(nullptr);
-    }
-  } unset{env};
-  auto root = tavrine::test::makeTempDir("group-commit");
-  auto store = DocumentStore::open(root / "store", "cache");
-  const std::string value(64 << 10, 'v');
-  auto chunk = [&](int i) {
-    leveldb::WriteBatch b;
-    b.Put("d/chunk" + std::to_string(i), value);
-    return b;
-  };
-  {
-    auto first = chunk(-1);
-    store->syncThrough(store->writeToSync(first));
-  }
-  const size_t before = env.begun().size();
+  HeldSyncStore held("group-commit");
+  auto& env = held.env;
+  auto& store = held.store;
+  auto& threads = held.threads;
+  const auto& value = held.value;
+  const size_t before = held.before;
+  auto chunk = [&](int i) { return held.chunk(i); };
   ASSERT_GT(before, 0u) << "the store's syncs go by another way";
   env.hold();
 
   constexpr int kChunks = 4;  // the first alone, then three that meet
   std::atomic<bool> acked[kChunks] = {};
   std::atomic<int> written{0};
-  std::vector<std::thread> threads;
-  struct JoinAll {
-    HeldSyncEnv& env;
-    std::vector<std::thread>& threads;
-    ~JoinAll() {
-      env.letGo();
-      for (auto& t : threads)
-        if (t.joinable()) t.join();
-    }
-  } joinAll{env, threads};
   auto commit = [&](int i) {
     auto b = chunk(i);
     const uint64_t mark = store->writeToSync(b);
@@ -456,7 +461,7 @@ TEST(DocumentStoreTest, AGroupCommitAcknowledgesNoChunkBeforeItsSync) {
   EXPECT_EQ(env.begun().size(), before + 2) << "one sync for the three chunks that met";
   store.reset();
   std::string got;
-  store = DocumentStore::open(root / "store", "cache");
+  store = DocumentStore::open(held.root / "store", "cache");
   for (int i = 0; i < kChunks; ++i) EXPECT_TRUE(store->get("d/chunk" + std::to_string(i), &got)) << i;
 }
 
@@ -464,44 +469,18 @@ TEST(DocumentStoreTest, AGroupCommitAcknowledgesNoChunkBeforeItsSync) {
 // acknowledged as stored, while the chunk synced before it stays acknowledged;
 // the store then takes no more writes.
 TEST(DocumentStoreTest, AFailedGroupSyncFailsEveryChunkItCovered) {
-  HeldSyncEnv env;
-  DocumentStore::setEnvForTests(&env);
-  struct Unset {
-    HeldSyncEnv& env;
-    ~Unset() {
-      env.letGo();
-      DocumentStore::setEnvForTests(nullptr);
-    }
-  } unset{env};
-  auto root = tavrine::test::makeTempDir("group-commit-fails");
-  auto store = DocumentStore::open(root / "store", "cache");
-  const std::string value(64 << 10, 'v');
-  auto chunk = [&](int i) {
-    leveldb::WriteBatch b;
-    b.Put("d/chunk" + std::to_string(i), value);
-    return b;
-  };
-  {
-    auto first = chunk(-1);
-    store->syncThrough(store->writeToSync(first));
-  }
-  const size_t before = env.begun().size();
+  HeldSyncStore held("group-commit-fails");
+  auto& env = held.env;
+  auto& store = held.store;
+  auto& threads = held.threads;
+  const size_t before = held.before;
+  auto chunk = [&](int i) { return held.chunk(i); };
   env.hold();
 
   constexpr int kChunks = 4;  // the first alone, then three whose sync fails
   enum Outcome { kWaiting, kStored, kFailed };
   std::atomic<int> outcome[kChunks] = {};
   std::atomic<int> written{0};
-  std::vector<std::thread> threads;
-  struct JoinAll {
-    HeldSyncEnv& env;
-    std::vector<std::thread>& threads;
-    ~JoinAll() {
-      env.letGo();
-      for (auto& t : threads)
-        if (t.joinable()) t.join();
-    }
-  } joinAll{env, threads};
   auto commit = [&](int i) {
     auto b = chunk(i);
     uint64_t mark = 0;
