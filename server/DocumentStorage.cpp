@@ -221,6 +221,21 @@ std::pair<PgStatement, PgStatement> lookupStatements(const std::string& collecti
           {"SELECT d.path, d.body" + where, params}};
 }
 
+// The reads the rules asked for, each after its shared lock as the rules'
+// own reads would come: two statements a document, two a lookup.
+void appendRulesReads(std::vector<PgStatement>& to, const std::vector<std::string>& documents,
+                      const std::vector<std::array<std::string, 3>>& lookups) {
+  for (const std::string& key : documents) {
+    to.push_back(sharedLocks({key}));
+    to.push_back(documentRead(key));
+  }
+  for (const auto& [collection, field, value] : lookups) {
+    auto [lock, find] = lookupStatements(collection, field, value);
+    to.push_back(std::move(lock));
+    to.push_back(std::move(find));
+  }
+}
+
 // What a lookup's read found; nullopt when a body cannot be read.
 std::optional<std::vector<Map>> lookupFound(const PgResult& r) {
   std::vector<Map> out;
@@ -1067,16 +1082,8 @@ std::vector<Outcome> DocumentStorage::commitGroup(const Caller& caller, const st
     const size_t aheadFrom = begin.size();
     std::vector<std::string> aheadDocuments;
     for (const std::string& key : ahead.documents)
-      if (!g.documents.count(key)) {
-        aheadDocuments.push_back(key);
-        begin.push_back(sharedLocks({key}));
-        begin.push_back(documentRead(key));
-      }
-    for (const auto& [collection, field, value] : ahead.lookups) {
-      auto [lock, find] = lookupStatements(collection, field, value);
-      begin.push_back(std::move(lock));
-      begin.push_back(std::move(find));
-    }
+      if (!g.documents.count(key)) aheadDocuments.push_back(key);
+    appendRulesReads(begin, aheadDocuments, ahead.lookups);
     std::vector<PgResult> begun;
     PgTransaction tx(*c, begin, &begun);
     const PgResult& client = begun.front();
@@ -1413,15 +1420,7 @@ std::vector<DocumentStorage::Written> DocumentStorage::commitTogether(PgConnecti
         aheadLookups.push_back(lookup);
   }
   const size_t aheadFrom = begin.size();
-  for (const std::string& key : aheadDocuments) {
-    begin.push_back(sharedLocks({key}));
-    begin.push_back(documentRead(key));
-  }
-  for (const auto& [collection, field, value] : aheadLookups) {
-    auto [lock, find] = lookupStatements(collection, field, value);
-    begin.push_back(std::move(lock));
-    begin.push_back(std::move(find));
-  }
+  appendRulesReads(begin, aheadDocuments, aheadLookups);
   std::vector<PgResult> begun;
   PgTransaction tx(c, begin, &begun);
   struct ClientRow {
@@ -1510,15 +1509,7 @@ std::vector<DocumentStorage::Written> DocumentStorage::commitTogether(PgConnecti
     }
     if (documents.empty() && lookups.empty()) break;
     std::vector<PgStatement> reads;
-    for (const std::string& key : documents) {
-      reads.push_back(sharedLocks({key}));
-      reads.push_back(documentRead(key));
-    }
-    for (const auto& [collection, field, value] : lookups) {
-      auto [lock, find] = lookupStatements(collection, field, value);
-      reads.push_back(std::move(lock));
-      reads.push_back(std::move(find));
-    }
+    appendRulesReads(reads, documents, lookups);
     std::vector<PgResult> read = c.execAll(reads);
     keep(documents, lookups, read, 1);
     unknown = std::move(still);
