@@ -161,6 +161,63 @@ TEST(XliffFileImporter, LargeFilesKeepTheirOrderAndTheirPlurals) {
   }
 }
 
+// A file large enough to be read in parts: every unit keeps its own file's
+// and group's attributes, its markers and character data, and a name an
+// earlier file holds far before is still named after its file.
+TEST(XliffFileImporter, LargeFilesReadInPartsKeepEachUnitsContext) {
+  constexpr int kUnits = 3000;  // in each of the two files
+  struct Expected {
+    std::string id, text, fileName, groupId, description;
+    bool characterData = false;
+  };
+  std::vector<Expected> expected;
+  std::string xliff = "<?xml version=\"1.0\"?><xliff version=\"1.2\">";
+  for (const std::string original : {"Main", "Widget"}) {
+    xliff += "<file original=\"" + original + "\"><body>";
+    for (int i = 0; i < kUnits; ++i) {
+      const auto n = std::to_string(i);
+      // Every 7th unit sits in a group of its own, every 11th has no id, every 13th is CDATA.
+      const bool grouped = i % 7 == 0, idless = i % 11 == 5, cdata = i % 13 == 3;
+      const std::string name = original == "Widget" && i % 2 == 0 ? "shared" + n : original + n;
+      std::string target = cdata ? "<![CDATA[<b>" + n + "</b>]]>"
+                                 : "<mrk mtype=\"seg\" mid=\"1\">Satz " + n + ".</mrk> <mrk mtype=\"seg\">Zwei.</mrk>";
+      std::string unit = "<!-- unit " + n + " --><trans-unit" + (idless ? "" : " id=\"" + name + "\"") +
+                         "><source>s</source><target>" + target + "</target><note>N" + n + "</note></trans-unit>";
+      if (grouped) unit = "<group id=\"g" + n + "\">" + unit + "</group>";
+      xliff += unit;
+      if (original == "Main" && i % 2 == 0) {
+        // The names Widget repeats: Main's own keys keep them.
+        if (idless) continue;
+        expected.push_back({"shared" + n, cdata ? "<b>" + n + "</b>" : "Satz " + n + ". Zwei.", original,
+                            grouped ? "g" + n : "", "N" + n, cdata});
+        xliff.replace(xliff.rfind("id=\"" + name + "\""), name.size() + 5, "id=\"shared" + n + "\"");
+        continue;
+      }
+      if (idless) continue;
+      const std::string id = original == "Widget" && i % 2 == 0 ? "Widget::" + name : name;
+      expected.push_back({id, cdata ? "<b>" + n + "</b>" : "Satz " + n + ". Zwei.", original, grouped ? "g" + n : "",
+                          "N" + n, cdata});
+    }
+    xliff += "</body></file>";
+  }
+  const auto result = importXliff(xliff + "</xliff>", SupportedFileVersion::version1_2);
+  ASSERT_EQ(result.convertedKeys.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const auto& key = result.convertedKeys[i];
+    const auto& want = expected[i];
+    ASSERT_EQ(key.id, want.id) << i;
+    EXPECT_EQ(textOf(key, "de", "one"), want.text) << want.id;
+    EXPECT_EQ(key.description.string, want.description) << want.id;
+    const auto& attributes = key.customAttributes();
+    EXPECT_EQ(attributes.at("file_name"), want.fileName) << want.id;
+    EXPECT_EQ(attributes.count("group_id") ? attributes.at("group_id") : "", want.groupId) << want.id;
+    EXPECT_EQ(attributes.count(std::string(xliffCharacterDataAttributeKey)), want.characterData ? 1u : 0u) << want.id;
+  }
+  const int idless = 2 * ((kUnits - 5 + 10) / 11);
+  EXPECT_EQ(result.importedFiles.at(0).status,
+            ImportFileStatus::partiallyImported(static_cast<int>(expected.size()), idless));
+}
+
 TEST(XliffFileImporter, Rejections) {
   using V = SupportedFileVersion;
   using R = ImportFailReason;
