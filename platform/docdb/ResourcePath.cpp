@@ -1,5 +1,7 @@
 #include "platform/docdb/ResourcePath.h"
 
+#include <algorithm>
+
 #include "platform/docdb/DocdbError.h"
 #include "platform/docdb/internal/WireFormat.h"
 
@@ -21,9 +23,35 @@ const std::vector<std::string>& ResourcePath::noSegments() {
   return none;
 }
 
+ResourcePath::Rep::~Rep() { delete whole.load(std::memory_order_relaxed); }
+
 ResourcePath::ResourcePath(std::vector<std::string> segments) {
   for (const auto& s : segments) validateSegment(s);
-  if (!segments.empty()) segments_ = std::make_shared<const std::vector<std::string>>(std::move(segments));
+  if (segments.empty()) return;
+  auto rep = std::make_shared<Rep>();
+  rep->size = segments.size();
+  rep->segments = std::move(segments);
+  rep_ = std::move(rep);
+}
+
+const std::vector<std::string>& ResourcePath::segments() const {
+  if (!rep_) return noSegments();
+  if (!rep_->parent) return rep_->segments;
+  if (const auto* whole = rep_->whole.load(std::memory_order_acquire)) return *whole;
+  // Made once, by whichever thread asks first; the others take that one.
+  const auto& above = rep_->parent->segments;
+  auto made = std::make_unique<std::vector<std::string>>();
+  made->reserve(rep_->size);
+  made->insert(made->end(), above.begin(), above.end());
+  made->push_back(rep_->last);
+  const std::vector<std::string>* expected = nullptr;
+  if (rep_->whole.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel)) return *made.release();
+  return *expected;
+}
+
+const std::string& ResourcePath::segment(size_t index) const {
+  if (rep_->parent) return index + 1 == rep_->size ? rep_->last : rep_->parent->segments[index];
+  return rep_->segments[index];
 }
 
 std::string ResourcePath::unescapeSegment(std::string_view s) {
@@ -67,29 +95,41 @@ ResourcePath ResourcePath::parse(std::string_view text) {
 
 ResourcePath ResourcePath::appending(std::string segment) const {
   validateSegment(segment);
-  const auto& mine = segments();
-  std::vector<std::string> segs;
-  segs.reserve(mine.size() + 1);
-  segs.insert(segs.end(), mine.begin(), mine.end());
-  segs.push_back(std::move(segment));
+  auto rep = std::make_shared<Rep>();
+  rep->size = size() + 1;
+  if (rep_ && !rep_->parent) {
+    // Below a path that holds its own segments: those are shared.
+    rep->parent = rep_;
+    rep->last = std::move(segment);
+  } else {
+    rep->segments.reserve(rep->size);
+    for (size_t i = 0; i < size(); ++i) rep->segments.push_back(this->segment(i));
+    rep->segments.push_back(std::move(segment));
+  }
   ResourcePath p;
-  p.segments_ = std::make_shared<const std::vector<std::string>>(std::move(segs));
+  p.rep_ = std::move(rep);
   return p;
 }
 
 ResourcePath ResourcePath::parent() const {
-  const auto& mine = segments();
   ResourcePath p;
-  if (mine.size() > 1)
-    p.segments_ = std::make_shared<const std::vector<std::string>>(mine.begin(), mine.end() - 1);
+  if (size() < 2) return p;
+  if (rep_->parent) {
+    p.rep_ = rep_->parent;
+    return p;
+  }
+  auto rep = std::make_shared<Rep>();
+  rep->size = size() - 1;
+  rep->segments.assign(rep_->segments.begin(), rep_->segments.end() - 1);
+  p.rep_ = std::move(rep);
   return p;
 }
 
 bool ResourcePath::isChildOf(const ResourcePath& collection) const {
-  const auto &mine = segments(), &theirs = collection.segments();
-  if (mine.size() != theirs.size() + 1) return false;
-  for (size_t i = 0; i < theirs.size(); ++i)
-    if (mine[i] != theirs[i]) return false;
+  if (size() != collection.size() + 1) return false;
+  if (rep_->parent && rep_->parent == collection.rep_) return true;
+  for (size_t i = 0; i < collection.size(); ++i)
+    if (segment(i) != collection.segment(i)) return false;
   return true;
 }
 
@@ -119,27 +159,28 @@ std::string ResourcePath::escapeSegment(std::string_view segment) {
 }
 
 std::string ResourcePath::canonical() const {
-  const auto& segs = segments();
-  size_t n = segs.size();
-  for (auto& s : segs) n += s.size();
+  const size_t count = size();
+  size_t n = count;
+  for (size_t i = 0; i < count; ++i) n += segment(i).size();
   std::string out;
   out.reserve(n);
-  for (size_t i = 0; i < segs.size(); ++i) {
+  for (size_t i = 0; i < count; ++i) {
     if (i) out += '/';
-    appendEscaped(out, segs[i]);
+    appendEscaped(out, segment(i));
   }
   return out;
 }
 
 int ResourcePath::compare(const ResourcePath& o) const {
-  const auto &a = segments(), &b = o.segments();
-  size_t n = std::min(a.size(), b.size());
-  for (size_t i = 0; i < n; ++i) {
-    int c = a[i].compare(b[i]);
+  const size_t a = size(), b = o.size();
+  const size_t n = std::min(a, b);
+  const bool sameParent = n > 0 && rep_->parent && rep_->parent == o.rep_->parent;
+  for (size_t i = sameParent ? n - 1 : 0; i < n; ++i) {
+    int c = segment(i).compare(o.segment(i));
     if (c != 0) return c < 0 ? -1 : 1;
   }
-  if (a.size() == b.size()) return 0;
-  return a.size() < b.size() ? -1 : 1;
+  if (a == b) return 0;
+  return a < b ? -1 : 1;
 }
 
 }  // namespace platform::docdb

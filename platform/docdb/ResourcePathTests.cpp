@@ -3,6 +3,9 @@
 
 #include "platform/docdb/DocdbError.h"
 #include "platform/docdb/ResourcePath.h"
+#include "platform/docdb/internal/DocumentStore.h"
+#include "platform/docdb/internal/WireFormat.h"
+#include "platform/docdb/internal/Write.h"
 #include "platform/docdb/tests/DocdbTestSupport.h"
 
 using namespace platform::docdb;
@@ -47,6 +50,59 @@ TEST(ResourcePathTest, SegmentsAreLimitedToNonEmpty1500Bytes) {
   EXPECT_NO_THROW(base.appending(std::string(1500, 'x')));
   EXPECT_THROW(base.appending(std::string(1501, 'x')), DocdbError);
   EXPECT_THROW(base.appending(""), DocdbError);
+}
+
+// A path made below its collection's shares that one's segments; it must
+// read, compare, key and encode as the same path parsed from its text.
+TEST(ResourcePathTest, PathMadeBelowItsCollectionIsTheParsedPath) {
+  const std::vector<std::pair<std::string, std::string>> rows = {
+      {"keys", "k1"},
+      {"organizations/o1/projects/p1/translationKeys", "greeting.title"},
+      {"projects/p1/translationKeys", "Yes/No"},
+      {"a/100%/b", "%2F"},
+      {"ümlaut/ß/c", "ö"},
+  };
+  for (const auto& [collectionText, id] : rows) {
+    const ResourcePath collection = ResourcePath::parse(collectionText);
+    const ResourcePath made = collection.appending(id);
+    const ResourcePath parsed = ResourcePath::parse(made.canonical());
+    const std::string text = collection.canonical() + "/" + ResourcePath::escapeSegment(id);
+    SCOPED_TRACE(text);
+    EXPECT_EQ(made.canonical(), text);
+    EXPECT_EQ(made, parsed);
+    EXPECT_EQ(parsed, made);
+    EXPECT_EQ(made.compare(parsed), 0);
+    EXPECT_EQ(made.size(), parsed.size());
+    EXPECT_EQ(made.lastSegment(), id);
+    EXPECT_EQ(made.segments(), parsed.segments());
+    for (size_t i = 0; i < parsed.size(); ++i) EXPECT_EQ(made.segment(i), parsed.segment(i));
+    EXPECT_EQ(made.parent(), collection);
+    EXPECT_TRUE(made.isChildOf(collection));
+    EXPECT_TRUE(made.isChildOf(parsed.parent()));
+    EXPECT_FALSE(made.isChildOf(ResourcePath::parse(collectionText + "x")));
+    EXPECT_EQ(internal::DocumentStore::documentKey(made), internal::DocumentStore::documentKey(parsed));
+    // Ordered among its siblings and others as the parsed path is.
+    for (const std::string other : {"a", "k0", "k2", "greeting", "Yes/No/", "zz"}) {
+      const ResourcePath sibling = collection.appending(other);
+      const ResourcePath siblingParsed = ResourcePath::parse(sibling.canonical());
+      EXPECT_EQ(made < sibling, parsed < siblingParsed) << other;
+      EXPECT_EQ(sibling < made, siblingParsed < parsed) << other;
+      EXPECT_EQ(made == sibling, parsed == siblingParsed) << other;
+    }
+    EXPECT_LT(collection, made);
+    // Stored and sent byte for byte as the parsed path.
+    internal::Write a, b;
+    a.kind = b.kind = internal::Write::Kind::Merge;
+    a.path = made;
+    b.path = parsed;
+    a.fields = b.fields = {{"ref", Value::reference(made)}, {"n", 1}};
+    b.fields["ref"] = Value::reference(parsed);
+    EXPECT_EQ(internal::encodeCommitRecord("c", 7, {a}), internal::encodeCommitRecord("c", 7, {b}));
+    // Below a made path, a collection and its documents are whole paths again.
+    const ResourcePath deeper = made.appending("shots").appending("s1");
+    EXPECT_EQ(deeper, ResourcePath::parse(text + "/shots/s1"));
+    EXPECT_EQ(deeper.parent().parent(), made);
+  }
 }
 
 TEST(ReferenceTest, ReferencesDescendOneSegmentAtATime) {

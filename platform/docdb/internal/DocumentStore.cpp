@@ -1375,7 +1375,7 @@ namespace {
 template <class Segments>
 std::string documentKeyOf(const Segments& segments) {
   size_t n = 3 + segments.size();
-  for (const auto& s : segments) n += s.size();
+  for (size_t i = 0; i < segments.size(); ++i) n += segments[i].size();
   std::string key;
   key.reserve(n);
   key += 'd';
@@ -1387,9 +1387,16 @@ std::string documentKeyOf(const Segments& segments) {
   }
   return key;
 }
+// A path's segments read in place: a document's path made below its
+// collection's holds no vector of them until one is asked for.
+struct SegmentsOf {
+  const ResourcePath& path;
+  size_t size() const { return path.size(); }
+  const std::string& operator[](size_t i) const { return path.segment(i); }
+};
 }  // namespace
 
-std::string DocumentStore::documentKey(const ResourcePath& path) { return documentKeyOf(path.segments()); }
+std::string DocumentStore::documentKey(const ResourcePath& path) { return documentKeyOf(SegmentsOf{path}); }
 
 std::string DocumentStore::documentKey(const std::vector<std::string_view>& segments) {
   return documentKeyOf(segments);

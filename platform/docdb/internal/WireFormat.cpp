@@ -197,8 +197,8 @@ class BackWriter {
       case Value::Type::Bytes: bytesField(kBytes, v.bytesValue()); break;
       case Value::Type::Reference: {
         laidOut = false;
-        const auto& segments = v.referenceValue().segments();
-        for (auto it = segments.rbegin(); it != segments.rend(); ++it) bytesField(1, *it);
+        const ResourcePath& path = v.referenceValue();
+        for (size_t i = path.size(); i-- > 0;) bytesField(1, path.segment(i));
         close(kReference, mark);
         break;
       }
@@ -751,8 +751,7 @@ bool appendWrite(std::string& out, const Write& w, BackWriter::Rules* rules, boo
   b.rules = nullptr;
   if (rules && (rules->broken || !w.path.isDocument())) return false;
   size_t path = b.written();
-  const auto& segments = w.path.segments();
-  for (auto seg = segments.rbegin(); seg != segments.rend(); ++seg) b.bytesField(1, *seg);
+  for (size_t i = w.path.size(); i-- > 0;) b.bytesField(1, w.path.segment(i));
   b.close(2, path);
   if (w.kind != Write::Kind::Set) b.varintField(1, uint64_t(w.kind));
   b.close(2, 0);
