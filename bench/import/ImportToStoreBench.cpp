@@ -19,7 +19,6 @@
 #include <benchmark/benchmark.h>
 #include "bench/ResidentMemory.h"
 #include "bench/Smoke.h"
-#include "/tmp/imptrace.h"
 
 #include <QApplication>
 #include <QDropEvent>
@@ -347,7 +346,6 @@ double importOnce(const fs::path& file, Format format, int keys, const fs::path&
   if (peakMb) bench::resetPeakResident();
   const double cpuStart = processCpuMs();
   if (gaps) gaps->start();
-  impTrace("BEGIN");
   const auto start = Clock::now();
   // The file read and the importer started on the generic queue, as the
   // import screen's adapter does: never on the GUI thread.
@@ -362,7 +360,6 @@ double importOnce(const fs::path& file, Format format, int keys, const fs::path&
     QCoreApplication::processEvents();
   const auto stream = startedStream.get();
   const auto outcome = stream ? awaitOutcome(*stream) : std::nullopt;
-  impTrace("END");
   const double ms = msSince(start);
   if (gaps) gaps->stop();
   if (cpuMs) *cpuMs = processCpuMs() - cpuStart;

@@ -15,7 +15,6 @@
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/rx/ops/Transform.h"
 #include "platform/strings/Strings.h"
-#include "/tmp/imptrace.h"
 
 namespace tavrine {
 
@@ -166,10 +165,7 @@ std::optional<rx::Observable<ImportOutcome>> MasterFileImporterImpl::importFiles
         for (std::size_t i = 0; i < groups->size(); ++i) {
           reads.push_back(rx::Single<Parsed>::create([groups, i, context](rx::SingleObserver<Parsed> o) {
                             const auto& group = (*groups)[i];
-                            impTrace("read start");
-                            auto r = std::make_shared<FileImportResult>(group.importer->importFiles(group.files, context));
-                            impTrace("read end");
-                            o.onSuccess(r); if (false) o.onSuccess(std::make_shared<FileImportResult>(group.importer->importFiles(group.files, context)));
+                            o.onSuccess(std::make_shared<FileImportResult>(group.importer->importFiles(group.files, context)));
                             return rx::Disposable();
                           }).subscribeOn(computation));
         }
@@ -186,7 +182,7 @@ std::optional<rx::Observable<ImportOutcome>> MasterFileImporterImpl::importFiles
         const Importer importer{context.userId};
         auto existing = self->d_.translationKeyProvider->keysWithAttributes(context.projectId, context.organizationId)
                             .take(1)
-                            .map([](const Keys& keys) { impTrace("existing"); return std::make_shared<const Keys>(keys); })
+                            .map([](const Keys& keys) { return std::make_shared<const Keys>(keys); })
                             .asSingle()
                             .observeOn(network);
         return rx::zip(parsed, existing)
@@ -324,17 +320,13 @@ rx::Single<ImportOutcome> MasterFileImporterImpl::mergeAndSave(Keys imported, st
   const auto computation = d_.computationScheduler ? d_.computationScheduler : network;
   const auto keysAfter = [computation](std::shared_ptr<const Keys> before, std::shared_ptr<const ImportOutcome> built) {
     return rx::Single<After>::create([before = std::move(before), built = std::move(built)](rx::SingleObserver<After> o) {
-             impTrace("after start");
-             auto a = std::make_shared<Keys>(KeyImportingMerger::keysAfterImport(*before, built->statistics.mergedKeys));
-             impTrace("after end");
-             o.onSuccess(a);
+             o.onSuccess(std::make_shared<Keys>(KeyImportingMerger::keysAfterImport(*before, built->statistics.mergedKeys)));
              return rx::Disposable();
            })
         .subscribeOn(computation);
   };
   const auto deliver = [](const std::shared_ptr<ImportOutcome>& built, const BatchImportResult& written,
                           const After& after) {
-    impTrace("deliver");
     built->skippedKeys = written.skipped;
     built->waitsForServer = written.waitingForServer;
     built->askedWrites = written.askedWrites;
@@ -343,19 +335,15 @@ rx::Single<ImportOutcome> MasterFileImporterImpl::mergeAndSave(Keys imported, st
     return std::move(*built);
   };
   if (strategy != KeyMergingStrategy::removeExistingKeys) {
-    impTrace("merge start");
     outcome->statistics = d_.keyImportingMerger->mergeKeys(std::move(imported), *existing, strategy);
-    impTrace("merge end");
     // What the merged keys write over of others' work is read from the server first; they are
     // written made over what was read, so a text saved since is asked about, not replaced.
     // Offline, over what the program last read: the import ends once they are stored here.
     auto written = rx::Single<BatchImportResult>::deferred([store, outcome, mergedOf, importer, existing] {
                      return store->overwrittenBy(mergedOf(outcome), importer.userId)
                          .flatMap([store, outcome, mergedOf, existing](const KeysOverwritten& overwritten) {
-                           impTrace("overwritten");
                            outcome->overwritten = withoutUnwritten(overwritten, outcome->statistics.mergedKeys,
                                                                    *existing, overwritten.serverTexts.get());
-                           impTrace("madeover");
                            return store->batchImportMadeOver(mergedOf(outcome), existing, overwritten.serverTexts,
                                                              !overwritten.serverUnreachable);
                          });

@@ -1,5 +1,4 @@
 #include "Tavrine/translations/keys/TranslationKeyProvider2.h"
-#include "/tmp/imptrace.h"
 
 #include <algorithm>
 #include <atomic>
@@ -1649,7 +1648,7 @@ rx::Single<BatchImportResult> TranslationKeyProvider2::importChunks(std::shared_
   // sync, so the lanes that wait while one syncs go to the disk together next.
   const auto scheduler = d_.keysIoScheduler ? d_.keysIoScheduler : d_.networkScheduler;
   const std::size_t chunks = (storable->size() + importBatchSize - 1) / importBatchSize;
-  const std::size_t lanes = std::min<std::size_t>(chunks, getenv("IMP_LANES") ? std::strtoul(getenv("IMP_LANES"), nullptr, 10) : importLanes); // TRACEONLY
+  const std::size_t lanes = std::min<std::size_t>(chunks, importLanes);
   // A failed chunk does not stop the others: each lane reports the first
   // error of its chunks as a value, and the first one ends the import once
   // every chunk has run.
@@ -1685,8 +1684,6 @@ rx::Single<BatchImportResult> TranslationKeyProvider2::importChunks(std::shared_
                      const std::size_t size = storable->size();
                      for (std::size_t start; (start = nextChunk->fetch_add(importBatchSize)) < size;) {
                        const std::size_t end = std::min(size, start + importBatchSize);
-                       if (start == 0) impTrace("chunk0 build");
-                       if (start + importBatchSize >= size) impTrace("last chunk build");
                        auto batch = self->d_.batchWriteProvider->writeBatch();
                        try {
                          // The keys of one project share their collection, whose path is made once.
@@ -1732,11 +1729,7 @@ rx::Single<BatchImportResult> TranslationKeyProvider2::importChunks(std::shared_
                          ++state->open;
                        }
                        // The older import waits for the server; offline it finishes when the connection returns.
-                       if (start == 0) impTrace("chunk0 commit");
-                       if (start + importBatchSize >= size) impTrace("last chunk commit");
-                       batch.commit([settle, logger, asked, start, size](const docdb::Status& status) {
-                         if (start == 0) impTrace("chunk0 acked");
-                         if (start + importBatchSize >= size) impTrace("last chunk acked");
+                       batch.commit([settle, logger, asked](const docdb::Status& status) {
                          // Met a newer text: asked about in the held-changes window, not failed.
                          if (status.ok() || status.code() == docdb::ErrorCode::Aborted) {
                            *asked += status.askedWrites();
@@ -1750,7 +1743,6 @@ rx::Single<BatchImportResult> TranslationKeyProvider2::importChunks(std::shared_
                          settle(std::make_exception_ptr(docdb::DocdbError(status)));
                        });
                      }
-                     impTrace("lane done");
                      settle(nullptr);
                      return rx::Disposable();
                    }).subscribeOn(scheduler));
