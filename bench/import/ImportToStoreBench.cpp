@@ -7,7 +7,8 @@
 //
 // Rows: BM_ImportToStore/<format>/<keys>. `store_only_ms` is the database's
 // part: the same documents, already made, written in the same chunks with
-// each commit waited for. `ours_cpu_ms` and `msgfmt_cpu_ms` are the CPU
+// each commit waited for, from as many threads as the import's lanes, each
+// taking the next chunk (`store_one_thread_ms`: from one). `ours_cpu_ms` and `msgfmt_cpu_ms` are the CPU
 // time of every thread of the import and of the msgfmt process; `peak_rss_mb`
 // the process's peak resident size during the import (the screen rows': from
 // the click to the results). `ratio` is ours over msgfmt's median, `goal` 1; the Android rows also give `python_ratio` (ours over
@@ -36,6 +37,7 @@
 #include <future>
 #include <map>
 #include <string>
+#include <thread>
 #include <utility>
 #include <sys/resource.h>
 #include <fcntl.h>
@@ -64,6 +66,7 @@
 #include "Tavrine/import/importers/StringsFileImporter.h"
 #include "Tavrine/import/importers/XliffFileImporter.h"
 #include "Tavrine/translations/keys/TranslationKeyDbModel.h"
+#include "Tavrine/translations/keys/TranslationKeyProvider2.h"
 #include "Tavrine/modules/import/adapters/ImportWriteGate.h"
 #include "Tavrine/import/importers/MasterFileImporter.h"
 #include "Tavrine/projects/LanguageProvider.h"
@@ -431,10 +434,12 @@ double rawSyncedWriteOnce(std::uintmax_t bytes, std::size_t chunks, const fs::pa
 
 // The documents written as the import writes them (merge, chunks of 500,
 // each commit waited for) into a fresh database, in ms; negative on failure.
+// As the import, `lanes` threads each commit the next chunk not yet taken.
 // `bytes`, when given, gets what the database's folder holds then.
 template <class Fields>
 double storeOnlyOnce(std::vector<std::pair<std::string, Fields>> documents, const fs::path& dir,
-                     std::uintmax_t* bytes = nullptr) {
+                     std::uintmax_t* bytes = nullptr,
+                     std::size_t lanes = tavrine::TranslationKeyProvider2::importLanes) {
   ProgramStore store(dir);
   const auto& reference = *store.factory->firestoreReference;
   const auto keys = reference.projectReference.subCollection(ProjectSubCollection::translationKeys, "benchImportProject01");
@@ -444,16 +449,23 @@ double storeOnlyOnce(std::vector<std::pair<std::string, Fields>> documents, cons
   auto failed = std::make_shared<std::atomic<bool>>(false);
   auto done = std::make_shared<std::promise<void>>();
   auto future = done->get_future();
+  std::atomic<std::size_t> next{0};
+  auto lane = [&] {
+    for (std::size_t first; (first = next.fetch_add(chunk)) < documents.size();) {
+      auto batch = reference.batchWriteProvider->writeBatch();
+      for (std::size_t i = first; i < std::min(documents.size(), first + chunk); ++i)
+        batch.setData(keys.document(documents[i].first), std::move(documents[i].second), true);
+      batch.commit([pending, failed, done](const platform::docdb::Status& status) {
+        if (!status.ok()) failed->store(true);
+        if (--*pending == 0) done->set_value();
+      });
+    }
+  };
   const auto start = Clock::now();
-  for (std::size_t first = 0; first < documents.size(); first += chunk) {
-    auto batch = reference.batchWriteProvider->writeBatch();
-    for (std::size_t i = first; i < std::min(documents.size(), first + chunk); ++i)
-      batch.setData(keys.document(documents[i].first), std::move(documents[i].second), true);
-    batch.commit([pending, failed, done](const platform::docdb::Status& status) {
-      if (!status.ok()) failed->store(true);
-      if (--*pending == 0) done->set_value();
-    });
-  }
+  std::vector<std::thread> threads;
+  for (std::size_t n = 1; n < std::min(lanes, chunks); ++n) threads.emplace_back(lane);
+  lane();
+  for (auto& t : threads) t.join();
   if (chunks == 0) return 0;
   while (future.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) QCoreApplication::processEvents();
   const double ms = msSince(start);
@@ -462,7 +474,8 @@ double storeOnlyOnce(std::vector<std::pair<std::string, Fields>> documents, cons
 }
 
 struct RowFigures {
-  std::vector<double> ours, oursCpu, peakMb, storeOnly, storeEncoded, rawSync, msgfmt, msgfmtCpu, lconvert, python;
+  std::vector<double> ours, oursCpu, peakMb, storeOnly, storeOneThread, storeEncoded, rawSync, msgfmt, msgfmtCpu, lconvert,
+      python;
 };
 
 void importToStore(benchmark::State& state, Format format) {
@@ -510,6 +523,8 @@ void importToStore(benchmark::State& state, Format format) {
     }
     if (const double ms = storeOnlyOnce(encoded, dir / ("db" + std::to_string(run++))); ms >= 0)
       f.storeEncoded.push_back(ms);
+    if (const double ms = storeOnlyOnce(documents, dir / ("db" + std::to_string(run++)), nullptr, 1); ms >= 0)
+      f.storeOneThread.push_back(ms);
     double peerCpu = 0;
     if (const double ms = runProcess(msgfmt, &peerCpu); ms >= 0) {
       f.msgfmt.push_back(ms);
@@ -526,6 +541,7 @@ void importToStore(benchmark::State& state, Format format) {
   state.counters["ours_cpu_ms"] = median(f.oursCpu);
   state.counters["peak_rss_mb"] = median(f.peakMb);
   if (!f.storeEncoded.empty()) state.counters["store_encoded_ms"] = median(f.storeEncoded);
+  if (!f.storeOneThread.empty()) state.counters["store_one_thread_ms"] = median(f.storeOneThread);
   if (!f.storeOnly.empty()) {
     state.counters["store_only_ms"] = median(f.storeOnly);
     // The import over the store alone, and the store over its floor.

@@ -85,15 +85,21 @@ class BackendServer::Service final
   }
 
   void shutdown() {
+    std::vector<Call> waiting;
     {
       MutexLock lock(mu_);
       stopping_ = true;
       cv_.notifyAll();
+      for (auto& [client, t] : turns_)
+        for (auto& call : t.waiting) waiting.push_back(std::move(call));
+      turns_.clear();
     }
+    for (auto& call : waiting) call.reactor->Finish(unavailable());
     // Queued commits finish (as unavailable) before the server waits for them;
     // what they handed on to be stored, then.
     committer_.stop();
     storer_.stop();
+    answerer_.stop();
     MutexLock lock(mu_);
     while (queries_ > 0) cv_.wait(mu_);
   }
@@ -156,6 +162,12 @@ class BackendServer::Service final
     MutexLock lock(mu_);
     return readsHeld_;
   }
+  int callsWaiting() {
+    MutexLock lock(mu_);
+    int n = 0;
+    for (const auto& [client, t] : turns_) n += int(t.waiting.size());
+    return n;
+  }
   // A read waits here, unanswered, while the switch is on.
   void holdRead() EXCLUSIVE_LOCKS_REQUIRED(mu_) {
     if (!holdReads_) return;
@@ -173,36 +185,28 @@ class BackendServer::Service final
   grpc::ServerUnaryReactor* Commit(grpc::CallbackServerContext* ctx, const grpc::ByteBuffer* req,
                                    grpc::ByteBuffer* resp) override {
     auto* reactor = ctx->DefaultReactor();
-    auto request = std::make_shared<Request>();
-    std::vector<std::string_view> batches;
-    if (!splitSliced(*req, *request, &batches) &&
-        ((!req->TrySingleSlice(&request->whole).ok() && !req->DumpToSingleSlice(&request->whole).ok()) ||
-         !splitCommitBatches(
-             std::string_view(reinterpret_cast<const char*>(request->whole.begin()), request->whole.size()),
-             &batches))) {
-      reactor->Finish(grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "unreadable commit"));
-      return reactor;
-    }
-    request->batches.resize(batches.size());
-    request->outcomes.resize(batches.size());
+    Call call;
+    call.ctx = ctx;
+    call.resp = resp;
+    call.reactor = reactor;
+    call.turn = turnOf(*ctx);
+    call.request = std::make_shared<Request>();
+    Request& request = *call.request;
+    call.readable =
+        splitSliced(*req, request, &call.batches) ||
+        ((req->TrySingleSlice(&request.whole).ok() || req->DumpToSingleSlice(&request.whole).ok()) &&
+         splitCommitBatches(std::string_view(reinterpret_cast<const char*>(request.whole.begin()), request.whole.size()),
+                            &call.batches));
     {
       MutexLock lock(mu_);
-      request->rules = rules_;
+      request.rules = rules_;
+      // A client's later call that comes first waits for the one before it.
+      if (!takeTurn(call)) {
+        turns_[call.turn.client].waiting.push_back(std::move(call));
+        return reactor;
+      }
     }
-    if (request->rules) request->caller = callerOf(*ctx);
-    for (size_t i = 0; i < batches.size(); ++i) {
-      prepare(batches[i], request->batches[i]);
-      // The first batch goes at once; the next ones' look-ups run here while
-      // the commit thread applies the one before.
-      if (i > 0) lookUpAhead(request->batches[i]);
-      if (!committer_.post([this, ctx, request, i] { commitBatch(ctx, request, i); })) break;
-    }
-    bool posted = committer_.post([this, request, resp, reactor] {
-      // After the batches the storing thread still stores.
-      if (!storer_.post([this, request, resp, reactor] { answer(*request, resp, reactor); }))
-        reactor->Finish(unavailable());
-    });
-    if (!posted) reactor->Finish(unavailable());
+    takeCalls(std::move(call));
     return reactor;
   }
 
@@ -211,6 +215,18 @@ class BackendServer::Service final
     bool exists = false;
     std::optional<std::string_view> written;  // plain set: these encoded fields
     std::optional<Map> fields;                // otherwise: decoded
+  };
+  // What a call's batches came to, for its client's call after it (under mu_).
+  struct Link {
+    grpc::Status failure;
+  };
+  // A client names the call before this one while it is still on its way:
+  // its id, that call's last batch and this one's.
+  struct Turn {
+    bool named = false;
+    std::string client;
+    int64_t after = 0;  // 0: no call before it is on its way
+    int64_t through = 0;
   };
   // One batch of a request as read and checked before it is applied.
   struct Batch {
@@ -243,6 +259,10 @@ class BackendServer::Service final
     bool applied = false;
     bool wrote = false;  // a batch or a refusal was stored
     grpc::Status failure;  // the first failure that is not a refusal; the rest wait for a retry
+    // The same failure, for the client's next call, and that of the call
+    // before this one while it was on its way (none when it was answered).
+    std::shared_ptr<Link> link = std::make_shared<Link>();
+    std::shared_ptr<const Link> before;
     Request() = default;
     Request(const Request&) = delete;
     Request& operator=(const Request&) = delete;
@@ -252,7 +272,146 @@ class BackendServer::Service final
     }
   };
 
-  // On the storing thread, after the request's batches.
+  // A commit call as it came, until its batches are queued.
+  struct Call {
+    Turn turn;
+    std::shared_ptr<Request> request;
+    bool readable = false;
+    std::vector<std::string_view> batches;  // in the request's slices
+    grpc::CallbackServerContext* ctx = nullptr;
+    grpc::ByteBuffer* resp = nullptr;
+    grpc::ServerUnaryReactor* reactor = nullptr;
+  };
+  // Per client that names its calls' order: the last call queued, whether
+  // its batches are being queued still, and the calls that came before
+  // their turn.
+  struct ClientTurns {
+    int64_t through = 0;
+    std::shared_ptr<const Link> link;
+    bool queueing = false;
+    std::vector<Call> waiting;
+  };
+
+  static Turn turnOf(const grpc::CallbackServerContext& ctx) {
+    Turn turn;
+    const auto& metadata = ctx.client_metadata();
+    auto it = metadata.find(BackendServer::kOrderHeader);
+    if (it == metadata.end()) return turn;
+    const std::string value(it->second.data(), it->second.size());
+    const size_t a = value.find(' ');
+    const size_t b = a == std::string::npos ? a : value.find(' ', a + 1);
+    if (b == std::string::npos || a == 0) return turn;
+    char* end = nullptr;
+    turn.after = std::strtoll(value.c_str() + a + 1, &end, 10);
+    if (end != value.c_str() + b) return turn;
+    turn.through = std::strtoll(value.c_str() + b + 1, &end, 10);
+    if (end != value.c_str() + value.size() || turn.after < 0 || turn.through <= turn.after) return turn;
+    turn.client = value.substr(0, a);
+    turn.named = true;
+    return turn;
+  }
+
+  // Whether the call's batches may be queued now: its client's call before
+  // it is queued; it is then the client's last one.
+  bool takeTurn(Call& call) EXCLUSIVE_LOCKS_REQUIRED(mu_) {
+    if (!call.turn.named || stopping_) return true;
+    ClientTurns& t = turns_[call.turn.client];
+    if (call.turn.after != 0 && (t.queueing || t.through != call.turn.after)) return false;
+    call.request->before = call.turn.after != 0 ? t.link : nullptr;
+    t.through = call.turn.through;
+    t.link = call.request->link;
+    t.queueing = true;
+    return true;
+  }
+
+  // After a call's batches are queued: the call of its client that waited
+  // for it, which takes its turn; those the client gave up are dropped.
+  std::optional<Call> endTurn(const Call& call, std::vector<Call>& dropped) EXCLUSIVE_LOCKS_REQUIRED(mu_) {
+    if (!call.turn.named) return std::nullopt;
+    auto found = turns_.find(call.turn.client);
+    if (found == turns_.end()) return std::nullopt;
+    ClientTurns& t = found->second;
+    // A call that began the client's order again since has the turn.
+    if (t.link != call.request->link) return std::nullopt;
+    t.queueing = false;
+    std::optional<Call> next;
+    for (auto it = t.waiting.begin(); it != t.waiting.end();) {
+      if (it->ctx->IsCancelled()) {
+        dropped.push_back(std::move(*it));
+        it = t.waiting.erase(it);
+      } else if (!next && it->turn.after == t.through) {
+        next = std::move(*it);
+        it = t.waiting.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    if (next) takeTurn(*next);
+    return next;
+  }
+
+  // The request's first failure, or one of the client's call before it: no
+  // batch is applied after an earlier one of its client that was not.
+  static void takeFailureBefore(Request& request) {
+    if (request.failure.ok() && request.before && !request.before->failure.ok()) fail(request, request.before->failure);
+  }
+  static void fail(Request& request, const grpc::Status& status) {
+    if (!request.failure.ok()) return;
+    request.failure = status;
+    request.link->failure = status;
+  }
+
+  // Queues the call's batches, then those of the calls of its client that
+  // waited for it, in the client's order.
+  void takeCalls(Call call) {
+    while (true) {
+      queueBatches(call);
+      std::vector<Call> dropped;
+      std::optional<Call> next;
+      {
+        MutexLock lock(mu_);
+        next = endTurn(call, dropped);
+      }
+      for (auto& d : dropped) d.reactor->Finish(grpc::Status(grpc::StatusCode::CANCELLED, "cancelled"));
+      if (!next) return;
+      call = std::move(*next);
+    }
+  }
+
+  void queueBatches(Call& call) {
+    auto* reactor = call.reactor;
+    if (!call.readable) {
+      reactor->Finish(grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "unreadable commit"));
+      return;
+    }
+    auto* ctx = call.ctx;
+    auto* resp = call.resp;
+    const auto& request = call.request;
+    const auto& batches = call.batches;
+    request->batches.resize(batches.size());
+    request->outcomes.resize(batches.size());
+    if (request->rules) request->caller = callerOf(*ctx);
+    for (size_t i = 0; i < batches.size(); ++i) {
+      prepare(batches[i], request->batches[i]);
+      // The first batch goes at once; the next ones' look-ups run here while
+      // the commit thread applies the one before.
+      if (i > 0) lookUpAhead(request->batches[i]);
+      if (!committer_.post([this, ctx, request, i] { commitBatch(ctx, request, i); })) break;
+    }
+    bool posted = committer_.post([this, request, resp, reactor] {
+      // After the batches the storing thread still stores; synced and
+      // answered on a thread of its own, while the next call's are stored.
+      if (!storer_.post([this, request, resp, reactor] {
+            if (!answerer_.post([this, request, resp, reactor] { answer(*request, resp, reactor); }))
+              reactor->Finish(unavailable());
+          }))
+        reactor->Finish(unavailable());
+    });
+    if (!posted) reactor->Finish(unavailable());
+  }
+
+  // On the answering thread, once the storing thread stored the request's
+  // batches: one sync may cover the calls stored meanwhile too.
   void answer(Request& request, grpc::ByteBuffer* resp, grpc::ServerUnaryReactor* reactor) {
     // What the request stored is on the disk before it is acknowledged
     // (the client then lets its own copy go): one sync for all its batches.
@@ -543,6 +702,7 @@ class BackendServer::Service final
     std::string& outcome = request.outcomes[i];
     MutexLock lock(mu_);
     while (delay_ && !offline_ && !stopping_ && !ctx->IsCancelled()) cv_.waitFor(mu_, std::chrono::milliseconds(20));
+    takeFailureBefore(request);
     // The usual batch is applied here and stored on the storing thread.
     if (request.failure.ok() && !offline_ && !stopping_ && !ctx->IsCancelled() && !rejectWrites_ &&
         prepared.unreadable.ok() && !(prepared.batchId > 0 && prepared.batchId <= applied(prepared.clientId)) &&
@@ -550,6 +710,7 @@ class BackendServer::Service final
       return;
     // Any other once every batch before it is stored, all under the lock.
     waitForStores();
+    takeFailureBefore(request);
     grpc::Status status;
     std::string response;
     if (!request.failure.ok() || offline_ || stopping_) {
@@ -595,7 +756,7 @@ class BackendServer::Service final
       }
     }
     if (status.ok() || isRefusal(status)) request.wrote = true;
-    if (!status.ok() && !isRefusal(status) && request.failure.ok()) request.failure = status;
+    if (!status.ok() && !isRefusal(status)) fail(request, status);
     if (!status.ok()) {
       appendVarintField(outcome, 1, uint64_t(int64_t(status.error_code())));
       appendLengthField(outcome, 2, status.error_message());
@@ -680,6 +841,7 @@ class BackendServer::Service final
     {
       MutexLock lock(mu_);
       // A batch before it of the request failed to store: neither is this one.
+      takeFailureBefore(request);
       if (!request.failure.ok())
         status = request.failure;
       else if (version != version_ + 1)
@@ -711,7 +873,7 @@ class BackendServer::Service final
         // Read again from the store: what it holds is what was applied.
         applied_.erase(std::string(prepared.clientId));
         if (isRefusal(status)) request.wrote = true;
-        if (!isRefusal(status) && request.failure.ok()) request.failure = status;
+        if (!isRefusal(status)) fail(request, status);
       }
       cv_.notifyAll();
     }
@@ -1357,6 +1519,8 @@ class BackendServer::Service final
   std::atomic<uint64_t> documentWrites_{0};
   std::deque<std::pair<uint64_t, std::vector<uint64_t>>> recentWrites_;
   std::list<Watcher> watchers_ GUARDED_BY(mu_);
+  std::map<std::string, ClientTurns> turns_ GUARDED_BY(mu_);  // by client id
+  SerialQueue answerer_{"docdb.answering"};  // syncs and answers each call in turn
   SerialQueue storer_{"docdb.storing"};  // its thread uses the members above
   SerialQueue committer_;               // last: its thread posts to the storing thread
 };
@@ -1394,6 +1558,7 @@ void BackendServer::setHoldAnswers(bool hold) { service_->setHoldAnswers(hold); 
 void BackendServer::setQueriesAnswered(int count) { service_->setQueriesAnswered(count); }
 void BackendServer::setHoldReads(bool hold) { service_->setHoldReads(hold); }
 int BackendServer::readsHeld() const { return service_->readsHeld(); }
+int BackendServer::callsWaiting() const { return service_->callsWaiting(); }
 void BackendServer::setHoldQueryAnswers(bool hold) { service_->setHoldQueryAnswers(hold); }
 int BackendServer::queryAnswersHeld() const { return service_->queryAnswersHeld(); }
 void BackendServer::setWriteRules(std::shared_ptr<const WriteRules> rules) { service_->setWriteRules(std::move(rules)); }

@@ -47,9 +47,17 @@ class BackendServer {
   void setHoldQueryAnswers(bool hold);
   int queryAnswersHeld() const;
   void setWriteRules(std::shared_ptr<const WriteRules> rules);
+  // Commit calls that came before the call their client sent ahead of them,
+  // waiting for it.
+  int callsWaiting() const;
   // The metadata a commit names its caller by: the client's account, and that it is the backend's service.
   static constexpr const char* kAccountHeader = "docdb-account";
   static constexpr const char* kServiceHeader = "docdb-service";
+  // Where an in-process client's commit call stands in its order, while the
+  // call before it may still be on its way: "<client id> <that call's last
+  // batch, 0 for none> <this call's last batch>". Its batches are applied
+  // after that call's, never before, whatever order the calls come in.
+  static constexpr const char* kOrderHeader = "docdb-order";
 
   class Service;
 

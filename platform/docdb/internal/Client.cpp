@@ -339,7 +339,7 @@ void Client::close() {
   cv_.notifyAll();
   {
     MutexLock lock(ctxMu_);
-    if (commitCtx_) static_cast<grpc::ClientContext*>(commitCtx_)->TryCancel();
+    for (void* ctx : commitCtxs_) static_cast<grpc::ClientContext*>(ctx)->TryCancel();
     if (watchCtx_) static_cast<grpc::ClientContext*>(watchCtx_)->TryCancel();
     // No close waits on a server that does not answer a read.
     readsCancelled_ = true;
@@ -1102,14 +1102,14 @@ Client::AccountSwitch Client::setAccount(const std::string& uid) {
     // backend does not answer soon is cancelled and sent again later.
     switchingAccount_ = true;
     const auto cancelAt = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (sending_ && cv_.waitUntil(mu_, cancelAt)) {
+    while (sending_ > 0 && cv_.waitUntil(mu_, cancelAt)) {
     }
-    if (sending_) {
+    if (sending_ > 0) {
       {
         MutexLock c(ctxMu_);
-        if (commitCtx_) static_cast<grpc::ClientContext*>(commitCtx_)->TryCancel();
+        for (void* ctx : commitCtxs_) static_cast<grpc::ClientContext*>(ctx)->TryCancel();
       }
-      while (sending_) cv_.wait(mu_);
+      while (sending_ > 0) cv_.wait(mu_);
     }
     switchingAccount_ = false;
     if (closed_ || stopping_ || uid == account_) {

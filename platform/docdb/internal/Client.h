@@ -501,7 +501,7 @@ class Client : public std::enable_shared_from_this<Client> {
   std::string account_ GUARDED_BY(mu_);          // "": nobody
   std::atomic<bool> service_{false};
   uint64_t accountSwitches_ GUARDED_BY(mu_) = 0;
-  bool sending_ GUARDED_BY(mu_) = false;           // a commit call is under way
+  int sending_ GUARDED_BY(mu_) = 0;                // commit calls under way
   bool switchingAccount_ GUARDED_BY(mu_) = false;  // setAccount waits for it; none starts meanwhile
   // account_ for token suppliers, which must not wait for mu_.
   Mutex accountMu_;
@@ -626,7 +626,7 @@ class Client : public std::enable_shared_from_this<Client> {
   std::thread watcher_;
   std::atomic<bool> stopping_{false};
   Mutex ctxMu_;
-  void* commitCtx_ GUARDED_BY(ctxMu_) = nullptr;
+  std::set<void*> commitCtxs_ GUARDED_BY(ctxMu_);  // of the commit calls under way
   void* watchCtx_ GUARDED_BY(ctxMu_) = nullptr;
   // The server reads out, which close() cancels rather than waiting out
   // their deadlines; a read that goes out after it is cancelled at once.

@@ -1,6 +1,7 @@
 // The writer: commits stored and queued, sent to the backend, acknowledged.
 
 #include <atomic>
+#include <deque>
 
 #include "platform/docdb/Database.h"
 #include "platform/docdb/internal/ClientShared.h"
@@ -151,8 +152,11 @@ void Client::waitForPendingWrites(Completion completion, Executor executor) {
   if (!acks_->post(settle)) settle();
 }
 
-// Sends stored batches in order, one send at a time. Acknowledgements are
-// applied in order on their own queue.
+// Sends stored batches in order: to a team server one send at a time, to
+// the embedded backend up to a few, each naming the one before it, so the
+// backend checks the next while it stores and syncs one. Answers are taken in
+// the order the sends went out; acknowledgements are applied in order on
+// their own queue.
 void Client::writerLoop() {
   struct InFlight {
     std::vector<PendingBatch> batches;
@@ -166,11 +170,19 @@ void Client::writerLoop() {
   // the backend works through them without a round trip for each.
   constexpr size_t kMaxBatchesPerSend = 8;
   constexpr size_t kMaxBytesPerSend = 16 << 20;
+  // A team server takes a client's calls side by side and would take a batch
+  // that came after a later one for one sent again: one send at a time.
+  const size_t maxSends = backend_ ? 4 : 1;
   // The longest a send waits for batches still storing behind it.
   constexpr auto kJoinWait = std::chrono::milliseconds(20);
   constexpr auto kNoJoin = std::chrono::steady_clock::time_point::max();
   auto joinUntil = kNoJoin;
-  std::unique_ptr<InFlight> flight;
+  // The sends under way, the oldest first.
+  std::deque<std::unique_ptr<InFlight>> flights;
+  // A send failed with later ones under way: those are cancelled and their
+  // answers let go (the backend applied none of their batches after the
+  // failed one's), then the batches go again from the first unanswered.
+  bool draining = false;
   int backoffMs = 5;
   MutexLock lock(mu_);
   // The last batch answered of those the signed-in account sends.
@@ -208,12 +220,26 @@ void Client::writerLoop() {
   auto retried = [&](const grpc::Status& s) {
     return isTransient(s) && !(limitsAreFinal && s.error_code() == grpc::StatusCode::RESOURCE_EXHAUSTED);
   };
+  // The batches of the sends after the front one go again.
+  auto sendAgainAfterFront = [&]() EXCLUSIVE_LOCKS_REQUIRED(mu_) {
+    if (flights.size() < 2) return;
+    draining = true;
+    MutexLock c(ctxMu_);
+    for (size_t n = 1; n < flights.size(); ++n) flights[n]->ctx.TryCancel();
+  };
   int64_t singlyThrough = 0;
   while (true) {
-    if (flight && flight->done) {
+    if (!flights.empty() && flights.front()->done) {
+      InFlight* flight = flights.front().get();
       {
         MutexLock c(ctxMu_);
-        commitCtx_ = nullptr;
+        commitCtxs_.erase(&flight->ctx);
+      }
+      if (draining) {
+        // Sent after one that failed: gone again once that one is.
+        flights.pop_front();
+        draining = !flights.empty();
+        continue;
       }
       grpc::Status st = flight->status;
       std::vector<RawOutcome> outcomes;
@@ -225,13 +251,15 @@ void Client::writerLoop() {
         st = grpc::Status(grpc::StatusCode::INTERNAL, "unreadable answer to a commit");
       if (!st.ok() && !retried(st) && isTransient(st) && flight->batches.size() > 1) {
         singlyThrough = flight->batches.back().id;
-        flight.reset();
+        sendAgainAfterFront();
+        flights.pop_front();
         continue;
       }
       if (!st.ok() && retried(st)) {
         noteSendFailure(st);
         retryAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(backoffMs);
         backoffMs = std::min(backoffMs * 2, 200);
+        sendAgainAfterFront();
       } else {
         if (st.ok()) sendFailure_ = Status();
         backoffMs = 5;
@@ -247,6 +275,7 @@ void Client::writerLoop() {
               // Not applied, nor any after it: sent again from here.
               noteSendFailure(one);
               retryAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(backoffMs);
+              sendAgainAfterFront();
               break;
             }
             result = fromGrpc(one);
@@ -258,7 +287,7 @@ void Client::writerLoop() {
         if (!answered.empty())
           acks_->post([this, answered = std::move(answered)]() mutable { acknowledge(std::move(answered)); });
       }
-      flight.reset();
+      flights.pop_front();
       if (!told.empty()) {
         Outbox now = std::move(told);
         told.clear();
@@ -276,12 +305,16 @@ void Client::writerLoop() {
       lastSent = 0;
     }
     // The stored batches after the last one sent; a batch still storing
-    // holds back those after it.
-    auto next = std::upper_bound(pending_.begin(), pending_.end(), lastSent,
+    // holds back those after it. A send under way for another account, not
+    // yet taken, is taken before the next goes out.
+    const bool mayAdd = flights.size() < maxSends && !draining &&
+                        (flights.empty() || flights.back()->as == accountSwitches_);
+    const int64_t sentThrough = flights.empty() || !mayAdd ? lastSent : flights.back()->batches.back().id;
+    auto next = std::upper_bound(pending_.begin(), pending_.end(), sentThrough,
                                  [](int64_t v, const PendingBatch& b) { return v < b.id; });
     while (next != pending_.end() && next->held) ++next;
     bool sendable = next != pending_.end() && next->record;
-    if (!flight && !stopping_ && !switchingAccount_ && sendable && std::chrono::steady_clock::now() >= retryAt) {
+    if (mayAdd && !stopping_ && !switchingAccount_ && sendable && std::chrono::steady_clock::now() >= retryAt) {
       // A batch storing its record right behind the stored ones is waited
       // for, a little: both go in one send, and the backend syncs its disk
       // once for them instead of once each (commits from several threads
@@ -298,7 +331,7 @@ void Client::writerLoop() {
         }
       }
       joinUntil = kNoJoin;
-      flight = std::make_unique<InFlight>();
+      auto flight = std::make_unique<InFlight>();
       flight->as = accountSwitches_;
       size_t bytes = 0;
       std::vector<PendingBatch> unread;
@@ -321,11 +354,11 @@ void Client::writerLoop() {
         acks_->post([unread = std::move(unread)] {
           for (const PendingBatch& b : unread) readParts(b, *b.parts);
         });
+      InFlight* f = flight.get();
       {
         MutexLock c(ctxMu_);
-        commitCtx_ = &flight->ctx;
+        commitCtxs_.insert(&f->ctx);
       }
-      InFlight* f = flight.get();
       // The embedded backend's rules know the sender by what it names here (a
       // team server by the call's ID token alone).
       if (backend_) {
@@ -333,21 +366,27 @@ void Client::writerLoop() {
           f->ctx.AddMetadata(BackendServer::kServiceHeader, "1");
         else
           f->ctx.AddMetadata(BackendServer::kAccountHeader, account_);
+        // Applied after the send before it, whichever reaches the backend first.
+        const int64_t before = flights.empty() ? 0 : flights.back()->batches.back().id;
+        f->ctx.AddMetadata(BackendServer::kOrderHeader,
+                           clientId_ + " " + std::to_string(before) + " " + std::to_string(f->batches.back().id));
       }
-      sending_ = true;
+      flights.push_back(std::move(flight));
+      ++sending_;
       lock.unlock();
       sendCommit(f->ctx, f->batches, f->response.get(), [this, f](grpc::Status s) {
         MutexLock l(mu_);
         f->status = std::move(s);
         f->done = true;
-        sending_ = false;
+        --sending_;
         cv_.notifyAll();
       });
       lock.lock();
       continue;
     }
-    if (stopping_ && !flight) return;
-    if (!flight && !stopping_ && sendable)
+    if (stopping_ && flights.empty()) return;
+    // Sendable but for its retry's time.
+    if (mayAdd && !stopping_ && !switchingAccount_ && sendable)
       cv_.waitUntil(mu_, retryAt);
     else
       cv_.wait(mu_);
