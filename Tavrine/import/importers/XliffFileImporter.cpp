@@ -1,9 +1,6 @@
 #include "Tavrine/import/importers/XliffFileImporter.h"
 
-#include <cstdint>
 #include <cstring>
-#include <deque>
-#include <string_view>
 #include <unordered_map>
 
 #include "Tavrine/import/importers/EntryConversion.h"
@@ -86,18 +83,13 @@ void unwrapSegmentMarkers(pugi::xml_node node) {
   }
 }
 
-// A unit's key name: its resname (1.2) or name (2.0) where not blank, else its id.
-std::string_view unitKeyName(const pugi::xml_node& unit, bool v12) {
-  const auto name = unit.attribute(v12 ? "resname" : "name");
-  if (name && isNotBlank(name.value())) return name.value();
-  return unit.attribute("id").value();
-}
+}  // namespace
 
-// The unit's texts and attributes, its segment markers already unwrapped;
-// only reads the document, so units are read side by side.
-ParsedTranslationData parseUnitText(const pugi::xml_node& unit, SupportedFileVersion version,
-                                    XliffFileImporter::Attributes attributes, bool takeSource) {
+std::optional<ParsedTranslationData> XliffFileImporter::parseUnit(const pugi::xml_node& unit,
+                                                                  SupportedFileVersion version, Attributes attributes,
+                                                                  bool takeSource) {
   const auto id = unit.attribute("id");
+  if (!id) return std::nullopt;
   const bool v12 = version == SupportedFileVersion::version1_2;
   const auto name = unit.attribute(v12 ? "resname" : "name");
   std::string keyName = id.value();
@@ -125,10 +117,11 @@ ParsedTranslationData parseUnitText(const pugi::xml_node& unit, SupportedFileVer
   bool characterData = false;
   const auto marked = [&](std::string value) {
     if (characterData) attributes[std::string(xliffCharacterDataAttributeKey)] = "true";
-    return ParsedTranslationData{std::move(keyName), std::move(value), std::move(description), std::move(attributes)};
+    return ParsedTranslationData{keyName, std::move(value), description, std::move(attributes)};
   };
   if (v12) {
     auto text = unit.child(side);
+    unwrapSegmentMarkers(text);
     return marked(inlineValue(text, text && preservesSpace(text), &characterData));
   }
   // A 2.0 unit's text runs over all its segments and the ignorable text
@@ -145,16 +138,6 @@ ParsedTranslationData parseUnitText(const pugi::xml_node& unit, SupportedFileVer
   }
   const bool keepSpace = !parts.empty() && parts.front() && preservesSpace(parts.front());
   return marked(translated ? inlineValue(parts, keepSpace, &characterData) : std::string());
-}
-
-}  // namespace
-
-std::optional<ParsedTranslationData> XliffFileImporter::parseUnit(const pugi::xml_node& unit,
-                                                                  SupportedFileVersion version, Attributes attributes,
-                                                                  bool takeSource) {
-  if (!unit.attribute("id")) return std::nullopt;
-  if (version == SupportedFileVersion::version1_2) unwrapSegmentMarkers(unit.child(takeSource ? "source" : "target"));
-  return parseUnitText(unit, version, std::move(attributes), takeSource);
 }
 
 std::vector<ParsedTranslationData> XliffFileImporter::parseGroup(const pugi::xml_node& group,
@@ -197,31 +180,13 @@ void XliffFileImporter::importFile(ImportFileViewModel file, const KnownLanguage
     return reject(file, ImportFailReason::versionNotSupported, files);
 
   const bool takeSource = context.baseLanguage && *context.baseLanguage == language;
-  // The units are found here, in order, each with the attributes of its
-  // file and group, and named; their texts and keys are read in parts
-  // below, from a document that is only read by then. No list of every
-  // unit's texts is held beside the keys.
-  struct Found {
-    pugi::xml_node node;
-    std::size_t context;  // in `contexts`
-    std::size_t file;     // in `originals`
-    std::string_view name;
-  };
-  std::vector<Found> found;
-  found.reserve(static_cast<std::size_t>(std::max(counted, 0)));
-  std::deque<Attributes> contexts;
-  std::vector<std::string_view> originals;
+  std::vector<ParsedTranslationData> units;
   Attributes attributes;
-  const char* const unitElement = v12 ? "trans-unit" : "unit";
-  const auto add = [&](const pugi::xml_node& unit, std::size_t context) {
-    const auto id = unit.attribute("id");
-    if (!id) return;
-    // Segment markers are unwrapped here: the document changes on this thread alone.
-    if (v12) unwrapSegmentMarkers(unit.child(takeSource ? "source" : "target"));
-    found.push_back({unit, context, originals.size() - 1, unitKeyName(unit, v12)});
-  };
+  // The <file> element each unit came from, and its "original".
+  std::vector<std::pair<std::size_t, std::string>> fileOfUnit;
+  std::size_t fileIndex = 0;
   for (auto fileElement : root.children("file")) {
-    originals.emplace_back(fileElement.attribute("original").value());
+    const std::string original = fileElement.attribute("original").value();
     if (const auto original = fileElement.attribute("original"); original && isNotBlank(original.value()))
       attributes["file_name"] = original.value();
     pugi::xml_node container = fileElement;
@@ -234,57 +199,46 @@ void XliffFileImporter::importFile(ImportFileViewModel file, const KnownLanguage
     } else if (const auto id = fileElement.attribute("id"); id && isNotBlank(id.value())) {
       attributes["file_id"] = id.value();
     }
-    contexts.push_back(attributes);
-    const std::size_t ofFile = contexts.size() - 1;
     for (auto child : container.children()) {
       if (named(child, "group")) {
-        Attributes ofGroup = attributes;
-        if (const auto id = child.attribute("id")) ofGroup["group_id"] = id.value();
-        if (const auto name = child.attribute(v12 ? "resname" : "name")) ofGroup["group_name"] = name.value();
-        contexts.push_back(std::move(ofGroup));
-        for (auto unit : child.children())
-          if (named(unit, unitElement)) add(unit, contexts.size() - 1);
-      } else if (named(child, unitElement)) {
-        add(child, ofFile);
+        for (auto& unit : parseGroup(child, version, attributes, takeSource)) units.push_back(std::move(unit));
+      } else if (named(child, v12 ? "trans-unit" : "unit")) {
+        if (auto unit = parseUnit(child, version, attributes, takeSource)) units.push_back(std::move(*unit));
       }
     }
+    fileOfUnit.resize(units.size(), {fileIndex, original});
+    ++fileIndex;
   }
   // Units of different <file> elements are different keys, though their
   // names agree: a name an earlier file holds is named after its file.
-  std::vector<std::string> renamedNames;
-  std::vector<std::size_t> renamedAt(originals.size() > 1 ? found.size() : 0, SIZE_MAX);
-  if (originals.size() > 1) {
-    std::unordered_map<std::string_view, std::size_t> firstFile;
-    for (std::size_t i = 0; i < found.size(); ++i) {
-      const auto [it, inserted] = firstFile.try_emplace(found[i].name, found[i].file);
-      const std::string_view original = originals[found[i].file];
-      if (!inserted && it->second != found[i].file && isNotBlank(original) && original != originals[it->second]) {
-        renamedAt[i] = renamedNames.size();
-        renamedNames.push_back(xliffKeyNameInFile(original, found[i].name));
+  if (fileIndex > 1) {
+    std::unordered_map<std::string_view, std::pair<std::size_t, std::string_view>> firstFile;
+    std::vector<std::size_t> renamed;
+    for (std::size_t i = 0; i < units.size(); ++i) {
+      const auto [it, inserted] = firstFile.try_emplace(units[i].key, fileOfUnit[i].first, fileOfUnit[i].second);
+      if (!inserted && it->second.first != fileOfUnit[i].first && isNotBlank(fileOfUnit[i].second) &&
+          fileOfUnit[i].second != it->second.second) {
+        renamed.push_back(i);
       }
     }
-    for (std::size_t i = 0; i < found.size(); ++i)
-      if (renamedAt[i] != SIZE_MAX) found[i].name = renamedNames[renamedAt[i]];
+    for (const auto i : renamed) units[i].key = xliffKeyNameInFile(fileOfUnit[i].second, units[i].key);
   }
   // The names are checked here, where a skipped one is noted for the file;
-  // the keys of the others are read and built in parts.
-  std::vector<const Found*> usable;
-  usable.reserve(found.size());
-  for (const auto& unit : found) {
-    if (isUsableKeyName(unit.name)) usable.push_back(&unit);
+  // the keys of the others are built in parts.
+  std::vector<ParsedTranslationData*> usable;
+  usable.reserve(units.size());
+  for (auto& unit : units) {
+    if (isUsableKeyName(unit.key)) usable.push_back(&unit);
   }
   const int built = static_cast<int>(usable.size());
   keys.reserve(keys.size() + usable.size());
   const KeyFactory factory{context};
   const auto imported = factory.language(language);
   buildKeysInParts(usable.size(), keys, [&](std::size_t i, std::vector<TranslationKeyViewModel>& into) {
-    const Found& unit = *usable[i];
-    auto parsed = parseUnitText(unit.node, version, contexts[unit.context], takeSource);
-    if (parsed.key != unit.name) parsed.key = std::string(unit.name);  // named after its file
-    into.push_back(convertParsedUnit(std::move(parsed), file, imported, factory));
+    into.push_back(convertParsedUnit(std::move(*usable[i]), file, imported, factory));
   });
   // Self-closed units add no closing tag; a file never counts fewer entries than keys.
-  const int skipped = std::max(counted, static_cast<int>(found.size())) - built;
+  const int skipped = std::max(counted, static_cast<int>(units.size())) - built;
   file.status = ImportFileStatus::imported(built, skipped);
   files.push_back(std::move(file));
 }
