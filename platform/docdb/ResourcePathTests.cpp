@@ -3,6 +3,7 @@
 
 #include "platform/docdb/DocdbError.h"
 #include "platform/docdb/ResourcePath.h"
+#include "platform/docdb/internal/Codec.h"
 #include "platform/docdb/internal/DocumentStore.h"
 #include "platform/docdb/internal/WireFormat.h"
 #include "platform/docdb/internal/Write.h"
@@ -98,10 +99,50 @@ TEST(ResourcePathTest, PathMadeBelowItsCollectionIsTheParsedPath) {
     a.fields = b.fields = {{"ref", Value::reference(made)}, {"n", 1}};
     b.fields["ref"] = Value::reference(parsed);
     EXPECT_EQ(internal::encodeCommitRecord("c", 7, {a}), internal::encodeCommitRecord("c", 7, {b}));
+    // Keyed from its bytes in the record as from the path itself.
+    const std::string record = internal::encodeCommitRecord("c", 7, {a});
+    std::string_view client;
+    int64_t batch = 0;
+    std::vector<internal::RawWrite> raw;
+    ASSERT_TRUE(internal::parseCommitRecord(record, &client, &batch, &raw));
+    ASSERT_EQ(raw.size(), 1u);
+    std::string key = "before";
+    EXPECT_TRUE(internal::DocumentStore::appendDocumentKey(key, raw[0].path));
+    EXPECT_EQ(key, "before" + internal::DocumentStore::documentKey(made));
     // Below a made path, a collection and its documents are whole paths again.
     const ResourcePath deeper = made.appending("shots").appending("s1");
     EXPECT_EQ(deeper, ResourcePath::parse(text + "/shots/s1"));
     EXPECT_EQ(deeper.parent().parent(), made);
+  }
+}
+
+TEST(ResourcePathTest, KeyFromPathBytesSkipsOtherFieldsAndRefusesWhatDoesNotRead) {
+  using internal::DocumentStore;
+  using namespace std::string_literals;
+  const std::string ab = DocumentStore::documentKey(ResourcePath::parse("a/b"));
+  const std::vector<std::pair<std::string, const char*>> read = {
+      {"\x0a\x01" "a" "\x0a\x01" "b"s, "segments"},
+      {"\x10\x05" "\x0a\x01" "a" "\x19" "12345678" "\x0a\x01" "b" "\x25" "1234"s, "other fields between"},
+      {"\x12\x02" "xy" "\x0a\x01" "a" "\x0a\x01" "b"s, "another field's bytes"},
+  };
+  for (const auto& [bytes, what] : read) {
+    std::string key = "k";
+    EXPECT_TRUE(DocumentStore::appendDocumentKey(key, bytes)) << what;
+    EXPECT_EQ(key, "k" + ab) << what;
+  }
+  const std::vector<std::pair<std::string, const char*>> unread = {
+      {"\x0a\x05" "ab"s, "a segment past the end"},
+      {"\x0a\x01" "a" "\x0a"s, "a length missing"},
+      {"\x0a\x01" "a" "\x80\x80"s, "a tag cut short"},
+      {"\x00\x01"s, "field zero"},
+      {"\x0b\x01"s, "a group"},
+      {"\x09\x01\x02"s, "eight bytes cut short"},
+      {std::string(12, '\x80'), "a varint too long"},
+  };
+  for (const auto& [bytes, what] : unread) {
+    std::string key = "k";
+    EXPECT_FALSE(DocumentStore::appendDocumentKey(key, bytes)) << what;
+    EXPECT_EQ(key, "k") << what;
   }
 }
 

@@ -506,13 +506,15 @@ bool Client::visitKeptFields(DocumentStore& store, int64_t id,
 }
 
 std::shared_ptr<const Client::Kept> Client::keep(int64_t id, std::shared_ptr<const std::string> record,
-                                                 const std::vector<RawWrite>& writes, bool laidOut, bool remember) {
+                                                 const std::vector<RawWrite>& writes, bool laidOut, bool remember,
+                                                 std::vector<std::shared_ptr<const Kept>>* dropped) {
   const size_t size = record->size();
-  return keep(id, std::shared_ptr<const void>(std::move(record)), size, writes, laidOut, remember);
+  return keep(id, std::shared_ptr<const void>(std::move(record)), size, writes, laidOut, remember, dropped);
 }
 
 std::shared_ptr<const Client::Kept> Client::keep(int64_t id, std::shared_ptr<const void> holder, size_t size,
-                                                 const std::vector<RawWrite>& writes, bool laidOut, bool remember) {
+                                                 const std::vector<RawWrite>& writes, bool laidOut, bool remember,
+                                                 std::vector<std::shared_ptr<const Kept>>* dropped) {
   auto k = std::make_shared<Kept>();
   k->id = id;
   k->laidOut = laidOut;
@@ -521,14 +523,18 @@ std::shared_ptr<const Client::Kept> Client::keep(int64_t id, std::shared_ptr<con
   k->fields.reserve(writes.size());
   for (auto& w : writes) k->fields.push_back(w.fields);
   if (!remember) return k;
+  // A record let go of may be its last holder: freed after the lock.
+  std::vector<std::shared_ptr<const Kept>> old;
+  auto& out = dropped ? *dropped : old;
   MutexLock lock(keptMu_);
   if (kept_.emplace(id, k).second) {
     keptOrder_.push_back(id);
     keptBytes_ += k->size;
     while (keptBytes_ > kKeptBytes && keptOrder_.size() > 1) {
-      auto old = kept_.find(keptOrder_.front());
-      keptBytes_ -= old->second->size;
-      kept_.erase(old);
+      auto front = kept_.find(keptOrder_.front());
+      keptBytes_ -= front->second->size;
+      out.push_back(std::move(front->second));
+      kept_.erase(front);
       keptOrder_.pop_front();
     }
   }

@@ -17,6 +17,8 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <variant>
@@ -215,8 +217,14 @@ class Client : public std::enable_shared_from_this<Client> {
   // its path is not a document's).
   struct RecordParts {
     std::vector<RawWrite> raw;
-    std::vector<std::string> keys;
+    // The keys end to end, the n-th ending at keyEnds[n]: one block for all.
+    std::string keyBytes;
+    std::vector<size_t> keyEnds;
     bool read = false;
+    std::string_view key(size_t n) const {
+      const size_t from = n == 0 ? 0 : keyEnds[n - 1];
+      return std::string_view(keyBytes).substr(from, keyEnds[n] - from);
+    }
   };
   struct PendingBatch {
     int64_t id = 0;
@@ -448,10 +456,14 @@ class Client : public std::enable_shared_from_this<Client> {
   // the record is missing or unreadable.
   bool visitKeptFields(DocumentStore& store, int64_t id,
                        const std::function<void(const std::vector<std::string_view>& fields)>& visit);
+  // The records it lets go of to stay within kKeptBytes go to `dropped`
+  // where given (to be freed elsewhere), else are freed outside keptMu_.
   std::shared_ptr<const Kept> keep(int64_t id, std::shared_ptr<const std::string> record,
-                                   const std::vector<RawWrite>& writes, bool laidOut, bool remember = true);
+                                   const std::vector<RawWrite>& writes, bool laidOut, bool remember = true,
+                                   std::vector<std::shared_ptr<const Kept>>* dropped = nullptr);
   std::shared_ptr<const Kept> keep(int64_t id, std::shared_ptr<const void> holder, size_t size,
-                                   const std::vector<RawWrite>& writes, bool laidOut, bool remember);
+                                   const std::vector<RawWrite>& writes, bool laidOut, bool remember,
+                                   std::vector<std::shared_ptr<const Kept>>* dropped = nullptr);
   // Whether a cached document still points at one of the record's writes.
   bool pointedAt(int64_t id, const std::vector<RawWrite>& writes);
 

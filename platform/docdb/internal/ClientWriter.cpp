@@ -497,36 +497,56 @@ void Client::sendCommit(grpc::ClientContext& ctx, const std::vector<PendingBatch
 void Client::readParts(const PendingBatch& batch, RecordParts& parts) {
   std::string_view client;
   int64_t id;
-  parts.raw.clear();
-  parseCommitRecord(*batch.record, &client, &id, &parts.raw);
   const auto& writes = *batch.writes;
-  parts.keys.clear();
-  parts.keys.reserve(parts.raw.size());
+  parts.raw.clear();
+  parts.raw.reserve(writes.size());
+  parseCommitRecord(*batch.record, &client, &id, &parts.raw);
+  parts.keyBytes.clear();
+  parts.keyEnds.clear();
+  parts.keyEnds.reserve(parts.raw.size());
+  // A key is about as long as its path's bytes.
+  if (!parts.raw.empty()) parts.keyBytes.reserve(parts.raw.size() * (parts.raw.front().path.size() + 8));
   for (size_t i = 0; i < parts.raw.size(); ++i) {
-    std::string key;
-    try {
-      if (i < writes.size()) key = DocumentStore::documentKey(writes[i].path);
-    } catch (const DocdbError&) {
+    // From the record's bytes, just read, rather than each write's path
+    // apart in memory; the same key, as the record holds the same segments.
+    if (i < writes.size() && !DocumentStore::appendDocumentKey(parts.keyBytes, parts.raw[i].path)) {
+      try {
+        parts.keyBytes += DocumentStore::documentKey(writes[i].path);
+      } catch (const DocdbError&) {
+      }
     }
-    parts.keys.push_back(std::move(key));
+    parts.keyEnds.push_back(parts.keyBytes.size());
   }
   parts.read = true;
 }
 
 void Client::acknowledge(std::vector<Answered> answered) {
-  // Encoded outside the lock; versions are checked under it.
+  // Encoded outside the lock; versions are checked under it. Each entry's
+  // key and value lie end to end in its batch's `bytes`: no block of its own.
   struct Put {
-    std::string key;
+    size_t keyAt;
+    size_t valueAt;
+    size_t end;
     int64_t version;
-    std::string value;
     bool pointsAtRecord = false;
   };
   struct Prepared {
     std::vector<Put> puts;
-    std::vector<RawWrite> raw;  // the record's writes, pointing into it
-    std::string marker;         // what the record's marker holds, should it be kept
+    std::string bytes;
+    std::shared_ptr<RecordParts> parts;  // the record's writes, pointing into it
+    std::string marker;                  // what the record's marker holds, should it be kept
     bool laidOut = false;
     bool keepRecord = false;
+    std::string_view key(const Put& put) const {
+      return std::string_view(bytes).substr(put.keyAt, put.valueAt - put.keyAt);
+    }
+    std::string_view value(const Put& put) const {
+      return std::string_view(bytes).substr(put.valueAt, put.end - put.valueAt);
+    }
+    const std::vector<RawWrite>& raw() const {
+      static const std::vector<RawWrite> none;
+      return parts ? parts->raw : none;
+    }
   };
   std::vector<Prepared> prepared(answered.size());
   // An answer may bring another client's change along with this client's
@@ -543,15 +563,15 @@ void Client::acknowledge(std::vector<Answered> answered) {
   auto listenedTo = [&](const ResourcePath& path) {
     return std::any_of(listened.begin(), listened.end(), [&](const ResourcePath& c) { return path.isChildOf(c); });
   };
+  std::vector<RawResult> results;
+  std::string record;  // each entry encoded here, then copied to its batch's bytes
   for (size_t n = 0; n < answered.size(); ++n) {
     PendingBatch& batch = answered[n].batch;
     Status& result = answered[n].result;
     Prepared& p = prepared[n];
     auto& puts = p.puts;
-    auto& raw = p.raw;
     Timestamp commitTime;
     int64_t commitVersion = 0;
-    std::vector<RawResult> results;
     if (result.ok() && !parseCommitAnswer(answered[n].answer, &commitTime, &commitVersion, &results))
       result = Status(ErrorCode::Internal, "unreadable answer to a commit");
     // Refused as made over values changed since: the answer brings them, for the cache.
@@ -560,14 +580,16 @@ void Client::acknowledge(std::vector<Answered> answered) {
     if (result.ok() || answered[n].conflict) {
       const auto& writes = *batch.writes;
       // Read when it was sent, else now.
-      RecordParts own;
-      RecordParts* parts = batch.parts && batch.parts->read ? batch.parts.get() : nullptr;
-      if (!parts) {
-        readParts(batch, own);
-        parts = &own;
+      if (batch.parts && batch.parts->read) {
+        p.parts = batch.parts;
+      } else {
+        p.parts = std::make_shared<RecordParts>();
+        readParts(batch, *p.parts);
       }
-      raw = parts == &own ? std::move(own.raw) : parts->raw;
+      const RecordParts& parts = *p.parts;
+      const auto& raw = parts.raw;
       puts.reserve(results.size());
+      if (!results.empty()) p.bytes.reserve(results.size() * (results.front().path.size() * 2 + 48));
       for (auto& r : results) {
         // The write the answer names, when it is of this document.
         size_t at = raw.size();
@@ -576,18 +598,19 @@ void Client::acknowledge(std::vector<Answered> answered) {
         for (size_t i = raw.size(); at == raw.size() && i-- > 0;)
           if (raw[i].path == r.path) at = i;
         const RawWrite* written = at < raw.size() ? &raw[at] : nullptr;
-        // Each write's key is taken once; made again should a second
-        // result name the same write.
-        std::string key = written ? std::exchange(parts->keys[at], std::string()) : std::string();
-        if (key.empty()) {
+        const size_t keyAt = p.bytes.size();
+        if (written && !parts.key(at).empty()) {
+          p.bytes += parts.key(at);
+        } else {
           try {
-            key = written ? DocumentStore::documentKey(writes[at].path) : DocumentStore::documentKey(decodeRawPath(r.path));
+            p.bytes +=
+                written ? DocumentStore::documentKey(writes[at].path) : DocumentStore::documentKey(decodeRawPath(r.path));
           } catch (const DocdbError&) {
             continue;
           }
         }
+        auto keyText = [&] { return p.bytes.substr(keyAt); };
         int64_t version = commitVersion;
-        std::string record;
         // A document stored as written points at the write in the record,
         // which is kept: its bytes are written once, not again on every ack.
         bool pointsAtRecord = r.exists && r.sameAsWritten && written && storesFieldsWhole(written->kind);
@@ -597,14 +620,18 @@ void Client::acknowledge(std::vector<Answered> answered) {
           encodeCachedDocument(r.path, commitTime, version, &written->fields, record);
         } else if (r.exists) {
           wire::Document d;
-          if (r.document.empty() || !d.ParseFromArray(r.document.data(), int(r.document.size()))) continue;
-          version = d.version();
           bool plain, laidOut;
-          std::string_view f = d.fields();
-          if (!checkEncodedMap(f, &plain, &laidOut)) continue;
+          std::string_view f;
+          if (r.document.empty() || !d.ParseFromArray(r.document.data(), int(r.document.size())) ||
+              !checkEncodedMap(f = d.fields(), &plain, &laidOut)) {
+            p.bytes.resize(keyAt);
+            continue;
+          }
+          version = d.version();
           encodeCachedDocument(d.path(), decodeTimestamp(d.update_time()), version, &f, record, laidOut);
           if (written && listenedTo(writes[at].path)) {
             // What this write made of the version this client had, beside what the backend made of its own.
+            const std::string key = keyText();
             std::optional<Map> had;
             if (auto it = answeredFields.find(key); it != answeredFields.end()) had = it->second;
             else had = cachedMap(key);
@@ -618,10 +645,13 @@ void Client::acknowledge(std::vector<Answered> answered) {
         } else {
           encodeCachedDocument(r.path, {}, version, nullptr, record);
         }
-        if (!(r.exists && !r.sameAsWritten)) answeredFields.erase(key);
-        puts.push_back(Put{std::move(key), version, std::move(record), pointsAtRecord});
+        if (!(r.exists && !r.sameAsWritten) && !answeredFields.empty()) answeredFields.erase(keyText());
+        const size_t valueAt = p.bytes.size();
+        p.bytes += record;
+        puts.push_back(Put{keyAt, valueAt, p.bytes.size(), version, pointsAtRecord});
       }
     }
+    const auto& raw = p.raw();
     p.laidOut = std::any_of(puts.begin(), puts.end(), [](const Put& put) { return put.pointsAtRecord; }) &&
                 (batch.laidOut ||
                  std::all_of(raw.begin(), raw.end(),
@@ -648,6 +678,7 @@ void Client::acknowledge(std::vector<Answered> answered) {
     prepared.resize(front);
   }
   Status stored;
+  std::vector<std::shared_ptr<const Kept>> dropped;  // kept records let go of, freed with the writes
   // Written without the state lock, so sending and reading go on meanwhile;
   // cacheMu_ keeps version checks and writes of backend answers in order.
   // Until a batch leaves the queue below, reads apply its writes over
@@ -659,11 +690,15 @@ void Client::acknowledge(std::vector<Answered> answered) {
     for (size_t n = 0; n < answered.size(); ++n) {
       const int64_t id = answered[n].batch.id;
       Prepared& p = prepared[n];
-      for (auto& put : p.puts)
-        if (shouldReplace(put.key, put.version)) {
-          b.Put(put.key, put.value);
+      for (auto& put : p.puts) {
+        const std::string_view key = p.key(put);
+        // Versions only grow: one newer than all the cache holds needs no look.
+        if ((versionsKnown_ && put.version > maxCachedVersion_) || shouldReplace(std::string(key), put.version)) {
+          const std::string_view value = p.value(put);
+          b.Put(leveldb::Slice(key.data(), key.size()), leveldb::Slice(value.data(), value.size()));
           p.keepRecord = p.keepRecord || put.pointsAtRecord;
         }
+      }
       if (p.keepRecord) {
         b.Put(keptKey(id), p.marker);
       } else if (!answered[n].conflict) {  // a conflict's record goes once the conflict is kept
@@ -679,7 +714,8 @@ void Client::acknowledge(std::vector<Answered> answered) {
       for (size_t n = 0; n < answered.size(); ++n) {
         for (auto& put : prepared[n].puts) noteCachedVersion(put.version);
         if (prepared[n].keepRecord)
-          keep(answered[n].batch.id, answered[n].batch.record, prepared[n].raw, prepared[n].laidOut);
+          keep(answered[n].batch.id, answered[n].batch.record, prepared[n].raw(), prepared[n].laidOut, true,
+               &dropped);
       }
     } catch (const DocdbError& e) {
       stored = e.status();
@@ -795,7 +831,7 @@ void Client::acknowledge(std::vector<Answered> answered) {
   std::vector<std::shared_ptr<const std::vector<Write>>> freed;
   freed.reserve(answered.size());
   for (auto& a : answered) freed.push_back(std::move(a.batch.writes));
-  releases_->post([freed = std::move(freed)] {});
+  releases_->post([freed = std::move(freed), dropped = std::move(dropped)] {});
   // A refusal is on record before anyone hears of it.
   for (const auto& a : answered) {
     if (a.result.ok() || a.conflict) continue;

@@ -1402,6 +1402,55 @@ std::string DocumentStore::documentKey(const std::vector<std::string_view>& segm
   return documentKeyOf(segments);
 }
 
+bool DocumentStore::appendDocumentKey(std::string& out, std::string_view path) {
+  const size_t start = out.size();
+  size_t at = 0;
+  auto varint = [&](uint64_t* v) {
+    *v = 0;
+    for (int shift = 0; shift < 64 && at < path.size(); shift += 7) {
+      const auto byte = uint8_t(path[at++]);
+      *v |= uint64_t(byte & 0x7f) << shift;
+      if (!(byte & 0x80)) return true;
+    }
+    return false;
+  };
+  auto skip = [&](uint64_t bytes) {
+    if (bytes > path.size() - at) return false;
+    at += size_t(bytes);
+    return true;
+  };
+  out += 'd';
+  out += "  ";
+  size_t count = 0;
+  bool whole = true;
+  while (whole && at < path.size()) {
+    uint64_t tag, v;
+    whole = varint(&tag);
+    if (!whole) break;
+    switch (tag & 7) {
+      case 0: whole = (tag >> 3) != 0 && varint(&v); break;
+      case 1: whole = (tag >> 3) != 0 && skip(8); break;
+      case 5: whole = (tag >> 3) != 0 && skip(4); break;
+      case 2:
+        whole = (tag >> 3) != 0 && varint(&v) && v <= path.size() - at;
+        if (whole && tag == ((1 << 3) | 2)) {
+          if (count++) out += '/';
+          ResourcePath::appendEscaped(out, path.substr(at, size_t(v)));
+        }
+        whole = whole && skip(v);
+        break;
+      default: whole = false;
+    }
+  }
+  if (!whole) {
+    out.resize(start);
+    return false;
+  }
+  out[start + 1] = char((count >> 8) & 0xff);
+  out[start + 2] = char(count & 0xff);
+  return true;
+}
+
 std::string DocumentStore::collectionPrefix(const ResourcePath& collection) {
   size_t n = collection.size() + 1;
   std::string key = "d";
@@ -1877,13 +1926,18 @@ uint64_t DocumentStore::writeBatch(leveldb::WriteBatch& batch, bool sync) {
   // The collections the batch touches, by the slots of their counters.
   struct Touched : leveldb::WriteBatch::Handler {
     uint64_t slots = 0;
+    // A batch's keys mostly share their collection: hashed once for a run.
+    std::string_view last;
     void Put(const leveldb::Slice& key, const leveldb::Slice&) override { note(key); }
     void Delete(const leveldb::Slice& key) override { note(key); }
     void note(const leveldb::Slice& key) {
       std::string_view k(key.data(), key.size());
       size_t slash = k.rfind('/');
       if (k.empty() || k[0] != 'd' || slash == std::string_view::npos) return;
-      slots |= uint64_t(1) << generationSlot(k.substr(0, slash + 1));
+      const std::string_view prefix = k.substr(0, slash + 1);
+      if (prefix == last) return;
+      last = prefix;
+      slots |= uint64_t(1) << generationSlot(prefix);
     }
   } touched;
   static_assert(kGenerationSlots == 64, "one bit of `slots` per counter");

@@ -126,6 +126,10 @@ class DocumentStore {
   static std::string documentKey(const ResourcePath& path);
   // The same from a path's segments, unescaped.
   static std::string documentKey(const std::vector<std::string_view>& segments);
+  // The same from a serialised wire::Path, appended to `out`; false, `out`
+  // as it was, where the bytes do not read as one. Segments are taken as
+  // they are, unchecked: for paths this client encoded itself.
+  static bool appendDocumentKey(std::string& out, std::string_view wirePath);
   static std::string collectionPrefix(const ResourcePath& collection);
 
   // False when missing; throws DocdbError(DataLoss) on a read error.
