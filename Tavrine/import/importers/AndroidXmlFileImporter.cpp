@@ -1,6 +1,8 @@
 #include "Tavrine/import/importers/AndroidXmlFileImporter.h"
 
 #include <cstring>
+#include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "Tavrine/import/support/NativePlaceholders.h"
@@ -195,8 +197,18 @@ void AndroidXmlFileImporter::importFile(ImportFileViewModel file, const KnownLan
     const std::string_view name = child.attribute("name").value();
     if (std::strcmp(child.name(), "string") == 0 && pluralNames.count(name)) renamed.emplace_back(name);
   }
-  const std::size_t keysBefore = keys.size();
-  buildKeysInParts(named.size(), keys, [&](std::size_t i, std::vector<TranslationKeyViewModel>& into) {
+  // The id of each entry's key, known before any is built.
+  std::unordered_map<std::size_t, std::string> idBesidePlurals;
+  if (!renamed.empty())
+    for (std::size_t i = 0; i < named.size(); ++i)
+      if (std::strcmp(named[i].name(), "string") == 0 && pluralNames.count(named[i].attribute("name").value()))
+        idBesidePlurals.emplace(i, androidStringKeyBesidePlurals(named[i].attribute("name").value()));
+  const auto idOf = [&](std::size_t i) -> std::string_view {
+    if (!idBesidePlurals.empty())
+      if (auto it = idBesidePlurals.find(i); it != idBesidePlurals.end()) return it->second;
+    return named[i].attribute("name").value();
+  };
+  built = static_cast<int>(buildKeysInParts(named.size(), keys, [&](std::size_t i, std::vector<TranslationKeyViewModel>& into) {
     const auto child = named[i];
     const char* name = child.attribute("name").value();
     TranslationKeyViewModel key;
@@ -229,8 +241,7 @@ void AndroidXmlFileImporter::importFile(ImportFileViewModel file, const KnownLan
       }
     }
     into.push_back(std::move(key));
-  });
-  built = static_cast<int>(keys.size() - keysBefore);
+  }, idOf));
   file.status = ImportFileStatus::imported(built, children - built);
   for (const auto& name : renamed) {
     file.status.notes.push_back("\"" + name + "\": a <string> and a <plurals> of this name; the string is the key \"" +

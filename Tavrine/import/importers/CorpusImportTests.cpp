@@ -15,6 +15,7 @@
 #include "Tavrine/import/importers/AndroidXmlFileImporter.h"
 #include "Tavrine/import/importers/CsvAndJsonFileImporter.h"
 #include "Tavrine/import/importers/ImportTestSupport.h"
+#include "Tavrine/import/importers/KeyImportingMerger.h"
 #include "Tavrine/import/importers/PoFileImporter.h"
 #include "Tavrine/import/importers/ResourcesFileImporter.h"
 #include "Tavrine/import/importers/StringCatalogImporter.h"
@@ -142,6 +143,81 @@ TEST(CorpusImport, Resx) {
 TEST(CorpusImport, CsvAndJson) {
   expectImported(importFolder("csv", SupportedImportFile::csv, CsvAndJsonFileImporter(), ";"), {"valid.csv", "resources.csv"});
   expectImported(importFolder("json", SupportedImportFile::json, CsvAndJsonFileImporter()), {"de.json"});
+}
+
+// A read whose keys go on as they are built gives the merge's keys as a whole read does.
+using Keys = std::vector<TranslationKeyViewModel>;
+
+Keys comparable(Keys keys) {
+  for (auto& key : keys) {
+    key.secondaryId.clear(), key.bucket = 0, key.creationDate = key.modifiedDate = {};
+    for (auto& [id, value] : key.translationValues) value.creationDate = value.modifiedDate = {};
+  }
+  return keys;
+}
+
+// The merged keys and the file's status, read whole and merged, then read handing its keys on.
+void expectStreamedAsWhole(const ImportFileViewModel& file, const FormatImporter& importer, const std::string& where) {
+  const auto context = importContext("en");
+  const auto whole = importer.importFiles({file}, context);
+  const auto merged = KeyImportingMergerImpl().mergeKeys(whole.convertedKeys, {}, KeyMergingStrategy::mergeWithExistingKeys);
+  auto incoming = std::make_shared<IncomingKeys>();
+  ArrivingMerge merge(incoming, nullptr, KeyMergingStrategy::mergeWithExistingKeys);
+  auto streamed = importer.importFiles({file}, context, &merge);
+  merge.finish(streamed.convertedKeys);
+  ASSERT_EQ(streamed.importedFiles.size(), 1u) << where;
+  EXPECT_TRUE(streamed.importedFiles[0].status == whole.importedFiles.at(0).status) << where;
+  EXPECT_EQ(merge.imported(), whole.convertedKeys.size()) << where;
+  const auto got = comparable(incoming->takeAll()), want = comparable(merged.mergedKeys);
+  ASSERT_EQ(got.size(), want.size()) << where;
+  for (std::size_t k = 0; k < got.size(); ++k) EXPECT_TRUE(got[k] == want[k]) << where << ": " << want[k].id;
+}
+
+TEST(StreamedRead, TheCorpusAndTestFilesGiveTheSameKeysAsAWholeRead) {
+  std::vector<fs::path> roots{fixturePath("Tavrine/import/testdata")};
+  if (const auto corpus = corpusDir()) roots.push_back(*corpus);
+  std::size_t files = 0;
+  for (const auto& root : roots) {
+    for (const auto& [folder, format] : {std::pair{"android", SupportedImportFile::androidXmlStrings},
+                                         std::pair{"xliff", SupportedImportFile::xliff}}) {
+      if (!fs::exists(root / folder)) continue;
+      for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
+        if (!entry.is_regular_file()) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        auto file = importFile(bytes.str(), format, "de");
+        file.fileSpecs.fileVersion = FileVersionAnalyzerImpl().analyze(format, file.fileContents);
+        if (format == SupportedImportFile::xliff)
+          expectStreamedAsWhole(file, XliffFileImporter(), entry.path().string());
+        else
+          expectStreamedAsWhole(file, AndroidXmlFileImporter(), entry.path().string());
+        ++files;
+      }
+    }
+  }
+  EXPECT_GT(files, 0u);
+}
+
+// Large enough to be built on several threads, in many runs: names repeated
+// far apart and across a run's end, plurals that give no key, a string beside
+// plurals of its name.
+TEST(StreamedRead, ALargeFileWithRepeatedNamesGivesTheSameKeysAsAWholeRead) {
+  std::string xml = "<resources>\n";
+  for (int i = 0; i < 12000; ++i) {
+    std::string name = "key" + std::to_string(i);
+    if (i == 11990) name = "key0";
+    if (i == 512) name = "key511";
+    if (i == 7000) name = "key6000";
+    if (i % 1000 == 999) {
+      xml += "<plurals name=\"" + name + "\"><item quantity=\"lots\">x</item></plurals>\n";  // no form it knows: no key
+      continue;
+    }
+    if (i == 3000) xml += "<plurals name=\"key3000\"><item quantity=\"one\">eins</item></plurals>\n";
+    xml += "<string name=\"" + name + "\">text " + std::to_string(i) + "</string>\n";
+  }
+  xml += "</resources>\n";
+  expectStreamedAsWhole(importFile(xml, SupportedImportFile::androidXmlStrings, "de"), AndroidXmlFileImporter(), "android");
 }
 
 }  // namespace corpus_import_tests

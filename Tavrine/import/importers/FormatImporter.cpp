@@ -3,6 +3,11 @@
 #include "Tavrine/import/support/TextDecoding.h"
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <utility>
 #include <cstdio>
 #include <exception>
 #include <iterator>
@@ -22,6 +27,8 @@ namespace {
 
 // The keys of the file being read that were skipped, with why, for its results.
 thread_local std::vector<std::string>* skippedKeys = nullptr;
+// Where the keys of the file being read go as they are built, if anywhere.
+thread_local KeyRunSink* keySink = nullptr;
 
 void noteSkipped(std::string_view name, const char* why) {
   if (!skippedKeys) return;
@@ -55,6 +62,11 @@ void explain(ImportFileViewModel& file, std::vector<std::string> skipped) {
 
 FileImportResult FormatImporter::importFiles(const std::vector<ImportFileViewModel>& files,
                                              const ImportContext& context) const {
+  return importFiles(files, context, nullptr);
+}
+
+FileImportResult FormatImporter::importFiles(const std::vector<ImportFileViewModel>& files, const ImportContext& context,
+                                             KeyRunSink* sink) const {
   FileImportResult result;
   for (const auto& original : files) {
     ImportFileViewModel file = original;
@@ -71,8 +83,9 @@ FileImportResult FormatImporter::importFiles(const std::vector<ImportFileViewMod
     std::vector<std::string> skipped;
     const auto step = [&] {
       skippedKeys = &skipped;
+      keySink = sink;
       struct Reset {
-        ~Reset() { skippedKeys = nullptr; }
+        ~Reset() { skippedKeys = nullptr, keySink = nullptr; }
       } reset;
       importFile(std::move(file), language, context, result.convertedKeys, result.importedFiles);
     };
@@ -88,6 +101,9 @@ FileImportResult FormatImporter::importFiles(const std::vector<ImportFileViewMod
       // never the end of the whole import.
       read = false;
     }
+    // Keys of it already went on their way: the import cannot take them back.
+    if (!read && sink && sink->started())
+      sink->abandon(std::make_exception_ptr(std::runtime_error("the keys of " + original.fileName + " could not all be read")));
     if (read) {
       for (auto i = filesBefore; i < result.importedFiles.size(); ++i) explain(result.importedFiles[i], std::move(skipped));
     }
@@ -190,6 +206,67 @@ void buildKeysInParts(std::size_t count, std::vector<TranslationKeyViewModel>& k
   buildKeysInRuns(count, keys, [&](std::size_t first, std::size_t last, std::vector<TranslationKeyViewModel>& into) {
     for (std::size_t i = first; i < last; ++i) build(i, into);
   });
+}
+
+std::size_t buildKeysInParts(std::size_t count, std::vector<TranslationKeyViewModel>& keys,
+                             const std::function<void(std::size_t, std::vector<TranslationKeyViewModel>&)>& build,
+                             const std::function<std::string_view(std::size_t)>& idOf) {
+  KeyRunSink* sink = std::exchange(keySink, nullptr);
+  if (!sink) {
+    const std::size_t before = keys.size();
+    buildKeysInParts(count, keys, build);
+    return keys.size() - before;
+  }
+  std::vector<std::string_view> ids;
+  ids.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) ids.push_back(idOf(i));
+  if (count > UINT32_MAX) throw std::length_error("too many entries in one file");
+  sink->expect(std::move(ids));
+  // Short runs, so that the first chunk's keys are handed on early; the
+  // threads take them in order and whoever ends the next one due hands it
+  // and the ones done after it on.
+  constexpr std::size_t kRun = 512, kPartedKeys = 4096;
+  const std::size_t runs = (count + kRun - 1) / kRun;
+  const std::size_t threads = count < kPartedKeys ? 1 : std::min(importThreads(), runs);
+  std::atomic<std::size_t> nextRun{0}, built{0};
+  std::atomic<bool> stop{false};
+  std::mutex handing;
+  struct Run {
+    std::vector<TranslationKeyViewModel> keys;
+    std::vector<std::uint32_t> entries;
+  };
+  std::vector<std::optional<Run>> done(runs);
+  std::size_t due = 0;
+  try {
+    runOnThreads(threads, [&](std::size_t) {
+      try {
+        for (std::size_t run; !stop && (run = nextRun++) < runs;) {
+          Run into;
+          const std::size_t first = run * kRun, last = std::min(count, first + kRun);
+          into.keys.reserve(last - first);
+          into.entries.reserve(last - first);
+          for (std::size_t i = first; i < last; ++i) {
+            build(i, into.keys);
+            into.entries.resize(into.keys.size(), static_cast<std::uint32_t>(i));
+          }
+          built += into.keys.size();
+          std::lock_guard lock(handing);
+          done[run] = std::move(into);
+          for (; due < runs && done[due]; ++due) {
+            sink->run(std::min(count, (due + 1) * kRun), done[due]->keys, done[due]->entries);
+            done[due].reset();
+          }
+        }
+      } catch (...) {
+        stop = true;
+        throw;
+      }
+    });
+  } catch (...) {
+    sink->abandon(std::current_exception());
+    throw;
+  }
+  return built;
 }
 
 ImportLanguage KeyFactory::language(const KnownLanguage& language) const {

@@ -3,7 +3,10 @@
 // refused, each file's step runs under the exception catcher, and the
 // result holds every file with its status and the keys read.
 
+#include <cstdint>
+#include <exception>
 #include <functional>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -20,10 +23,30 @@ struct FileImportResult {
   friend bool operator==(const FileImportResult&, const FileImportResult&) = default;
 };
 
+// Where a read hands on its keys as each run of them is built, the first run
+// first, rather than in one list at its end.
+class KeyRunSink {
+ public:
+  virtual ~KeyRunSink() = default;
+  // Before any key: the id of the key each entry may give, in the entries' order.
+  virtual void expect(std::vector<std::string_view> ids) = 0;
+  // The keys of the entries before `through` not handed on yet, in order,
+  // `entries` the entry of each. The ids given before are not read again.
+  virtual void run(std::size_t through, std::vector<TranslationKeyViewModel>& keys,
+                   const std::vector<std::uint32_t>& entries) = 0;
+  // The read failed after it began to hand on keys.
+  virtual void abandon(std::exception_ptr error) = 0;
+  virtual bool started() const = 0;
+};
+
 class FormatImporter {
  public:
   virtual ~FormatImporter() = default;
   FileImportResult importFiles(const std::vector<ImportFileViewModel>& files, const ImportContext& context) const;
+  // The same, the keys of a reader that builds them in runs handed to `sink`
+  // as they are built instead of into the result; for one file at a time.
+  FileImportResult importFiles(const std::vector<ImportFileViewModel>& files, const ImportContext& context,
+                               KeyRunSink* sink) const;
 
  protected:
   // Reads one file: appends its keys and the file with its status set.
@@ -90,6 +113,12 @@ void buildKeysInRuns(std::size_t count, std::vector<TranslationKeyViewModel>& ke
 // none) to `into`.
 void buildKeysInParts(std::size_t count, std::vector<TranslationKeyViewModel>& keys,
                       const std::function<void(std::size_t, std::vector<TranslationKeyViewModel>&)>& build);
+// The same, `idOf(i)` the id the i-th key has if built: where the file's
+// keys go to a KeyRunSink, they are built in short runs taken in order and
+// handed on as each run and those before it are done. Gives the keys built.
+std::size_t buildKeysInParts(std::size_t count, std::vector<TranslationKeyViewModel>& keys,
+                             const std::function<void(std::size_t, std::vector<TranslationKeyViewModel>&)>& build,
+                             const std::function<std::string_view(std::size_t)>& idOf);
 
 // False for names a key document cannot carry (empty, or over 1,500 bytes);
 // such entries are skipped with a console line giving the reason.

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <stdexcept>
 #include <string_view>
 #include <unordered_map>
 
 #include "Tavrine/shared/BlankText.h"
 #include "Tavrine/shared/RandomIds.h"
+#include "Tavrine/translations/keys/KeyIdRules.h"
 
 namespace tavrine {
 
@@ -153,6 +155,113 @@ std::vector<TranslationKeyViewModel> KeyImportingMerger::keysAfterImport(
     }
   }
   return after;
+}
+
+ArrivingMerge::ArrivingMerge(std::shared_ptr<IncomingKeys> into, std::shared_ptr<const std::vector<TranslationKeyViewModel>> existing,
+                             KeyMergingStrategy strategy)
+    : into_(std::move(into)), existing_(std::move(existing)), strategy_(strategy) {
+  if (!existing_) existing_ = std::make_shared<const std::vector<TranslationKeyViewModel>>();
+  // The first existing key of each id is the one met.
+  existingById_.reserve(existing_->size());
+  for (const auto& key : *existing_) existingById_.emplace(key.id, &key);
+}
+
+void ArrivingMerge::expect(std::vector<std::string_view> ids) {
+  if (started_) throw std::logic_error("one read's keys at a time");
+  started_ = true;
+  const std::size_t n = ids.size();
+  hashOf_.resize(n);
+  firstOf_.resize(n);
+  lastOf_.assign(n, 0);
+  mergedAt_.assign(n, 0);
+  // The first entry of each id, in an open table of indexes (as allNewAndNamedOnce).
+  std::size_t size = 16;
+  while (size < n * 2) size *= 2;
+  const std::size_t mask = size - 1;
+  std::vector<std::uint32_t> slots(size, 0);  // index + 1 of the first entry there; 0: free
+  const std::hash<std::string_view> hash;
+  bool unstorable = false;
+  for (std::size_t e = 0; e < n; ++e) {
+    const std::size_t h = hashOf_[e] = hash(ids[e]);
+    unstorable = unstorable || unstorableKeyNameReason(ids[e]).has_value();
+    std::size_t i = h & mask;
+    for (; slots[i] != 0; i = (i + 1) & mask) {
+      const std::size_t other = slots[i] - 1;
+      if (hashOf_[other] == h && ids[other] == ids[e]) break;
+    }
+    if (slots[i] == 0) slots[i] = static_cast<std::uint32_t>(e + 1);
+    firstOf_[e] = slots[i] - 1;
+    lastOf_[firstOf_[e]] = static_cast<std::uint32_t>(e);
+  }
+  into_->open(n);
+  // A name the store skips moves every key after it: the writes see all keys first.
+  if (unstorable) into_->holdUntilComplete();
+}
+
+void ArrivingMerge::take(TranslationKeyViewModel& key, std::uint32_t entry) {
+  ++imported_;
+  // An id other than the one given would fold wrongly, or not at all.
+  if (entry >= hashOf_.size() || std::hash<std::string_view>()(key.id) != hashOf_[entry])
+    throw std::logic_error("a key arrived under an id not given before");
+  const std::uint32_t first = firstOf_[entry];
+  if (mergedAt_[first] != 0) {
+    auto& merged = into_->unpublished(mergedAt_[first] - 1);
+    merged = KeyImportingMergerImpl::withDuplicate(merged, key);
+    return;
+  }
+  const auto old = existingById_.empty() ? existingById_.end() : existingById_.find(key.id);
+  if (old != existingById_.end()) {
+    into_->append(KeyImportingMergerImpl::withExisting(*old->second, key));
+    ++updated_;
+  } else if (strategy_ != KeyMergingStrategy::updateExistingKeysOnly) {
+    into_->append(std::move(key));
+    ++inserted_;
+  } else {
+    return;
+  }
+  mergedAt_[first] = static_cast<std::uint32_t>(into_->size());
+  open_.emplace_back(into_->size() - 1, lastOf_[first]);
+}
+
+void ArrivingMerge::run(std::size_t through, std::vector<TranslationKeyViewModel>& keys,
+                        const std::vector<std::uint32_t>& entries) {
+  if (!started_ || ended_) throw std::logic_error("keys handed on outside a read");
+  for (std::size_t k = 0; k < keys.size(); ++k) take(keys[k], entries[k]);
+  // Final: every merged key before the first whose name has entries still to come.
+  while (!open_.empty() && open_.front().second < through) open_.pop_front();
+  into_->publish(open_.empty() ? into_->size() : open_.front().first);
+}
+
+void ArrivingMerge::abandon(std::exception_ptr error) {
+  if (ended_) return;
+  ended_ = true;
+  into_->fail(std::move(error));
+}
+
+void ArrivingMerge::finish(std::vector<TranslationKeyViewModel>& unhanded) {
+  if (ended_) return;
+  if (!started_ && !unhanded.empty()) {
+    std::vector<std::string_view> ids;
+    ids.reserve(unhanded.size());
+    for (const auto& key : unhanded) ids.emplace_back(key.id);
+    expect(std::move(ids));
+    std::vector<std::uint32_t> entries(unhanded.size());
+    for (std::size_t k = 0; k < entries.size(); ++k) entries[k] = static_cast<std::uint32_t>(k);
+    // The ids above point into the keys: merged before any of them moves.
+    for (std::size_t k = 0; k < unhanded.size(); ++k) take(unhanded[k], entries[k]);
+    unhanded.clear();
+  }
+  ended_ = true;
+  hashOf_ = {}, firstOf_ = {}, lastOf_ = {}, mergedAt_ = {}, open_ = {};
+  into_->finish();
+}
+
+ImportKeyStatistics ArrivingMerge::statistics() const {
+  ImportKeyStatistics statistics;
+  statistics.numberOfKeysBeforeImport = static_cast<int>(existing_->size());
+  statistics.numberOfKeysThatWillBeInserted = inserted_;
+  statistics.numberOfKeysThatWillBeUpdated = updated_;
+  return statistics;
 }
 
 }  // namespace tavrine

@@ -2,11 +2,18 @@
 // How imported keys meet the project's keys: same-name keys are folded into
 // one, unknown names dropped for update-only; exact, case-sensitive ids.
 
+#include <cstdint>
+#include <deque>
 #include <map>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include "Tavrine/import/importers/FormatImporter.h"
 #include "Tavrine/import/model/ImportFileOptions.h"
+#include "Tavrine/translations/keys/IncomingKeys.h"
 #include "Tavrine/translations/keys/TranslationKeyViewModel.h"
 
 namespace tavrine {
@@ -59,6 +66,44 @@ class KeyImportingMergerImpl : public KeyImportingMerger {
   // Two imported keys of one id, the earlier one first.
   static TranslationKeyViewModel withDuplicate(const TranslationKeyViewModel& earlier,
                                                const TranslationKeyViewModel& later);
+};
+
+// The merge of KeyImportingMergerImpl::mergeKeys as the keys arrive from a
+// read (KeyRunSink), into keys the writes take as they are published: a
+// merged key is published once the last entry of its name is in, so a name
+// repeated later in the file is folded before its key is written.
+class ArrivingMerge : public KeyRunSink {
+ public:
+  ArrivingMerge(std::shared_ptr<IncomingKeys> into, std::shared_ptr<const std::vector<TranslationKeyViewModel>> existing,
+                KeyMergingStrategy strategy);
+  void expect(std::vector<std::string_view> ids) override;
+  void run(std::size_t through, std::vector<TranslationKeyViewModel>& keys,
+           const std::vector<std::uint32_t>& entries) override;
+  void abandon(std::exception_ptr error) override;
+  bool started() const override { return started_; }
+  // Once the read has ended: keys it gave in one list (a reader that does
+  // not hand them on) are merged now, and every key is in.
+  void finish(std::vector<TranslationKeyViewModel>& unhanded);
+  // The keys the read gave, before the merge.
+  std::size_t imported() const { return imported_; }
+  // mergeKeys' statistics but the merged keys, which are `into`'s.
+  ImportKeyStatistics statistics() const;
+
+ private:
+  void take(TranslationKeyViewModel& key, std::uint32_t entry);
+  std::shared_ptr<IncomingKeys> into_;
+  std::shared_ptr<const std::vector<TranslationKeyViewModel>> existing_;
+  std::unordered_map<std::string_view, const TranslationKeyViewModel*> existingById_;
+  KeyMergingStrategy strategy_;
+  bool started_ = false, ended_ = false;
+  std::size_t imported_ = 0;
+  int inserted_ = 0, updated_ = 0;
+  // Per entry: its id's hash and the first entry of its id; per first
+  // entry: the last of its id, and its merged key's index + 1 (0: none yet).
+  std::vector<std::size_t> hashOf_;
+  std::vector<std::uint32_t> firstOf_, lastOf_, mergedAt_;
+  // Merged keys not final yet, in order: index and the last entry of their id.
+  std::deque<std::pair<std::size_t, std::uint32_t>> open_;
 };
 
 }  // namespace tavrine

@@ -85,6 +85,67 @@ rx::Single<KeysOverwritten> TranslationKeyProviderImportStore::overwrittenBy(std
   return provider_->overwrittenBy(std::move(keys), importer);
 }
 
+namespace {
+
+template <class T>
+void forward(const rx::Single<T>& source, rx::SingleObserver<T> observer) {
+  source.subscribe([observer](const T& value) { observer.onSuccess(value); },
+                   [observer](std::exception_ptr error) { observer.onError(error); });
+}
+
+using ServerTexts = std::unordered_map<std::string, std::map<std::string, std::string>>;
+
+}  // namespace
+
+// The store outlives the import that calls it: the import's steps hold it.
+rx::Single<KeysOverwritten> ImportKeyStore::overwrittenByArriving(std::shared_ptr<IncomingKeys> keys, const std::string&,
+                                                                  const std::string& importer) {
+  return rx::Single<KeysOverwritten>::create([this, keys, importer](rx::SingleObserver<KeysOverwritten> observer) {
+    keys->whenComplete([this, keys, importer, observer] {
+      if (auto failure = keys->now().failure) return observer.onError(failure);
+      forward(overwrittenBy(keys->whole(), importer), observer);
+    });
+    return rx::Disposable();
+  });
+}
+
+rx::Single<BatchImportResult> ImportKeyStore::batchImportArriving(std::shared_ptr<IncomingKeys> keys,
+                                                                  std::shared_ptr<const Keys> existing,
+                                                                  std::shared_ptr<const ServerTexts> serverTexts,
+                                                                  bool waitForServer) {
+  return rx::Single<BatchImportResult>::create(
+      [this, keys, existing, serverTexts, waitForServer](rx::SingleObserver<BatchImportResult> observer) {
+        keys->whenComplete([this, keys, existing, serverTexts, waitForServer, observer] {
+          if (auto failure = keys->now().failure) return observer.onError(failure);
+          forward(batchImportMadeOver(keys->whole(), existing, serverTexts, waitForServer), observer);
+        });
+        return rx::Disposable();
+      });
+}
+
+rx::Single<KeysOverwritten> TranslationKeyProviderImportStore::overwrittenByArriving(std::shared_ptr<IncomingKeys> keys,
+                                                                                    const std::string& projectId,
+                                                                                    const std::string& importer) {
+  return provider_->overwrittenBy(std::move(keys), projectId, importer);
+}
+
+rx::Single<BatchImportResult> TranslationKeyProviderImportStore::batchImportArriving(
+    std::shared_ptr<IncomingKeys> keys, std::shared_ptr<const Keys> existing, std::shared_ptr<const ServerTexts> serverTexts,
+    bool waitForServer) {
+  struct Held {
+    std::shared_ptr<const Keys> existing;
+    std::shared_ptr<const ServerTexts> serverTexts;
+    MadeOverByKey byKey;
+  };
+  const Keys& stored = *existing;
+  const auto* texts = serverTexts.get();
+  auto held = std::make_shared<const Held>(Held{std::move(existing), std::move(serverTexts), MadeOverByKey(stored, texts)});
+  return provider_->batchImport(
+      std::move(keys),
+      [held](const TranslationKeyViewModel& key, ValuesMadeOver& room) { return held->byKey.of(key, room); },
+      waitForServer);
+}
+
 MasterFileImporterImpl::Dependencies MasterFileImporterImpl::withStandardImporters(
     rx::SchedulerPtr genericScheduler, rx::SchedulerPtr networkScheduler, rx::SchedulerPtr computationScheduler,
     std::shared_ptr<const ImportSession> session, std::shared_ptr<ImportKeyStore> keys) {
@@ -160,6 +221,10 @@ std::optional<rx::Observable<ImportOutcome>> MasterFileImporterImpl::importFiles
             context.additionalLanguages.push_back(language);
           }
         }
+        const auto& only = groups->front();
+        if (groups->size() == 1 && only.files.size() == 1 && strategy != KeyMergingStrategy::removeExistingKeys &&
+            (only.format == SupportedImportFile::xliff || only.format == SupportedImportFile::androidXmlStrings))
+          return self->readMergeAndSave(groups, context, strategy).asObservable().observeOn(network);
         // Each format group on its own task, so different formats read in parallel.
         std::vector<rx::Single<Parsed>> reads;
         for (std::size_t i = 0; i < groups->size(); ++i) {
@@ -294,6 +359,94 @@ KeysOverwritten withoutUnwritten(KeysOverwritten overwritten, const Keys& merged
 }
 
 }  // namespace
+
+rx::Single<ImportOutcome> MasterFileImporterImpl::readMergeAndSave(std::shared_ptr<const std::vector<ImportGroup>> groups,
+                                                                   ImportContext context, KeyMergingStrategy strategy) const {
+  auto store = d_.translationKeyProvider;
+  const auto network = d_.networkScheduler;
+  const auto computation = d_.computationScheduler ? d_.computationScheduler : network;
+  const Importer importer{context.userId};
+  using Parsed = std::shared_ptr<FileImportResult>;
+  using Written = std::shared_ptr<const BatchImportResult>;  // none: nothing to write
+  using After = std::shared_ptr<Keys>;
+  // The project's keys first: the merge meets each key with them as it arrives.
+  return store->keysWithAttributes(context.projectId, context.organizationId)
+      .take(1)
+      .map([](const Keys& keys) { return std::make_shared<const Keys>(keys); })
+      .asSingle()
+      .observeOn(network)
+      .flatMap([store, network, computation, groups, context, strategy, importer](const std::shared_ptr<const Keys>& existing) {
+        auto incoming = std::make_shared<IncomingKeys>();
+        auto merge = std::make_shared<ArrivingMerge>(incoming, existing, strategy);
+        auto read = rx::Single<Parsed>::create([groups, context, merge](rx::SingleObserver<Parsed> o) {
+                      Parsed result;
+                      try {
+                        const auto& group = groups->front();
+                        result = std::make_shared<FileImportResult>(group.importer->importFiles(group.files, context, merge.get()));
+                        merge->finish(result->convertedKeys);
+                      } catch (...) {
+                        merge->abandon(std::current_exception());
+                        o.onError(std::current_exception());
+                        return rx::Disposable();
+                      }
+                      o.onSuccess(result);
+                      return rx::Disposable();
+                    }).subscribeOn(computation);
+        // The server's texts are read, and the writes begin, once the first chunk's keys are in.
+        auto firstChunk = rx::Single<bool>::create([incoming](rx::SingleObserver<bool> o) {
+                            incoming->whenReady(TranslationKeyProvider2::importBatchSize, [o] { o.onSuccess(true); });
+                            return rx::Disposable();
+                          }).observeOn(network);
+        auto outcome = std::make_shared<ImportOutcome>();
+        auto written = firstChunk.flatMap([store, incoming, merge, existing, outcome, importer,
+                                           projectId = context.projectId](bool) {
+          const auto ready = incoming->now();
+          // Nothing came of the file (refused, without keys, or failed before a key went):
+          // nothing is written, as for any import without keys.
+          if (ready.complete && (merge->imported() == 0 || (ready.failure && ready.count == 0)))
+            return rx::Single<Written>::just(nullptr);
+          return store->overwrittenByArriving(incoming, projectId, importer.userId)
+              .flatMap([store, incoming, existing, outcome](const KeysOverwritten& overwritten) {
+                // Texts it replaces are only named once every key is in.
+                outcome->overwritten = overwritten.replaced.empty()
+                                           ? overwritten
+                                           : withoutUnwritten(overwritten, *incoming->whole(), *existing,
+                                                              overwritten.serverTexts.get());
+                return store->batchImportArriving(incoming, existing, overwritten.serverTexts,
+                                                  !overwritten.serverUnreachable);
+              })
+              .map([](const BatchImportResult& result) { return std::make_shared<const BatchImportResult>(result); });
+        });
+        // The project's keys after the import, for its statistics, once every key is in.
+        auto after = rx::Single<bool>::create([incoming](rx::SingleObserver<bool> o) {
+                       incoming->whenComplete([o] { o.onSuccess(true); });
+                       return rx::Disposable();
+                     })
+                         .observeOn(computation)
+                         .map([incoming, existing](bool) {
+                           if (incoming->now().failure) return std::make_shared<Keys>();
+                           return std::make_shared<Keys>(KeyImportingMerger::keysAfterImport(*existing, *incoming->whole()));
+                         });
+        return rx::zip(std::move(read), std::move(written), std::move(after))
+            .map([outcome, incoming, merge, existing](const std::tuple<Parsed, Written, After>& all) {
+              const auto& [parsed, result, keysAfter] = all;
+              outcome->importedFiles = std::move(parsed->importedFiles);
+              if (!result) {
+                outcome->statistics.numberOfKeysBeforeImport = static_cast<int>(existing->size());
+                outcome->statistics.allKeysAfterImport = *existing;
+                return std::move(*outcome);
+              }
+              outcome->statistics = merge->statistics();
+              outcome->statistics.mergedKeys = incoming->takeAll();
+              outcome->statistics.allKeysAfterImport = std::move(*keysAfter);
+              outcome->skippedKeys = result->skipped;
+              outcome->waitsForServer = result->waitingForServer;
+              outcome->askedWrites = result->askedWrites;
+              outcome->askedLater = result->askedLater;
+              return std::move(*outcome);
+            });
+      });
+}
 
 rx::Single<ImportOutcome> MasterFileImporterImpl::mergeAndSave(Keys imported, std::shared_ptr<const Keys> existing, Files files,
                                                                KeyMergingStrategy strategy, Importer importer) const {

@@ -96,6 +96,17 @@ class ImportKeyStore {
     (void)keys, (void)importer;
     return platform::rx::Single<KeysOverwritten>::just({});
   }
+  // overwrittenBy of merged keys of `projectId` that arrive while they are
+  // written (IncomingKeys); here, once all are in.
+  virtual platform::rx::Single<KeysOverwritten> overwrittenByArriving(std::shared_ptr<IncomingKeys> keys,
+                                                                      const std::string& projectId,
+                                                                      const std::string& importer);
+  // batchImportMadeOver of merged keys that arrive while they are written,
+  // each chunk written once its keys are in; here, once all are.
+  virtual platform::rx::Single<BatchImportResult> batchImportArriving(
+      std::shared_ptr<IncomingKeys> keys, std::shared_ptr<const std::vector<TranslationKeyViewModel>> existing,
+      std::shared_ptr<const std::unordered_map<std::string, std::map<std::string, std::string>>> serverTexts,
+      bool waitForServer);
 };
 
 // What an import of `merged` writes over the `existing` keys it merged with
@@ -140,6 +151,13 @@ class TranslationKeyProviderImportStore : public ImportKeyStore {
       bool waitForServer) override;
   platform::rx::Single<KeysOverwritten> overwrittenBy(std::shared_ptr<const std::vector<TranslationKeyViewModel>> keys,
                                                       const std::string& importer) override;
+  platform::rx::Single<KeysOverwritten> overwrittenByArriving(std::shared_ptr<IncomingKeys> keys,
+                                                              const std::string& projectId,
+                                                              const std::string& importer) override;
+  platform::rx::Single<BatchImportResult> batchImportArriving(
+      std::shared_ptr<IncomingKeys> keys, std::shared_ptr<const std::vector<TranslationKeyViewModel>> existing,
+      std::shared_ptr<const std::unordered_map<std::string, std::map<std::string, std::string>>> serverTexts,
+      bool waitForServer) override;
 
  private:
   std::shared_ptr<TranslationKeyProvider> provider_;
@@ -241,6 +259,12 @@ class MasterFileImporterImpl : public MasterFileImporter,
                                                    Importer importer = {}) const;
 
  private:
+  // One file of a format whose reader hands on its keys as it builds them:
+  // read, merged and written at once, the first chunk going before the last
+  // key is built. The file is parsed whole first, so a malformed one is
+  // still refused with nothing written.
+  platform::rx::Single<ImportOutcome> readMergeAndSave(std::shared_ptr<const std::vector<ImportGroup>> groups,
+                                                      ImportContext context, KeyMergingStrategy strategy) const;
   Dependencies d_;
 };
 

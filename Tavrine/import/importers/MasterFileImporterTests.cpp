@@ -496,5 +496,115 @@ TEST_F(MasterImport, AFailedChunkFailsAloneAndEndsTheWriteWithItsError) {
   EXPECT_TRUE(db.read("k1000").exists());
 }
 
+// What two imports of the same file into two databases share: the random
+// and the dated fields aside.
+Keys comparable(Keys keys) {
+  for (auto& key : keys) {
+    key.secondaryId.clear(), key.bucket = 0, key.creationDate = key.modifiedDate = {};
+    for (auto& [id, value] : key.translationValues) value.creationDate = value.modifiedDate = {};
+  }
+  return keys;
+}
+
+std::string androidStrings(std::size_t count, const std::map<std::size_t, std::string>& names,
+                           const std::string& longName = {}) {
+  std::string xml = "<resources>\n";
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto named = names.find(i);
+    const std::string name = named != names.end() ? named->second : "key" + std::to_string(i);
+    if (!longName.empty() && i == count - 10)
+      xml += "<plurals name=\"" + longName + "\"><item quantity=\"one\">eins</item></plurals>\n"
+             "<string name=\"" + longName + "\">beside</string>\n";
+    xml += "<string name=\"" + name + "\">text " + std::to_string(i) + "</string>\n";
+  }
+  return xml + "</resources>\n";
+}
+
+std::string xliffUnits(std::size_t count, const std::map<std::size_t, std::string>& names) {
+  std::string xml = "<?xml version=\"1.0\"?>\n<xliff version=\"1.2\"><file original=\"a\" source-language=\"en\" "
+                    "target-language=\"de\"><body>\n";
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto named = names.find(i);
+    const std::string name = named != names.end() ? named->second : "key" + std::to_string(i);
+    xml += "<trans-unit id=\"" + name + "\"><source>s " + std::to_string(i) + "</source><target>t " +
+           std::to_string(i) + "</target></trans-unit>\n";
+  }
+  return xml + "</body></file></xliff>\n";
+}
+
+// One XLIFF or Android file is written while its keys are still being built;
+// beside a file of another format it is read whole first. Both give the same
+// outcome and the same stored keys: names repeated far apart and across a
+// run's end folded, the project's own keys met, a name the store cannot take
+// (late in the file) skipped and named.
+TEST_F(MasterImport, AFileWrittenAsItsKeysAreBuiltEndsAsOneReadWholeFirst) {
+  const std::map<std::size_t, std::string> repeats{{2900, "key0"}, {512, "key511"}, {1800, "key5"}};
+  struct Case {
+    const char* name;
+    ImportFileViewModel file;
+  };
+  auto xliff = importFile(xliffUnits(3000, repeats), SupportedImportFile::xliff, "de");
+  xliff.fileSpecs.fileVersion = SupportedFileVersion::version1_2;
+  const Case cases[] = {
+      {"android", importFile(androidStrings(3000, repeats), SupportedImportFile::androidXmlStrings, "de")},
+      {"android, a name too long to store late in the file",
+       importFile(androidStrings(3000, repeats, std::string(1495, 'n')), SupportedImportFile::androidXmlStrings, "de")},
+      {"xliff", xliff},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<ImportOutcome> outcomes;
+    std::vector<std::size_t> stored;
+    for (const bool alone : {true, false}) {
+      KeyDatabase db;
+      auto master = std::make_shared<MasterFileImporterImpl>(MasterFileImporterImpl::withStandardImporters(
+          db.d.networkScheduler, db.d.networkScheduler, rx::ConcurrentScheduler::make(rx::DispatchQueue::global()),
+          std::make_shared<FixedSession>(), std::make_shared<TranslationKeyProviderImportStore>(db.provider)));
+      // The project holds two of the names already.
+      await(*master->importFiles({importFile("<resources><string name=\"key5\">alt</string><string name=\"key2000\">alt"
+                                             "</string></resources>",
+                                             SupportedImportFile::androidXmlStrings, "en")},
+                                 KeyMergingStrategy::mergeWithExistingKeys));
+      std::vector<ImportFileViewModel> files{c.file};
+      if (!alone) files.push_back(stringsFile(""));  // holds no keys
+      outcomes.push_back(await(*master->importFiles(files, KeyMergingStrategy::mergeWithExistingKeys)));
+      std::promise<std::size_t> count;
+      auto read = db.provider->keysWithAttributes("P1", "O1").take(1).subscribe(
+          [&](const Keys& keys) { count.set_value(keys.size()); });
+      stored.push_back(count.get_future().get());
+    }
+    const auto& streamed = outcomes[0];
+    const auto& whole = outcomes[1];
+    EXPECT_EQ(stored[0], stored[1]);
+    EXPECT_EQ(streamed.statistics.numberOfKeysBeforeImport, 2);
+    EXPECT_EQ(streamed.statistics.numberOfKeysThatWillBeUpdated, whole.statistics.numberOfKeysThatWillBeUpdated);
+    EXPECT_EQ(streamed.statistics.numberOfKeysThatWillBeInserted, whole.statistics.numberOfKeysThatWillBeInserted);
+    EXPECT_TRUE(comparable(streamed.statistics.mergedKeys) == comparable(whole.statistics.mergedKeys));
+    // The project's own keys come in the order of their random buckets: by name here.
+    const auto byName = [](Keys keys) {
+      std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+      return comparable(std::move(keys));
+    };
+    EXPECT_TRUE(byName(streamed.statistics.allKeysAfterImport) == byName(whole.statistics.allKeysAfterImport));
+    EXPECT_TRUE(streamed.skippedKeys == whole.skippedKeys);
+    EXPECT_EQ(streamed.skippedKeys.size(), std::string_view(c.name).find("too long") == std::string_view::npos ? 0u : 1u);
+    ASSERT_EQ(streamed.importedFiles.size(), 1u);
+    EXPECT_TRUE(streamed.importedFiles[0].status == whole.importedFiles.at(1).status ||
+                streamed.importedFiles[0].status == whole.importedFiles.at(0).status);
+    EXPECT_EQ(streamed.waitsForServer, whole.waitsForServer);
+  }
+}
+
+// A malformed file is refused whole before any key is made: nothing is written.
+TEST_F(MasterImport, AMalformedFileOfAReaderThatHandsItsKeysOnWritesNothing) {
+  const auto outcome =
+      run(KeyMergingStrategy::mergeWithExistingKeys,
+          {importFile(androidStrings(3000, {}).substr(0, 20000), SupportedImportFile::androidXmlStrings, "de")});
+  ASSERT_EQ(outcome.importedFiles.size(), 1u);
+  EXPECT_EQ(outcome.importedFiles[0].status.kind, ImportFileStatus::Kind::rejected);
+  EXPECT_TRUE(outcome.statistics.mergedKeys.empty());
+  EXPECT_TRUE(store->calls().empty());
+}
+
 }  // namespace master_file_importer_tests
 }  // namespace tavrine

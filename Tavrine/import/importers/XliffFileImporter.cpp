@@ -234,9 +234,12 @@ void XliffFileImporter::importFile(ImportFileViewModel file, const KnownLanguage
   keys.reserve(keys.size() + usable.size());
   const KeyFactory factory{context};
   const auto imported = factory.language(language);
-  buildKeysInParts(usable.size(), keys, [&](std::size_t i, std::vector<TranslationKeyViewModel>& into) {
-    into.push_back(convertParsedUnit(std::move(*usable[i]), file, imported, factory));
-  });
+  buildKeysInParts(
+      usable.size(), keys,
+      [&](std::size_t i, std::vector<TranslationKeyViewModel>& into) {
+        into.push_back(convertParsedUnit(std::move(*usable[i]), file, imported, factory));
+      },
+      [&](std::size_t i) -> std::string_view { return usable[i]->key; });
   // Self-closed units add no closing tag; a file never counts fewer entries than keys.
   const int skipped = std::max(counted, static_cast<int>(units.size())) - built;
   file.status = ImportFileStatus::imported(built, skipped);

@@ -686,6 +686,75 @@ TEST_F(KeySyncTest, BatchImportSkipsNamesTheDatabaseCannotTake) {
   EXPECT_EQ(firstEmission().size(), 1201u);
 }
 
+namespace {
+
+TranslationKeyViewModel importedKey(std::string id) {
+  auto k = TranslationKeyViewModel::makeEmpty();
+  k.id = std::move(id);
+  k.projectId = "P1";
+  return k;
+}
+
+}  // namespace
+
+// Keys still being read: a chunk goes once its keys are in, the rest wait.
+class ArrivingKeysImportTest : public KeySyncTest {
+ protected:
+  void importWhileReading(bool readFails) {
+    auto incoming = std::make_shared<IncomingKeys>();
+    incoming->open(1201);
+    for (int i = 0; i < 700; ++i) incoming->append(importedKey("key" + std::to_string(i)));
+    incoming->publish(600);
+    auto done = std::make_shared<std::promise<BatchImportResult>>();
+    auto future = done->get_future();
+    auto subscription = provider->batchImport(incoming, KeyMadeOver(), true)
+                            .subscribe([done](const BatchImportResult& r) { done->set_value(r); },
+                                       [done](std::exception_ptr e) { done->set_exception(e); });
+    // Only the first chunk can be written before more keys come: nothing else ends this wait.
+    std::size_t stored = 0;
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+         (stored = firstEmission().size()) < 500 && std::chrono::steady_clock::now() < until;)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(stored, 500u);
+    EXPECT_EQ(future.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+    if (readFails) {
+      incoming->fail(std::make_exception_ptr(std::runtime_error("out of memory")));
+      EXPECT_THROW(future.get(), std::runtime_error);
+      EXPECT_EQ(firstEmission().size(), 500u);  // what went stays
+      return;
+    }
+    for (int i = 700; i < 1201; ++i) incoming->append(importedKey("key" + std::to_string(i)));
+    incoming->finish();
+    const auto result = future.get();
+    ASSERT_EQ(result.keys->size(), 1201u);
+    EXPECT_EQ(result.keys->back().id, "key1200");
+    EXPECT_EQ(firstEmission().size(), 1201u);
+  }
+};
+
+TEST_F(ArrivingKeysImportTest, EachChunkIsWrittenOnceItsKeysAreIn) { importWhileReading(false); }
+
+TEST_F(ArrivingKeysImportTest, AReadThatFailsAfterTheFirstChunkEndsTheImportWithItsError) { importWhileReading(true); }
+
+// A name the store cannot take moves the keys after it: they are written once all are in, as a whole list is.
+TEST_F(KeySyncTest, ArrivingKeysWithANameTheDatabaseCannotTakeAreWrittenOnceAllAreIn) {
+  auto incoming = std::make_shared<IncomingKeys>();
+  incoming->open(1202);
+  incoming->holdUntilComplete();
+  for (int i = 0; i < 1200; ++i) incoming->append(importedKey("key" + std::to_string(i)));
+  incoming->publish(1200);
+  EXPECT_EQ(incoming->now().count, 0u);
+  incoming->append(importedKey(std::string(1501, 'x')));
+  incoming->append(importedKey("last"));
+  auto written = provider->batchImport(incoming, KeyMadeOver(), true);
+  incoming->finish();
+  const auto result = await(written);
+  ASSERT_EQ(result.keys->size(), 1201u);
+  EXPECT_EQ(result.keys->back().id, "last");
+  ASSERT_EQ(result.skipped.size(), 1u);
+  EXPECT_EQ(firstEmission().size(), 1201u);
+}
+
 TEST_F(KeySyncTest, SaveAndSoftDelete) {
   auto k = TranslationKeyViewModel::makeEmpty();
   k.id = "greeting";

@@ -1537,6 +1537,56 @@ std::optional<docdb::Timestamp> TranslationKeyProvider2::lastKeysSync(const std:
   return d_.remoteSync ? d_.remoteSync->lastTranslationKeysSyncDate(projectId) : std::nullopt;
 }
 
+namespace {
+
+// What writing `keys` changes of the server's `stored` keys (KeysOverwritten).
+KeysOverwritten overwrittenIn(const std::vector<docdb::DocumentSnapshot>& stored, const Keys& keys,
+                              const std::string& importer) {
+  KeysOverwritten found;
+  auto serverTexts = std::make_shared<std::unordered_map<std::string, std::map<std::string, std::string>>>();
+  // Indexed only where the server holds keys: a new project's import of
+  // 150,000 keys paid for an index it never read.
+  std::unordered_map<std::string_view, const TranslationKeyViewModel*> written;
+  if (!stored.empty()) {
+    written.reserve(keys.size());
+    for (const auto& key : keys) written.emplace(key.id, &key);
+  }
+  auto text = [](const docdb::Map& m, const char* name) {
+    auto it = m.find(name);
+    return it != m.end() && it->second.ifString() ? *it->second.ifString() : std::string();
+  };
+  for (const auto& doc : stored) {
+    auto key = written.find(doc.documentID());
+    if (key == written.end()) continue;
+    const docdb::Map data = doc.data();
+    auto values = data.find("translations");
+    auto& texts = (*serverTexts)[doc.documentID()];
+    if (values != data.end() && values->second.ifMap())
+      for (const auto& [valueId, value] : values->second.mapValue())
+        if (const auto* v = value.ifMap(); v && v->count("phrase")) texts.emplace(valueId, text(*v, "phrase"));
+    if (auto deleted = data.find("isDeleted"); deleted != data.end() && deleted->second == docdb::Value(true)) {
+      found.broughtBack.push_back(doc.documentID());
+      continue;
+    }
+    if (values == data.end() || !values->second.ifMap()) continue;
+    for (const auto& [valueId, value] : key->second->translationValues) {
+      auto stored = values->second.mapValue().find(valueId);
+      if (stored == values->second.mapValue().end() || !stored->second.ifMap()) continue;
+      const docdb::Map& v = stored->second.mapValue();
+      const std::string theirs = text(v, "phrase"), by = text(v, "modifiedBy");
+      if (theirs.empty() || theirs == value.phrase.string || by == importer || by.empty()) continue;
+      std::optional<docdb::Timestamp> at;
+      if (auto it = v.find("modifiedDate"); it != v.end() && it->second.type() == docdb::Value::Type::Timestamp)
+        at = it->second.timestampValue();
+      found.replaced.push_back({doc.documentID(), valueId, theirs, by, at});
+    }
+  }
+  found.serverTexts = std::move(serverTexts);
+  return found;
+}
+
+}  // namespace
+
 rx::Single<KeysOverwritten> TranslationKeyProvider2::overwrittenBy(std::shared_ptr<const Keys> keys,
                                                                    std::string importer) {
   if (!keys || keys->empty() || !d_.reference) return rx::Single<KeysOverwritten>::just({});
@@ -1546,53 +1596,39 @@ rx::Single<KeysOverwritten> TranslationKeyProvider2::overwrittenBy(std::shared_p
   return rx::Single<KeysOverwritten>::create([all, keys, importer](rx::SingleObserver<KeysOverwritten> observer) {
     all.getDocuments(docdb::Source::Server, [observer, keys, importer](const docdb::QuerySnapshot& snapshot,
                                                                       const docdb::Status& status) {
-      KeysOverwritten found;
       if (!status.ok()) {
+        KeysOverwritten found;
         found.serverUnreachable = status.code() == docdb::ErrorCode::Unavailable;
         observer.onSuccess(found);
         return;
       }
-      auto serverTexts = std::make_shared<std::unordered_map<std::string, std::map<std::string, std::string>>>();
-      const auto& stored = snapshot.documents.all();
-      // Indexed only where the server holds keys: a new project's import of
-      // 150,000 keys paid for an index it never read.
-      std::unordered_map<std::string_view, const TranslationKeyViewModel*> written;
-      if (!stored.empty()) {
-        written.reserve(keys->size());
-        for (const auto& key : *keys) written.emplace(key.id, &key);
+      observer.onSuccess(overwrittenIn(snapshot.documents.all(), *keys, importer));
+    });
+    return rx::Disposable();
+  });
+}
+
+rx::Single<KeysOverwritten> TranslationKeyProvider2::overwrittenBy(std::shared_ptr<IncomingKeys> keys,
+                                                                   const std::string& projectId, std::string importer) {
+  if (!keys || !d_.reference) return rx::Single<KeysOverwritten>::just({});
+  docdb::Query all = d_.reference->subCollection(ProjectSubCollection::translationKeys, projectId);
+  return rx::Single<KeysOverwritten>::create([all, keys, importer](rx::SingleObserver<KeysOverwritten> observer) {
+    all.getDocuments(docdb::Source::Server, [observer, keys, importer](const docdb::QuerySnapshot& snapshot,
+                                                                      const docdb::Status& status) {
+      if (!status.ok()) {
+        KeysOverwritten found;
+        found.serverUnreachable = status.code() == docdb::ErrorCode::Unavailable;
+        observer.onSuccess(found);
+        return;
       }
-      auto text = [](const docdb::Map& m, const char* name) {
-        auto it = m.find(name);
-        return it != m.end() && it->second.ifString() ? *it->second.ifString() : std::string();
-      };
-      for (const auto& doc : stored) {
-        auto key = written.find(doc.documentID());
-        if (key == written.end()) continue;
-        const docdb::Map data = doc.data();
-        auto values = data.find("translations");
-        auto& texts = (*serverTexts)[doc.documentID()];
-        if (values != data.end() && values->second.ifMap())
-          for (const auto& [valueId, value] : values->second.mapValue())
-            if (const auto* v = value.ifMap(); v && v->count("phrase")) texts.emplace(valueId, text(*v, "phrase"));
-        if (auto deleted = data.find("isDeleted"); deleted != data.end() && deleted->second == docdb::Value(true)) {
-          found.broughtBack.push_back(doc.documentID());
-          continue;
-        }
-        if (values == data.end() || !values->second.ifMap()) continue;
-        for (const auto& [valueId, value] : key->second->translationValues) {
-          auto stored = values->second.mapValue().find(valueId);
-          if (stored == values->second.mapValue().end() || !stored->second.ifMap()) continue;
-          const docdb::Map& v = stored->second.mapValue();
-          const std::string theirs = text(v, "phrase"), by = text(v, "modifiedBy");
-          if (theirs.empty() || theirs == value.phrase.string || by == importer || by.empty()) continue;
-          std::optional<docdb::Timestamp> at;
-          if (auto it = v.find("modifiedDate"); it != v.end() && it->second.type() == docdb::Value::Type::Timestamp)
-            at = it->second.timestampValue();
-          found.replaced.push_back({doc.documentID(), valueId, theirs, by, at});
-        }
-      }
-      found.serverTexts = std::move(serverTexts);
-      observer.onSuccess(found);
+      // A project the server holds no key of: nothing to weigh, whatever keys are still to come.
+      if (snapshot.documents.all().empty()) return observer.onSuccess(overwrittenIn({}, {}, importer));
+      // Else every key is weighed against the server's, once all are in.
+      auto held = std::make_shared<docdb::QuerySnapshot>(snapshot);
+      keys->whenComplete([observer, keys, importer, held] {
+        if (auto failure = keys->now().failure) return observer.onError(failure);
+        observer.onSuccess(overwrittenIn(held->documents.all(), *keys->whole(), importer));
+      });
     });
     return rx::Disposable();
   });
@@ -1619,6 +1655,31 @@ rx::Single<BatchImportResult> TranslationKeyProvider2::batchImport(std::shared_p
   return importChunks(std::move(keys), false, std::move(madeOver), waitForServer);
 }
 
+rx::Single<BatchImportResult> TranslationKeyProvider2::batchImport(std::shared_ptr<IncomingKeys> keys, KeyMadeOver madeOver,
+                                                                   bool waitForServer) {
+  // A name the writes must skip moves every key after it: those are written once all are in.
+  if (keys->heldUntilComplete()) {
+    std::weak_ptr<TranslationKeyProvider2> weak = weak_from_this();
+    return rx::Single<BatchImportResult>::create([weak, keys, madeOver, waitForServer](
+                                                     rx::SingleObserver<BatchImportResult> observer) {
+      keys->whenComplete([weak, keys, madeOver, waitForServer, observer] {
+        auto self = weak.lock();
+        if (!self) return;
+        if (auto failure = keys->now().failure) return observer.onError(failure);
+        self->importChunks(keys->whole(), false, madeOver, waitForServer)
+            .subscribe([observer](const BatchImportResult& result) { observer.onSuccess(result); },
+                       [observer](std::exception_ptr error) { observer.onError(error); });
+      });
+      return rx::Disposable();
+    });
+  }
+  ChunkSource source;
+  source.most = keys->room();
+  source.waitFor = [keys](std::size_t end) { return keys->waitFor(end); };
+  source.whole = [keys] { return keys->whole(); };
+  return writeChunks(std::move(source), {}, false, std::move(madeOver), waitForServer);
+}
+
 rx::Single<BatchImportResult> TranslationKeyProvider2::importChunks(std::shared_ptr<const Keys> keys, bool replace,
                                                                     KeyMadeOver madeOver, bool waitForServer) {
   if (!keys) keys = std::make_shared<const Keys>();
@@ -1639,6 +1700,15 @@ rx::Single<BatchImportResult> TranslationKeyProvider2::importChunks(std::shared_
     }
     storable = std::move(kept);
   }
+  ChunkSource source;
+  source.most = storable->size();
+  source.waitFor = [storable](std::size_t) { return IncomingKeys::Ready{storable->data(), storable->size(), true, nullptr}; };
+  source.whole = [storable] { return storable; };
+  return writeChunks(std::move(source), std::move(skipped), replace, std::move(madeOver), waitForServer);
+}
+
+rx::Single<BatchImportResult> TranslationKeyProvider2::writeChunks(ChunkSource source, std::vector<SkippedKey> skipped,
+                                                                   bool replace, KeyMadeOver madeOver, bool waitForServer) {
   std::weak_ptr<TranslationKeyProvider2> weak = weak_from_this();
   // The chunks are made and committed off the network queue, which the rest
   // of the program shares, by a few lanes on the keys queue, each taking the
@@ -1647,7 +1717,7 @@ rx::Single<BatchImportResult> TranslationKeyProvider2::importChunks(std::shared_
   // cache stores the records of the commits that meet with one write and one
   // sync, so the lanes that wait while one syncs go to the disk together next.
   const auto scheduler = d_.keysIoScheduler ? d_.keysIoScheduler : d_.networkScheduler;
-  const std::size_t chunks = (storable->size() + importBatchSize - 1) / importBatchSize;
+  const std::size_t chunks = (source.most + importBatchSize - 1) / importBatchSize;
   const std::size_t lanes = std::min<std::size_t>(chunks, importLanes);
   // A failed chunk does not stop the others: each lane reports the first
   // error of its chunks as a value, and the first one ends the import once
@@ -1659,7 +1729,7 @@ rx::Single<BatchImportResult> TranslationKeyProvider2::importChunks(std::shared_
   const bool importMap = behaviour_.importMapForm;
   auto later = importMap && !waitForServer ? std::make_shared<rx::BehaviorRelay<std::size_t>>(0) : nullptr;
   for (std::size_t lane = 0; lane < lanes; ++lane) {
-    jobs.push_back(rx::Single<ChunkOutcome>::create([weak, storable, nextChunk, asked, later, importMap, replace, madeOver,
+    jobs.push_back(rx::Single<ChunkOutcome>::create([weak, waitFor = source.waitFor, nextChunk, asked, later, importMap, replace, madeOver,
                                                      waitForServer](rx::SingleObserver<ChunkOutcome> observer) {
                      auto self = weak.lock();
                      if (!self) return rx::Disposable();
@@ -1681,9 +1751,19 @@ rx::Single<BatchImportResult> TranslationKeyProvider2::importChunks(std::shared_
                        observer.onSuccess(outcome);
                      };
                      auto logger = self->d_.logger;
-                     const std::size_t size = storable->size();
-                     for (std::size_t start; (start = nextChunk->fetch_add(importBatchSize)) < size;) {
-                       const std::size_t end = std::min(size, start + importBatchSize);
+                     for (;;) {
+                       const std::size_t start = nextChunk->fetch_add(importBatchSize);
+                       // Waits for the chunk's keys where they are still being read.
+                       const auto ready = waitFor(start + importBatchSize);
+                       // After a failed read only whole chunks go, each as it would have.
+                       if (start >= ready.count || (ready.failure && ready.count < start + importBatchSize)) {
+                         if (ready.failure) {
+                           platform::MutexLock lock(state->mutex);
+                           if (!state->first) state->first = ready.failure;
+                         }
+                         break;
+                       }
+                       const std::size_t end = std::min(ready.count, start + importBatchSize);
                        auto batch = self->d_.batchWriteProvider->writeBatch();
                        try {
                          // The keys of one project share their collection, whose path is made once.
@@ -1691,7 +1771,7 @@ rx::Single<BatchImportResult> TranslationKeyProvider2::importChunks(std::shared_
                          const std::string* collectionProject = nullptr;
                          ValuesMadeOver room;
                          for (std::size_t i = start; i < end; ++i) {
-                           const auto& key = (*storable)[i];
+                           const auto& key = ready.keys[i];
                            if (!collectionProject || *collectionProject != key.projectId) {
                              collection.emplace(
                                  self->d_.reference->subCollection(ProjectSubCollection::translationKeys, key.projectId));
@@ -1748,8 +1828,10 @@ rx::Single<BatchImportResult> TranslationKeyProvider2::importChunks(std::shared_
                    }).subscribeOn(scheduler));
   }
   auto shared = std::make_shared<std::vector<SkippedKey>>(std::move(skipped));
-  return all(std::move(jobs)).map([weak, storable, shared, asked, later,
+  return all(std::move(jobs)).map([weak, whole = source.whole, shared, asked, later,
                                    waitForServer](const std::vector<ChunkOutcome>& chunks) {
+    // Every lane has ended: its keys are all in, or their read failed.
+    std::shared_ptr<const Keys> storable = whole();
     // Lists open on the project load its keys again, whatever part of the import was written.
     if (auto self = weak.lock(); self && !storable->empty()) self->d_.keysImported->onNext(storable->front().projectId);
     for (const auto& error : chunks) {

@@ -24,6 +24,7 @@
 #include "Tavrine/translations/keys/OrderLockFields.h"
 #include "Tavrine/key/metadata/TermViewModel.h"
 #include "Tavrine/translations/keys/KeyConversionContext.h"
+#include "Tavrine/translations/keys/IncomingKeys.h"
 #include "Tavrine/translations/keys/KeyFieldChanges.h"
 #include "Tavrine/translations/keys/TranslationKeyViewModel.h"
 #include "platform/docdb/Timestamp.h"
@@ -276,10 +277,19 @@ class TranslationKeyProvider2 : public std::enable_shared_from_this<TranslationK
   // as its chunk is made, so the first chunk need not wait for the whole table.
   platform::rx::Single<BatchImportResult> batchImport(std::shared_ptr<const std::vector<TranslationKeyViewModel>> keys,
                                                       KeyMadeOver madeOver, bool waitForServer);
+  // The same over keys that arrive while they are written: each chunk of 500
+  // goes once its keys are in. Where a name must be skipped, once all are.
+  // A failed read of the keys ends it as a failed commit does.
+  platform::rx::Single<BatchImportResult> batchImport(std::shared_ptr<IncomingKeys> keys, KeyMadeOver madeOver,
+                                                      bool waitForServer);
   // What writing `keys` would change of other members' work (KeysOverwritten),
   // as the server has the keys now, whenever this program last synced them;
   // `importer` is the importing user. Nothing when the server cannot be read.
   platform::rx::Single<KeysOverwritten> overwrittenBy(std::shared_ptr<const std::vector<TranslationKeyViewModel>> keys,
+                                                      std::string importer);
+  // The same for keys of `projectId` that arrive while they are written: at
+  // once where the server holds none of the project's keys, else once all are in.
+  platform::rx::Single<KeysOverwritten> overwrittenBy(std::shared_ptr<IncomingKeys> keys, const std::string& projectId,
                                                       std::string importer);
   // The project's last sync of its keys, as stored now.
   std::optional<platform::docdb::Timestamp> lastKeysSync(const std::string& projectId) const;
@@ -316,6 +326,15 @@ class TranslationKeyProvider2 : public std::enable_shared_from_this<TranslationK
   // Both batch imports: `madeOver` empty, every key written whole (or merged).
   platform::rx::Single<BatchImportResult> importChunks(std::shared_ptr<const std::vector<TranslationKeyViewModel>> keys,
                                                        bool replace, KeyMadeOver madeOver, bool waitForServer);
+  // Where the lanes take their keys: waitFor(end) gives the keys final so far
+  // once `end` are (or no more come), `most` bounds their count.
+  struct ChunkSource {
+    std::function<IncomingKeys::Ready(std::size_t)> waitFor;
+    std::size_t most = 0;
+    std::function<std::shared_ptr<const std::vector<TranslationKeyViewModel>>()> whole;
+  };
+  platform::rx::Single<BatchImportResult> writeChunks(ChunkSource source, std::vector<SkippedKey> skipped, bool replace,
+                                                      KeyMadeOver madeOver, bool waitForServer);
   struct ServerRead {
     std::shared_ptr<std::vector<TranslationKeyViewModel>> keys = std::make_shared<std::vector<TranslationKeyViewModel>>();
     bool succeeded = false;

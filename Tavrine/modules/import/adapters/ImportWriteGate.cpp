@@ -81,4 +81,17 @@ rx::Single<BatchImportResult> GatedImportKeyStore::batchImportMadeOver(
   });
 }
 
+rx::Single<BatchImportResult> GatedImportKeyStore::batchImportArriving(
+    std::shared_ptr<IncomingKeys> keys, std::shared_ptr<const std::vector<TranslationKeyViewModel>> existing,
+    std::shared_ptr<const std::unordered_map<std::string, std::map<std::string, std::string>>> serverTexts,
+    bool waitForServer) {
+  auto store = store_;
+  auto gate = gate_;
+  return rx::Single<BatchImportResult>::deferred([store, gate, keys, existing, serverTexts, waitForServer] {
+    if (!gate->beginWriting())
+      return rx::Single<BatchImportResult>::error(std::make_exception_ptr(ImportCancelled()));
+    return store->batchImportArriving(keys, existing, serverTexts, waitForServer);
+  });
+}
+
 }  // namespace tavrine

@@ -63,6 +63,15 @@ class GatedImportKeyStore : public ImportKeyStore {
                                                       const std::string& importer) override {
     return store_->overwrittenBy(std::move(keys), importer);
   }
+  platform::rx::Single<KeysOverwritten> overwrittenByArriving(std::shared_ptr<IncomingKeys> keys,
+                                                              const std::string& projectId,
+                                                              const std::string& importer) override {
+    return store_->overwrittenByArriving(std::move(keys), projectId, importer);
+  }
+  platform::rx::Single<BatchImportResult> batchImportArriving(
+      std::shared_ptr<IncomingKeys> keys, std::shared_ptr<const std::vector<TranslationKeyViewModel>> existing,
+      std::shared_ptr<const std::unordered_map<std::string, std::map<std::string, std::string>>> serverTexts,
+      bool waitForServer) override;
 
  private:
   std::shared_ptr<ImportKeyStore> store_;
