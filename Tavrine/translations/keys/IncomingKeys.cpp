@@ -1,5 +1,6 @@
 #include "Tavrine/translations/keys/IncomingKeys.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -51,12 +52,9 @@ void IncomingKeys::settle(std::size_t published, bool ended) {
   published_ = published;
   complete_ = complete_ || ended;
   changed_.notifyAll();
-  std::vector<Waiter> due;
-  std::erase_if(waiters_, [&](Waiter& waiter) {
-    if (!complete_ && published_ < waiter.end) return false;
-    due.push_back(std::move(waiter));
-    return true;
-  });
+  std::vector<Waiter> due, waiting;
+  for (auto& waiter : waiters_) (complete_ || published_ >= waiter.end ? due : waiting).push_back(std::move(waiter));
+  waiters_ = std::move(waiting);
   if (due.empty()) return;
   // Told outside the lock: a waiter may well ask again.
   mutex_.unlock();
