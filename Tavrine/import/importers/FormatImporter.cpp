@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -17,6 +16,7 @@
 
 #include "Tavrine/import/support/ExceptionCatcher.h"
 #include "platform/crypto/Crypto.h"
+#include "platform/sync/Mutex.h"
 #include "Tavrine/projects/PluralCategories.h"
 #include "Tavrine/shared/RandomIds.h"
 #include "Tavrine/shared/Utf8Text.h"
@@ -230,7 +230,7 @@ std::size_t buildKeysInParts(std::size_t count, std::vector<TranslationKeyViewMo
   const std::size_t threads = count < kPartedKeys ? 1 : std::min(importThreads(), runs);
   std::atomic<std::size_t> nextRun{0}, built{0};
   std::atomic<bool> stop{false};
-  std::mutex handing;
+  platform::Mutex handing;
   struct Run {
     std::vector<TranslationKeyViewModel> keys;
     std::vector<std::uint32_t> entries;
@@ -250,7 +250,7 @@ std::size_t buildKeysInParts(std::size_t count, std::vector<TranslationKeyViewMo
             into.entries.resize(into.keys.size(), static_cast<std::uint32_t>(i));
           }
           built += into.keys.size();
-          std::lock_guard lock(handing);
+          platform::MutexLock lock(handing);
           done[run] = std::move(into);
           for (; due < runs && done[due]; ++due) {
             sink->run(std::min(count, (due + 1) * kRun), done[due]->keys, done[due]->entries);
