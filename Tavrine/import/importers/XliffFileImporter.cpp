@@ -1,6 +1,8 @@
 #include "Tavrine/import/importers/XliffFileImporter.h"
 
+#include <algorithm>
 #include <cstring>
+#include <deque>
 #include <unordered_map>
 
 #include "Tavrine/import/importers/EntryConversion.h"
@@ -180,7 +182,25 @@ void XliffFileImporter::importFile(ImportFileViewModel file, const KnownLanguage
     return reject(file, ImportFailReason::versionNotSupported, files);
 
   const bool takeSource = context.baseLanguage && *context.baseLanguage == language;
-  std::vector<ParsedTranslationData> units;
+  // The units are found and named here, their segment markers unwrapped (the
+  // one change to the document); their texts are read as their keys are
+  // built, in parts, from the document, which is then only read.
+  struct Unit {
+    pugi::xml_node node;
+    const Attributes* attributes;
+    std::string key;
+  };
+  std::vector<Unit> units;
+  units.reserve(static_cast<std::size_t>(std::max(counted, 0)));
+  std::deque<Attributes> scopes;  // the attributes of each file and group, where their units point
+  const char* side = takeSource ? "source" : "target";
+  const auto addUnit = [&](const pugi::xml_node& unit, const Attributes& attributes) {
+    const auto id = unit.attribute("id");
+    if (!id) return;
+    const auto name = unit.attribute(v12 ? "resname" : "name");
+    if (v12) unwrapSegmentMarkers(unit.child(side));
+    units.push_back({unit, &attributes, name && isNotBlank(name.value()) ? name.value() : id.value()});
+  };
   Attributes attributes;
   // The <file> element each unit came from, and its "original".
   std::vector<std::pair<std::size_t, std::string>> fileOfUnit;
@@ -199,11 +219,18 @@ void XliffFileImporter::importFile(ImportFileViewModel file, const KnownLanguage
     } else if (const auto id = fileElement.attribute("id"); id && isNotBlank(id.value())) {
       attributes["file_id"] = id.value();
     }
+    const Attributes& inFile = scopes.emplace_back(attributes);
     for (auto child : container.children()) {
       if (named(child, "group")) {
-        for (auto& unit : parseGroup(child, version, attributes, takeSource)) units.push_back(std::move(unit));
+        // As parseGroup reads a group: its units, one level down.
+        Attributes inGroup = inFile;
+        if (const auto id = child.attribute("id")) inGroup["group_id"] = id.value();
+        if (const auto name = child.attribute(v12 ? "resname" : "name")) inGroup["group_name"] = name.value();
+        const Attributes& group = scopes.emplace_back(std::move(inGroup));
+        for (auto unit : child.children())
+          if (named(unit, v12 ? "trans-unit" : "unit")) addUnit(unit, group);
       } else if (named(child, v12 ? "trans-unit" : "unit")) {
-        if (auto unit = parseUnit(child, version, attributes, takeSource)) units.push_back(std::move(*unit));
+        addUnit(child, inFile);
       }
     }
     fileOfUnit.resize(units.size(), {fileIndex, original});
@@ -225,9 +252,9 @@ void XliffFileImporter::importFile(ImportFileViewModel file, const KnownLanguage
   }
   // The names are checked here, where a skipped one is noted for the file;
   // the keys of the others are built in parts.
-  std::vector<ParsedTranslationData*> usable;
+  std::vector<const Unit*> usable;
   usable.reserve(units.size());
-  for (auto& unit : units) {
+  for (const auto& unit : units) {
     if (isUsableKeyName(unit.key)) usable.push_back(&unit);
   }
   const int built = static_cast<int>(usable.size());
@@ -237,7 +264,10 @@ void XliffFileImporter::importFile(ImportFileViewModel file, const KnownLanguage
   buildKeysInParts(
       usable.size(), keys,
       [&](std::size_t i, std::vector<TranslationKeyViewModel>& into) {
-        into.push_back(convertParsedUnit(std::move(*usable[i]), file, imported, factory));
+        const Unit& unit = *usable[i];
+        auto parsed = parseUnit(unit.node, version, *unit.attributes, takeSource);
+        parsed->key = unit.key;
+        into.push_back(convertParsedUnit(std::move(*parsed), file, imported, factory));
       },
       [&](std::size_t i) -> std::string_view { return usable[i]->key; });
   // Self-closed units add no closing tag; a file never counts fewer entries than keys.
