@@ -2,12 +2,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <thread>
 
 #include "Tavrine/modules/import/adapters/FileTypeSelectionAdapter.h"
 #include "Tavrine/modules/import/adapters/ImportAdapter.h"
 #include "Tavrine/modules/import/adapters/ImportResultsAdapter.h"
+#include "Tavrine/modules/import/adapters/ImportWriteGate.h"
+#include "platform/rx/ConcurrentScheduler.h"
+#include "platform/rx/DispatchQueue.h"
+#include "platform/rx/SerialDispatchQueueScheduler.h"
 #include "Tavrine/import/model/ImportFormats.h"
 #include "platform/rx/DisposeBag.h"
 #include "platform/rx/PublishSubject.h"
@@ -395,6 +403,124 @@ TEST_F(ImportAdapterTest, CancelStopsAReadingImportBeforeAnyWrite) {
   adapter->cancelImport();
   second.onNext({});
   EXPECT_EQ(finished.size(), 1u);
+}
+
+// Reads keys k0 to k1199 in runs, as the XLIFF and Android readers do, and
+// stops at entry `hold` until let go.
+class HeldReader : public FormatImporter {
+ public:
+  explicit HeldReader(std::size_t hold) : hold_(hold), letGo_(release_.get_future().share()) {
+    for (std::size_t i = 0; i < 1200; ++i) names_.push_back("k" + std::to_string(i));
+  }
+  void waitTillHeld() { reached_.get_future().wait(); }
+  void letGo() { release_.set_value(); }
+
+ protected:
+  void importFile(ImportFileViewModel file, const KnownLanguage& language, const ImportContext& context,
+                  std::vector<TranslationKeyViewModel>& keys, std::vector<ImportFileViewModel>& files) const override {
+    const KeyFactory factory{context};
+    const auto imported = factory.language(language);
+    const auto built = buildKeysInParts(
+        names_.size(), keys,
+        [&](std::size_t i, std::vector<TranslationKeyViewModel>& into) {
+          if (i == hold_) {
+            reached_.set_value();
+            letGo_.wait();
+          }
+          into.push_back(factory.singularKey(names_[i], imported, "text"));
+        },
+        [&](std::size_t i) -> std::string_view { return names_[i]; });
+    file.status = ImportFileStatus::imported(static_cast<int>(built), 0);
+    files.push_back(std::move(file));
+  }
+
+ private:
+  std::size_t hold_;
+  std::vector<std::string> names_;
+  mutable std::promise<void> reached_, release_;
+  std::shared_future<void> letGo_;
+};
+
+// Written as the keys arrive, a server without the project's keys answering at once.
+class ArrivingStore : public RecordingStore {
+ public:
+  std::atomic<std::size_t> stored{0};
+  rx::Single<KeysOverwritten> overwrittenByArriving(std::shared_ptr<IncomingKeys>, const std::string&,
+                                                    const std::string&) override {
+    return rx::Single<KeysOverwritten>::just({});
+  }
+  rx::Single<BatchImportResult> batchImportArriving(
+      std::shared_ptr<IncomingKeys> keys, std::shared_ptr<const std::vector<TranslationKeyViewModel>>,
+      std::shared_ptr<const std::unordered_map<std::string, std::map<std::string, std::string>>>, bool) override {
+    ++writes;
+    return rx::Single<BatchImportResult>::create([this, keys](rx::SingleObserver<BatchImportResult> o) {
+      keys->whenComplete([this, keys, o] {
+        stored = keys->now().count;
+        o.onSuccess(BatchImportResult{keys->whole(), {}});
+      });
+      return rx::Disposable();
+    });
+  }
+};
+
+class OneProject : public ImportSession {
+ public:
+  rx::Observable<ImportContext> currentContext() const override {
+    ImportContext context;
+    context.projectId = "P1";
+    context.organizationId = "O1";
+    context.baseLanguage = german();
+    return rx::Observable<ImportContext>::just(context);
+  }
+};
+
+// A file whose keys are written while the rest are read: a cancel before its
+// first chunk is in writes nothing; once that chunk went, the cancel is
+// refused and every key is written.
+TEST(ImportWrittenAsItIsRead, ACancelBeforeTheFirstChunkWritesNothingAndOneAfterItIsRefused) {
+  for (const bool early : {true, false}) {
+    SCOPED_TRACE(early ? "held in the first chunk" : "held after it");
+    auto reader = std::make_shared<HeldReader>(early ? 100 : 700);
+    auto store = std::make_shared<ArrivingStore>();
+    auto gate = std::make_shared<ImportWriteGate>();
+    MasterFileImporterImpl::Dependencies d;
+    d.readers = {{F::androidXmlStrings, reader}};
+    auto network = rx::SerialDispatchQueueScheduler::make(rx::DispatchQueue::serial("io.tavrine.queue.network"));
+    d.genericScheduler = d.networkScheduler = network;
+    d.computationScheduler = rx::ConcurrentScheduler::make(rx::DispatchQueue::concurrent("io.tavrine.queue.computation", 3));
+    d.userSettingsProvider = std::make_shared<OneProject>();
+    d.keyImportingMerger = std::make_shared<KeyImportingMergerImpl>();
+    d.translationKeyProvider = std::make_shared<GatedImportKeyStore>(store, gate);
+    auto master = std::make_shared<MasterFileImporterImpl>(std::move(d));
+    ImportFileViewModel file;
+    file.fileName = "strings.xml";
+    file.supportedImportFile = F::androidXmlStrings;
+    file.selectedLanguage = german();
+    auto done = std::make_shared<std::promise<ImportOutcome>>();
+    auto future = done->get_future();
+    auto subscription = master->importFiles({file}, KeyMergingStrategy::mergeWithExistingKeys)
+                            ->subscribe([done](const ImportOutcome& outcome) { done->set_value(outcome); },
+                                        [done](std::exception_ptr e) { done->set_exception(e); });
+    reader->waitTillHeld();
+    if (early) {
+      EXPECT_TRUE(gate->cancel());
+    } else {
+      // Chunk 0's keys are in: the writes begin while the reader is held, and nothing else begins them.
+      for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+           !gate->isWriting() && std::chrono::steady_clock::now() < until;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      EXPECT_TRUE(gate->isWriting());
+      EXPECT_FALSE(gate->cancel());
+    }
+    reader->letGo();
+    if (early) {
+      EXPECT_THROW(future.get(), ImportCancelled);
+      EXPECT_EQ(store->writes, 0);
+    } else {
+      EXPECT_EQ(future.get().statistics.mergedKeys.size(), 1200u);
+      EXPECT_EQ(store->stored, 1200u);
+    }
+  }
 }
 
 struct TempFolder {
