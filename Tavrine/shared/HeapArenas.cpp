@@ -15,12 +15,16 @@
 namespace tavrine {
 
 namespace {
-// Ten: a project load reads and builds its keys on a few threads, each with
-// an arena of its own beside the other threads' (more threads than arenas
-// wait on the arenas' locks); with the default of eight per core, freed
-// memory stays apart in many arenas and a load of 20,000 keys peaks over
-// 400 MB (with ten, about 335 MB; with six, 310 MB).
-constexpr unsigned kArenas = 10;
+// Sixteen: a project load reads and builds its keys on a few threads, each
+// with an arena of its own beside the other threads' (more threads than
+// arenas wait on the arenas' locks); with the default of eight per core,
+// freed memory stays apart in many arenas and a load of 20,000 keys peaked
+// over 400 MB (with ten, about 335 MB; with six, 310 MB). An import's writes
+// keep a dozen threads or more allocating at once (its lanes, the
+// database's threads): with ten arenas they waited on each other's locks
+// and consolidated each other's freed blocks, and an import of 100,000 keys
+// took a quarter to a third longer, for no lower peak.
+constexpr unsigned kArenas = 16;
 // Blocks this large are mapped on their own and go back to the system when
 // freed. The allocator's own threshold grows to the largest block freed (up
 // to 32 MB): a member's first sync frees a server answer of about 28 MB a
