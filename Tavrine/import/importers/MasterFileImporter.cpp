@@ -39,6 +39,22 @@ size_t textsGone(const TranslationKeyViewModel& before, const TranslationKeyView
   return gone;
 }
 
+using ServerTexts = std::unordered_map<std::string, std::map<std::string, std::string>>;
+
+// What each key is made over, from the project's keys as read and the
+// server's texts: the index holds both by reference, so they go along with it.
+KeyMadeOver madeOverFrom(std::shared_ptr<const Keys> existing, std::shared_ptr<const ServerTexts> serverTexts) {
+  struct Held {
+    std::shared_ptr<const Keys> existing;
+    std::shared_ptr<const ServerTexts> serverTexts;
+    MadeOverByKey byKey;
+  };
+  const Keys& stored = *existing;
+  const auto* texts = serverTexts.get();
+  auto held = std::make_shared<const Held>(Held{std::move(existing), std::move(serverTexts), MadeOverByKey(stored, texts)});
+  return [held](const TranslationKeyViewModel& key, ValuesMadeOver& room) { return held->byKey.of(key, room); };
+}
+
 }  // namespace
 
 rx::Observable<Keys> TranslationKeyProviderImportStore::keysWithAttributes(const std::string& projectId,
@@ -61,19 +77,8 @@ rx::Single<BatchImportResult> TranslationKeyProviderImportStore::batchImportMade
     std::shared_ptr<const Keys> keys, std::shared_ptr<const Keys> existing,
     std::shared_ptr<const std::unordered_map<std::string, std::map<std::string, std::string>>> serverTexts,
     bool waitForServer) {
-  // The index holds the keys and texts by reference: they go along with it.
-  struct Held {
-    std::shared_ptr<const Keys> existing;
-    std::shared_ptr<const std::unordered_map<std::string, std::map<std::string, std::string>>> serverTexts;
-    MadeOverByKey byKey;
-  };
-  const Keys& stored = *existing;
-  const auto* texts = serverTexts.get();
-  auto held = std::make_shared<const Held>(Held{std::move(existing), std::move(serverTexts), MadeOverByKey(stored, texts)});
-  return provider_->batchImport(
-      std::move(keys),
-      [held](const TranslationKeyViewModel& key, ValuesMadeOver& room) { return held->byKey.of(key, room); },
-      waitForServer);
+  return provider_->batchImport(std::move(keys), madeOverFrom(std::move(existing), std::move(serverTexts)),
+                                waitForServer);
 }
 
 std::optional<platform::docdb::Timestamp> TranslationKeyProviderImportStore::lastKeysSync(const std::string& projectId) const {
@@ -92,8 +97,6 @@ void forward(const rx::Single<T>& source, rx::SingleObserver<T> observer) {
   source.subscribe([observer](const T& value) { observer.onSuccess(value); },
                    [observer](std::exception_ptr error) { observer.onError(error); });
 }
-
-using ServerTexts = std::unordered_map<std::string, std::map<std::string, std::string>>;
 
 }  // namespace
 
@@ -132,18 +135,8 @@ rx::Single<KeysOverwritten> TranslationKeyProviderImportStore::overwrittenByArri
 rx::Single<BatchImportResult> TranslationKeyProviderImportStore::batchImportArriving(
     std::shared_ptr<IncomingKeys> keys, std::shared_ptr<const Keys> existing, std::shared_ptr<const ServerTexts> serverTexts,
     bool waitForServer) {
-  struct Held {
-    std::shared_ptr<const Keys> existing;
-    std::shared_ptr<const ServerTexts> serverTexts;
-    MadeOverByKey byKey;
-  };
-  const Keys& stored = *existing;
-  const auto* texts = serverTexts.get();
-  auto held = std::make_shared<const Held>(Held{std::move(existing), std::move(serverTexts), MadeOverByKey(stored, texts)});
-  return provider_->batchImport(
-      std::move(keys),
-      [held](const TranslationKeyViewModel& key, ValuesMadeOver& room) { return held->byKey.of(key, room); },
-      waitForServer);
+  return provider_->batchImport(std::move(keys), madeOverFrom(std::move(existing), std::move(serverTexts)),
+                                waitForServer);
 }
 
 MasterFileImporterImpl::Dependencies MasterFileImporterImpl::withStandardImporters(

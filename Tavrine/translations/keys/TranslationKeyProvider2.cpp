@@ -1587,6 +1587,16 @@ KeysOverwritten overwrittenIn(const std::vector<docdb::DocumentSnapshot>& stored
 
 }  // namespace
 
+namespace {
+// Nothing weighed when the server's keys could not be read; whether it was
+// out of reach is told.
+KeysOverwritten unweighed(const docdb::Status& status) {
+  KeysOverwritten found;
+  found.serverUnreachable = status.code() == docdb::ErrorCode::Unavailable;
+  return found;
+}
+}  // namespace
+
 rx::Single<KeysOverwritten> TranslationKeyProvider2::overwrittenBy(std::shared_ptr<const Keys> keys,
                                                                    std::string importer) {
   if (!keys || keys->empty() || !d_.reference) return rx::Single<KeysOverwritten>::just({});
@@ -1596,12 +1606,7 @@ rx::Single<KeysOverwritten> TranslationKeyProvider2::overwrittenBy(std::shared_p
   return rx::Single<KeysOverwritten>::create([all, keys, importer](rx::SingleObserver<KeysOverwritten> observer) {
     all.getDocuments(docdb::Source::Server, [observer, keys, importer](const docdb::QuerySnapshot& snapshot,
                                                                       const docdb::Status& status) {
-      if (!status.ok()) {
-        KeysOverwritten found;
-        found.serverUnreachable = status.code() == docdb::ErrorCode::Unavailable;
-        observer.onSuccess(found);
-        return;
-      }
+      if (!status.ok()) return observer.onSuccess(unweighed(status));
       observer.onSuccess(overwrittenIn(snapshot.documents.all(), *keys, importer));
     });
     return rx::Disposable();
@@ -1615,12 +1620,7 @@ rx::Single<KeysOverwritten> TranslationKeyProvider2::overwrittenBy(std::shared_p
   return rx::Single<KeysOverwritten>::create([all, keys, importer](rx::SingleObserver<KeysOverwritten> observer) {
     all.getDocuments(docdb::Source::Server, [observer, keys, importer](const docdb::QuerySnapshot& snapshot,
                                                                       const docdb::Status& status) {
-      if (!status.ok()) {
-        KeysOverwritten found;
-        found.serverUnreachable = status.code() == docdb::ErrorCode::Unavailable;
-        observer.onSuccess(found);
-        return;
-      }
+      if (!status.ok()) return observer.onSuccess(unweighed(status));
       // A project the server holds no key of: nothing to weigh, whatever keys are still to come.
       if (snapshot.documents.all().empty()) return observer.onSuccess(overwrittenIn({}, {}, importer));
       // Else every key is weighed against the server's, once all are in.

@@ -45,24 +45,25 @@ rx::Observable<std::vector<TranslationKeyViewModel>> GatedImportKeyStore::keysWi
   return store_->keysWithAttributes(projectId, organizationId);
 }
 
-rx::Single<TranslationKeyViewModel> GatedImportKeyStore::deleteKey(const TranslationKeyViewModel& key) {
-  auto store = store_;
-  auto gate = gate_;
-  return rx::Single<TranslationKeyViewModel>::deferred([store, gate, key] {
-    if (!gate->beginWriting())
-      return rx::Single<TranslationKeyViewModel>::error(std::make_exception_ptr(ImportCancelled()));
-    return store->deleteKey(key);
+namespace {
+// The store's write, begun only if the import is not cancelled by then.
+template <typename T, typename Write>
+rx::Single<T> gated(std::shared_ptr<ImportWriteGate> gate, Write write) {
+  return rx::Single<T>::deferred([gate = std::move(gate), write = std::move(write)] {
+    if (!gate->beginWriting()) return rx::Single<T>::error(std::make_exception_ptr(ImportCancelled()));
+    return write();
   });
+}
+}  // namespace
+
+rx::Single<TranslationKeyViewModel> GatedImportKeyStore::deleteKey(const TranslationKeyViewModel& key) {
+  return gated<TranslationKeyViewModel>(gate_, [store = store_, key] { return store->deleteKey(key); });
 }
 
 rx::Single<BatchImportResult> GatedImportKeyStore::batchImport(
     std::shared_ptr<const std::vector<TranslationKeyViewModel>> keys, bool replace,
     std::shared_ptr<const KeysMadeOver> madeOver, bool waitForServer) {
-  auto store = store_;
-  auto gate = gate_;
-  return rx::Single<BatchImportResult>::deferred([store, gate, keys, replace, madeOver, waitForServer] {
-    if (!gate->beginWriting())
-      return rx::Single<BatchImportResult>::error(std::make_exception_ptr(ImportCancelled()));
+  return gated<BatchImportResult>(gate_, [store = store_, keys, replace, madeOver, waitForServer] {
     return store->batchImport(keys, replace, madeOver, waitForServer);
   });
 }
@@ -72,11 +73,7 @@ rx::Single<BatchImportResult> GatedImportKeyStore::batchImportMadeOver(
     std::shared_ptr<const std::vector<TranslationKeyViewModel>> existing,
     std::shared_ptr<const std::unordered_map<std::string, std::map<std::string, std::string>>> serverTexts,
     bool waitForServer) {
-  auto store = store_;
-  auto gate = gate_;
-  return rx::Single<BatchImportResult>::deferred([store, gate, keys, existing, serverTexts, waitForServer] {
-    if (!gate->beginWriting())
-      return rx::Single<BatchImportResult>::error(std::make_exception_ptr(ImportCancelled()));
+  return gated<BatchImportResult>(gate_, [store = store_, keys, existing, serverTexts, waitForServer] {
     return store->batchImportMadeOver(keys, existing, serverTexts, waitForServer);
   });
 }
@@ -85,11 +82,7 @@ rx::Single<BatchImportResult> GatedImportKeyStore::batchImportArriving(
     std::shared_ptr<IncomingKeys> keys, std::shared_ptr<const std::vector<TranslationKeyViewModel>> existing,
     std::shared_ptr<const std::unordered_map<std::string, std::map<std::string, std::string>>> serverTexts,
     bool waitForServer) {
-  auto store = store_;
-  auto gate = gate_;
-  return rx::Single<BatchImportResult>::deferred([store, gate, keys, existing, serverTexts, waitForServer] {
-    if (!gate->beginWriting())
-      return rx::Single<BatchImportResult>::error(std::make_exception_ptr(ImportCancelled()));
+  return gated<BatchImportResult>(gate_, [store = store_, keys, existing, serverTexts, waitForServer] {
     return store->batchImportArriving(keys, existing, serverTexts, waitForServer);
   });
 }
