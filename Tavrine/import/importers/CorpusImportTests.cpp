@@ -22,6 +22,7 @@
 #include "Tavrine/import/importers/StringsDictFileImporter.h"
 #include "Tavrine/import/importers/StringsFileImporter.h"
 #include "Tavrine/import/importers/XliffFileImporter.h"
+#include "testsupport/TestSupport.h"
 
 namespace tavrine {
 namespace corpus_import_tests {
@@ -42,10 +43,7 @@ std::vector<Outcome> importFolder(const std::string& folder, SupportedImportFile
   if (!corpus || !fs::exists(*corpus / folder)) return outcomes;
   for (const auto& entry : fs::recursive_directory_iterator(*corpus / folder)) {
     if (!entry.is_regular_file()) continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    auto file = importFile(bytes.str(), format, "de");
+    auto file = importFile(tavrine::test::readFile(entry.path()), format, "de");
     file.fileSpecs.fileVersion = FileVersionAnalyzerImpl().analyze(format, file.fileContents);
     file.fileSpecs.newLine = LineEndingAnalyzerImpl().analyze(format, file.fileContents);
     if (!delimiter.empty()) file.fileSpecs.delimiterOption = DelimiterOption::hasDelimiter(delimiter);
@@ -183,10 +181,7 @@ TEST(StreamedRead, TheCorpusAndTestFilesGiveTheSameKeysAsAWholeRead) {
       if (!fs::exists(root / folder)) continue;
       for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
         if (!entry.is_regular_file()) continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::stringstream bytes;
-        bytes << in.rdbuf();
-        auto file = importFile(bytes.str(), format, "de");
+        auto file = importFile(tavrine::test::readFile(entry.path()), format, "de");
         file.fileSpecs.fileVersion = FileVersionAnalyzerImpl().analyze(format, file.fileContents);
         if (format == SupportedImportFile::xliff)
           expectStreamedAsWhole(file, XliffFileImporter(), entry.path().string());
